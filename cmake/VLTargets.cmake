@@ -1,0 +1,50 @@
+# Helpers shared by every folder's CMakeLists.txt.
+
+# vl_target_defaults(<target>): warnings and the common include root.
+function(vl_target_defaults target)
+  target_compile_options(${target} PRIVATE ${VL_WARNINGS})
+  target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR})
+endfunction()
+
+# vl_add_dll(<name> DEF <file.def> SOURCES ... [LIBS ...])
+# A stdcall DLL whose exports are named (and numbered) by its .def file only.
+function(vl_add_dll name)
+  cmake_parse_arguments(A "" "DEF" "SOURCES;LIBS" ${ARGN})
+  add_library(${name} SHARED ${A_SOURCES} ${A_DEF})
+  vl_target_defaults(${name})
+  set_target_properties(${name} PROPERTIES PREFIX "" OUTPUT_NAME ${name})
+  # --kill-at strips the @n decoration so the .def names are exactly the export names.
+  target_link_options(${name} PRIVATE -Wl,--kill-at -Wl,--enable-stdcall-fixup)
+  if(A_LIBS)
+    target_link_libraries(${name} PRIVATE ${A_LIBS})
+  endif()
+endfunction()
+
+# vl_add_test(<name> SOURCES ... [LIBS ...] [DEPENDS targets...] [LOCKS locks...]
+#             [TIMEOUT seconds] [LABELS ...])
+# A GoogleTest executable run under Wine by ctest. Each test runs in a folder of
+# its own below the build tree (its current directory), so tests of different
+# executables never share files. LOCKS names resources (e.g. "settings" for the
+# prefix-wide verolan.ini and registry) that must not be used by two tests at once.
+function(vl_add_test name)
+  cmake_parse_arguments(A "" "TIMEOUT" "SOURCES;LIBS;DEPENDS;LOCKS;LABELS" ${ARGN})
+  add_executable(${name} ${A_SOURCES})
+  vl_target_defaults(${name})
+  target_link_libraries(${name} PRIVATE ${A_LIBS} gmock gtest_main)
+  if(A_DEPENDS)
+    add_dependencies(${name} ${A_DEPENDS})
+  endif()
+  set(workdir ${CMAKE_BINARY_DIR}/testrun/${name})
+  file(MAKE_DIRECTORY ${workdir})
+  add_test(NAME ${name} COMMAND ${name} --gtest_color=no WORKING_DIRECTORY ${workdir})
+  if(NOT A_TIMEOUT)
+    set(A_TIMEOUT 300)
+  endif()
+  set_tests_properties(${name} PROPERTIES TIMEOUT ${A_TIMEOUT})
+  if(A_LOCKS)
+    set_tests_properties(${name} PROPERTIES RESOURCE_LOCK "${A_LOCKS}")
+  endif()
+  if(A_LABELS)
+    set_tests_properties(${name} PROPERTIES LABELS "${A_LABELS}")
+  endif()
+endfunction()

@@ -1,0 +1,61 @@
+// Small shared services of the libraries: progress texts to a host window,
+// the settings reader, the message pump and a file-size helper.
+// Built into every library that needs them (sound kernel, device library,
+// converter); the differences between those versions are parameters.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace vl {
+
+// "0".."100": percent rounded to a whole number (fixed-point, no decimals),
+// capped at 100; values below 0 give "0".
+std::string FormatPercent(double percent);
+
+// prefix + 0x01 + path + 0x01 + value, e.g. "PROGRESS \x01C:\a.wav\x01" "42".
+// The sound kernel and the converter use the prefix "PROGRESS " (with a blank),
+// the device library "PROGRESS".
+std::string MakeProgressText(std::string_view prefix, std::string_view path,
+                             std::string_view value);
+
+// Sends texts with WM_SETTEXT to a host window, each distinct text once:
+// a text equal to the last one sent is dropped, a text of one character or
+// less is never sent, and a text that was not sent does not become the last.
+class TProgressSender {
+public:
+    explicit TProgressSender(std::string prefix) : prefix_(std::move(prefix)) {}
+
+    // Sends text to wnd; true when it was sent.
+    bool Send(HWND wnd, const std::string& text);
+    // Convenience: builds the progress text for path and value and sends it.
+    bool SendProgress(HWND wnd, std::string_view path, std::string_view value);
+
+    const std::string& LastText() const { return last_; }
+    void Forget() { last_.clear(); }
+    const std::string& Prefix() const { return prefix_; }
+
+private:
+    std::string prefix_;
+    std::string last_;
+};
+
+// Reads key of section from the settings file (bare name: the platform's
+// profile functions place it). A value that is empty after trimming blanks
+// reads as "0".
+std::string ReadSetting(const char* section, const char* key, const char* def,
+                        const char* file = "verolan.ini");
+
+// Runs every message waiting in the calling thread's queue.
+void PumpMessages();
+
+// Size of the file at path in bytes (opened read-only); -1 when it cannot be opened.
+int64_t FileSizeOf(const std::string& path);
+
+// Trims blanks (spaces and tabs) at both ends.
+std::string Trim(std::string_view s);
+
+}  // namespace vl

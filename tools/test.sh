@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# Sets up the machine, builds everything and runs every test under Wine.
+# Extra arguments go to ctest (e.g. -R soundkernel).
+set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/env.sh"
+bash "$VL_ROOT/tools/setup.sh"
+mkdir -p "$BUILD_DIR"
+vl_configure_and_build
+vl_make_prefix
+vl_start_xvfb
+HOME="$VL_TEST_HOME" wineserver -p 2>/dev/null || true
+trap 'HOME="$VL_TEST_HOME" wineserver -k 2>/dev/null; vl_stop_xvfb' EXIT
+cd "$BUILD_DIR"
+ctest --output-on-failure -j"$(nproc)" "$@"

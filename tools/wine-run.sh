@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# Runs a Windows program of the build under Wine in the build's private prefix.
+# ctest uses it as the cross-compiling emulator.
+#
+# The program's output goes through a file: Wine's helper processes (the
+# server, the desktop window process) inherit the handles of the first
+# program that needs them and live on, and a pipe they held would keep ctest
+# waiting for an end of output that never comes.
+source "$(dirname "${BASH_SOURCE[0]}")/env.sh"
+vl_make_prefix
+export HOME="$VL_TEST_HOME"
+out="$(mktemp "${TMPDIR:-/tmp}/vl-wine-run.XXXXXX")"
+trap 'rm -f "$out"' EXIT
+wine "$@" >"$out" 2>&1 </dev/null
+rc=$?
+cat "$out"
+exit $rc
