@@ -8,7 +8,7 @@
 
 namespace vl {
 
-class TVLTimer;
+class TWaveTimer;
 
 struct TKernelClock {
     // Milliseconds from the start of the sound data.
@@ -39,5 +39,24 @@ struct TKernelClock {
 
 // The one clock of the loaded kernel.
 TKernelClock& KernelClock();
+
+// The wave timer of the newest sound-file stream, or null. The stream that
+// creates a wave timer makes it current; the stream's destructor frees it and
+// clears this. The wave devices enable and disable whatever is current.
+// Touched on the user-interface thread only.
+TWaveTimer* CurrentWaveTimer();
+void SetCurrentWaveTimer(TWaveTimer* timer);
+
+// True while a beep plays: the wave devices then leave the wave timer alone.
+bool BeepPlaying();
+void SetBeepPlaying(bool playing);
+
+// The values of the kernel's copy of the file record that the input clock
+// needs (recorded bytes -> milliseconds). Refreshed with the kernel's copy.
+struct TKernelFileValues {
+    double sampleRate = 0.0;
+    int channels = 0;
+};
+TKernelFileValues& KernelFileValues();
 
 }  // namespace vl
