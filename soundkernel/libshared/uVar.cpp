@@ -75,3 +75,94 @@ int64_t FileSizeOf(const std::string& path) {
 }
 
 }  // namespace vl
+
+namespace vl {
+
+namespace {
+
+void Put32(std::vector<uint8_t>& b, uint32_t v) {
+    for (int i = 0; i < 4; ++i) b.push_back(static_cast<uint8_t>(v >> (8 * i)));
+}
+void Put16(std::vector<uint8_t>& b, uint16_t v) {
+    b.push_back(static_cast<uint8_t>(v));
+    b.push_back(static_cast<uint8_t>(v >> 8));
+}
+void PutId(std::vector<uint8_t>& b, const char* id) {
+    for (int i = 0; i < 4; ++i) b.push_back(static_cast<uint8_t>(id[i]));
+}
+
+bool WriteAt(HANDLE h, LONG at, uint32_t v) {
+    DWORD put = 0;
+    return SetFilePointer(h, at, nullptr, FILE_BEGIN) != INVALID_SET_FILE_POINTER &&
+           WriteFile(h, &v, 4, &put, nullptr) && put == 4;
+}
+
+}  // namespace
+
+std::vector<uint8_t> MakeSoundHeader(int formatTag, int sampleRate) {
+    std::vector<uint8_t> b;
+    if (formatTag == 1) {
+        PutId(b, "RIFF"); Put32(b, 36); PutId(b, "WAVE");
+        PutId(b, "fmt "); Put32(b, 16);
+        Put16(b, 1); Put16(b, 1); Put32(b, sampleRate); Put32(b, sampleRate * 2); Put16(b, 2); Put16(b, 16);
+        PutId(b, "data"); Put32(b, 0);
+    } else if (formatTag == 49) {
+        // GSM 6.10 is recorded at 11025 Hz whatever rate was asked.
+        PutId(b, "RIFF"); Put32(b, 52); PutId(b, "WAVE");
+        PutId(b, "fmt "); Put32(b, 20);
+        Put16(b, 49); Put16(b, 1); Put32(b, 11025); Put32(b, 2239); Put16(b, 65); Put16(b, 0);
+        Put16(b, 2); Put16(b, 320);
+        PutId(b, "fact"); Put32(b, 4); Put32(b, 0);
+        PutId(b, "data"); Put32(b, 0);
+    }
+    return b;
+}
+
+bool WriteSoundHeader(const std::string& path, int formatTag, int sampleRate) {
+    DeleteFileA(path.c_str());
+    HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return false;
+    std::vector<uint8_t> b = MakeSoundHeader(formatTag, sampleRate);
+    DWORD put = 0;
+    bool ok = b.empty() || (WriteFile(h, b.data(), static_cast<DWORD>(b.size()), &put, nullptr) && put == b.size());
+    CloseHandle(h);
+    return ok;
+}
+
+bool AppendAndFix(const std::string& target, const std::string& source, int formatTag) {
+    HANDLE src = CreateFileA(source.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (src == INVALID_HANDLE_VALUE) return false;
+    HANDLE dst = CreateFileA(target.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (dst == INVALID_HANDLE_VALUE) {
+        CloseHandle(src);
+        return false;
+    }
+    bool ok = true;
+    const DWORD before = GetFileSize(dst, nullptr);
+    SetFilePointer(dst, 0, nullptr, FILE_END);
+    uint32_t copied = 0;
+    std::vector<char> buf(2048);
+    for (;;) {
+        DWORD got = 0, put = 0;
+        if (!ReadFile(src, buf.data(), static_cast<DWORD>(buf.size()), &got, nullptr) || got == 0) break;
+        if (!WriteFile(dst, buf.data(), got, &put, nullptr) || put != got) {
+            ok = false;
+            break;
+        }
+        copied += got;
+    }
+    if (ok) {
+        // The target was a fresh header: its last field is the data size.
+        ok = WriteAt(dst, 4, GetFileSize(dst, nullptr) - 8) && before >= 4 &&
+             WriteAt(dst, static_cast<LONG>(before) - 4, copied);
+        if (ok && formatTag == 49) ok = WriteAt(dst, 48, static_cast<uint32_t>(uint64_t(copied) * 320 / 65));
+    }
+    CloseHandle(dst);
+    CloseHandle(src);
+    return ok;
+}
+
+}  // namespace vl

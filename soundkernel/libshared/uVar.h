@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vl {
 
@@ -57,5 +58,17 @@ int64_t FileSizeOf(const std::string& path);
 
 // Trims blanks (spaces and tabs) at both ends.
 std::string Trim(std::string_view s);
+
+// Fresh header of a new dictation: 44 bytes for PCM (format tag 1, mono,
+// 16 bit, the given rate), 60 bytes for GSM 6.10 (tag 49, always 11025 Hz,
+// with a "fact" chunk); no bytes for any other tag.
+std::vector<uint8_t> MakeSoundHeader(int formatTag, int sampleRate);
+// Deletes path and writes the fresh header there; false only when the file
+// cannot be created or written.
+bool WriteSoundHeader(const std::string& path, int formatTag, int sampleRate);
+// Appends all of source to target (a fresh header) and fixes target's RIFF
+// size, data size and, for GSM 6.10, fact value. False when a file cannot be
+// opened or written.
+bool AppendAndFix(const std::string& target, const std::string& source, int formatTag);
 
 }  // namespace vl

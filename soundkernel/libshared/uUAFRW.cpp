@@ -1,0 +1,567 @@
+#include "soundkernel/libshared/uUAFRW.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+namespace vl {
+
+namespace {
+
+uint32_t Le32(const uint8_t* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (uint32_t(p[3]) << 24); }
+uint16_t Le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+
+void PutInt32At(TFileStream& f, int64_t at, int32_t v) {
+    f.Seek(at);
+    f.WriteAll(&v, 4);
+}
+
+// PCM WAVEFORMATEX record into a converter's format buffer.
+void PutPcmFormat(uint8_t* out, uint16_t channels, uint32_t rate, uint16_t bits) {
+    WAVEFORMATEX w{};
+    w.wFormatTag = WAVE_FORMAT_PCM;
+    w.nChannels = channels;
+    w.nSamplesPerSec = rate;
+    w.wBitsPerSample = bits;
+    w.nBlockAlign = static_cast<WORD>(channels * (bits / 8));
+    w.nAvgBytesPerSec = rate * w.nBlockAlign;
+    w.cbSize = 0;
+    std::memset(out, 0, kMaxFormatBytes + 3);
+    std::memcpy(out, &w, sizeof w);
+}
+
+constexpr int32_t kCopyBlock = 65536;
+
+}  // namespace
+
+// ---------------------------------------------------------------- TFileStream
+
+void TFileStream::Open(const std::string& path, TMode mode) {
+    Close();
+    DWORD access = mode == fmOpenRead ? GENERIC_READ : GENERIC_READ | GENERIC_WRITE;
+    DWORD disposition = mode == fmCreate ? CREATE_ALWAYS : OPEN_EXISTING;
+    handle_ = CreateFileA(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                          nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle_ == INVALID_HANDLE_VALUE)
+        throw EStreamError("Cannot open file \"" + path + "\"");
+    path_ = path;
+    pos_ = 0;
+}
+
+void TFileStream::Close() {
+    if (handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
+    handle_ = INVALID_HANDLE_VALUE;
+    pos_ = 0;
+}
+
+int32_t TFileStream::Read(void* buf, int32_t n) {
+    if (n <= 0 || !IsOpen()) return 0;
+    DWORD got = 0;
+    if (!ReadFile(handle_, buf, static_cast<DWORD>(n), &got, nullptr)) got = 0;
+    pos_ += got;
+    return static_cast<int32_t>(got);
+}
+
+int32_t TFileStream::Write(const void* buf, int32_t n) {
+    if (n <= 0 || !IsOpen()) return 0;
+    DWORD put = 0;
+    if (!WriteFile(handle_, buf, static_cast<DWORD>(n), &put, nullptr)) put = 0;
+    pos_ += put;
+    return static_cast<int32_t>(put);
+}
+
+void TFileStream::WriteAll(const void* buf, int32_t n) {
+    if (Write(buf, n) != std::max(n, 0)) throw EStreamError("Stream write error: " + path_);
+}
+
+int64_t TFileStream::Seek(int64_t pos) {
+    if (pos < 0) pos = 0;
+    LARGE_INTEGER li;
+    li.QuadPart = pos;
+    if (!IsOpen() || !SetFilePointerEx(handle_, li, nullptr, FILE_BEGIN))
+        throw EStreamError("Stream seek error: " + path_);
+    pos_ = pos;
+    return pos_;
+}
+
+int64_t TFileStream::Size() const {
+    LARGE_INTEGER li{};
+    if (!IsOpen() || !GetFileSizeEx(handle_, &li)) return 0;
+    return li.QuadPart;
+}
+
+void TFileStream::SetSize(int64_t size) {
+    int64_t keep = pos_;
+    Seek(size);
+    if (!SetEndOfFile(handle_)) throw EStreamError("Stream size error: " + path_);
+    Seek(keep);
+}
+
+void TFileStream::Flush() {
+    if (IsOpen()) FlushFileBuffers(handle_);
+}
+
+// ---------------------------------------------------------------- TACMConverter
+
+void TACMConverter::Fail(const char* fn, MMRESULT code) {
+    char buf[96];
+    std::snprintf(buf, sizeof buf, "%s raised an unknown error (code #%d)", fn, static_cast<int>(code));
+    errorText = buf;  // kept for the debugger; not shown to the user
+}
+
+bool TACMConverter::Open(uint32_t bytes, bool sizeByDestination) {
+    Free();
+    auto* sf = reinterpret_cast<LPWAVEFORMATEX>(srcFormat);
+    auto* df = reinterpret_cast<LPWAVEFORMATEX>(dstFormat);
+    MMRESULT r = acmStreamOpen(&stream_, nullptr, sf, df, nullptr, 0, 0, 0);
+    if (r != 0) r = acmStreamOpen(&stream_, nullptr, sf, df, nullptr, 0, 0, ACM_STREAMOPENF_NONREALTIME);
+    if (r != 0) {
+        stream_ = nullptr;
+        Fail("acmStreamOpen:", r);
+        return false;
+    }
+    DWORD other = 0;
+    if (sizeByDestination) {
+        dstSize = bytes;
+        r = acmStreamSize(stream_, bytes, &other, ACM_STREAMSIZEF_DESTINATION);
+        srcSize = other;
+    } else {
+        srcSize = bytes;
+        r = acmStreamSize(stream_, bytes, &other, ACM_STREAMSIZEF_SOURCE);
+        dstSize = other;
+    }
+    if (r != 0 || srcSize == 0 || dstSize == 0) {
+        Fail("acmStreamSize:", r);
+        Free();
+        return false;
+    }
+    src.assign(srcSize, 0);
+    dst.assign(dstSize, 0);
+    header_ = {};
+    header_.cbStruct = sizeof header_;
+    header_.pbSrc = src.data();
+    header_.cbSrcLength = srcSize;
+    header_.pbDst = dst.data();
+    header_.cbDstLength = dstSize;
+    r = acmStreamPrepareHeader(stream_, &header_, 0);
+    if (r != 0) {
+        Fail("acmStreamPrepareHeader:", r);
+        Free();
+        return false;
+    }
+    prepared = true;
+    return true;
+}
+
+int32_t TACMConverter::Convert(uint32_t srcLength) {
+    if (!prepared) return -1;
+    header_.cbSrcLength = std::min(srcLength, srcSize);
+    header_.cbSrcLengthUsed = 0;
+    header_.cbDstLengthUsed = 0;
+    MMRESULT r = acmStreamConvert(stream_, &header_, ACM_STREAMCONVERTF_BLOCKALIGN);
+    if (r != 0) {
+        Fail("acmStreamConvert:", r);
+        return -1;
+    }
+    return static_cast<int32_t>(header_.cbDstLengthUsed);
+}
+
+void TACMConverter::Free() {
+    if (prepared) {
+        // Unprepare wants the lengths the header was prepared with.
+        header_.cbSrcLength = srcSize;
+        header_.cbDstLength = dstSize;
+        MMRESULT r = acmStreamUnprepareHeader(stream_, &header_, 0);
+        if (r != 0) Fail("acmStreamUnPrepareHeader:", r);
+        prepared = false;
+    }
+    if (stream_) {
+        MMRESULT r = acmStreamClose(stream_, 0);
+        if (r != 0) Fail("acmStreamClose:", r);
+        stream_ = nullptr;
+    }
+    src.clear();
+    src.shrink_to_fit();
+    dst.clear();
+    dst.shrink_to_fit();
+}
+
+// ---------------------------------------------------------------- helpers
+
+std::string ChangeFileExt(const std::string& path, const char* ext) {
+    size_t slash = path.find_last_of("\\/:");
+    size_t dot = path.find_last_of('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return path + ext;
+    return path.substr(0, dot) + ext;
+}
+
+bool HasExtension(const std::string& path, const char* ext) {
+    size_t n = std::strlen(ext);
+    return path.size() >= n && lstrcmpiA(path.c_str() + path.size() - n, ext) == 0;
+}
+
+bool FileExists(const std::string& path) {
+    DWORD a = GetFileAttributesA(path.c_str());
+    return a != INVALID_FILE_ATTRIBUTES && !(a & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+// ---------------------------------------------------------------- TUAFStream
+
+TUAFStream::TUAFStream(const std::string& path, TMode mode, IUAFHost* host, TUAFOptions options)
+    : TFileStream(path, mode), filePath(path), host_(host), options_(options) {
+    if (host_) host_->StreamCreated(*this);
+    try {
+        ReadHeader();
+    } catch (...) {
+        if (host_) host_->StreamFreed(*this);
+        throw;
+    }
+}
+
+TUAFStream::~TUAFStream() {
+    if (host_) host_->StreamFreed(*this);
+    FreeInsertStream();
+}
+
+void TUAFStream::ReadHeader() {
+    uint8_t h[36];
+    if (Read(h, 36) < 36) return;
+    const int64_t fileSize = Size();
+
+    // The format chunk as a whole: both converters start from it.
+    uint32_t n = Le32(h + 16);
+    formatBytesLength = static_cast<int32_t>(std::min<uint32_t>(n, kMaxFormatBytes));
+    Seek(20);
+    std::memset(formatBytes, 0, sizeof formatBytes);
+    Read(formatBytes, formatBytesLength);
+
+    // Chunk walk; every size is checked against the file before it is trusted.
+    bool found = false;
+    int64_t at = 20 + int64_t(n);
+    while (at + 8 <= fileSize) {
+        uint8_t ch[8];
+        Seek(at);
+        if (Read(ch, 8) < 8) break;
+        if (std::memcmp(ch, "fact", 4) == 0) factPosition = static_cast<int32_t>(at + 8);
+        if (std::memcmp(ch, "data", 4) == 0) {
+            dataSize = static_cast<int32_t>(Le32(ch + 4));
+            dataStart = static_cast<int32_t>(at + 8);
+            found = true;
+            break;
+        }
+        at += 8 + int64_t(Le32(ch + 4));
+    }
+    if (!found && !FindDataByScan()) return;
+
+    format.formatTag = Le16(h + 20);
+    format.channels = Le16(h + 22);
+    format.samplesPerSec = Le32(h + 24);
+    format.avgBytesPerSec = Le32(h + 28);
+    format.blockAlign = Le16(h + 32);
+    format.bitsPerSample = Le16(h + 34);
+
+    // A data size beyond the file would make the cut grow the file.
+    if (dataSize < 0 || int64_t(dataStart) + dataSize > fileSize)
+        dataSize = static_cast<int32_t>(std::max<int64_t>(0, fileSize - dataStart));
+
+    if (options_.dictationFile) CutAdditions();
+    Seek(dataStart);
+    valid = true;
+    converterFailed = false;
+    readOpened_ = writeOpened_ = writeFailed_ = false;
+}
+
+bool TUAFStream::FindDataByScan() {
+    std::vector<uint8_t> buf(kCopyBlock + 3);
+    int64_t base = 0;
+    int32_t carry = 0;
+    Seek(0);
+    for (;;) {
+        int32_t got = Read(buf.data() + carry, kCopyBlock);
+        if (got <= 0) return false;
+        int32_t have = carry + got;
+        for (int32_t i = 0; i + 4 <= have; ++i) {
+            if (std::memcmp(buf.data() + i, "data", 4) == 0) {
+                int64_t sizeAt = base + i + 4;
+                uint8_t s[4];
+                Seek(sizeAt);
+                if (Read(s, 4) < 4) return false;
+                dataSize = static_cast<int32_t>(Le32(s));
+                dataStart = static_cast<int32_t>(sizeAt + 4);
+                return true;
+            }
+        }
+        carry = std::min<int32_t>(3, have);
+        std::memmove(buf.data(), buf.data() + have - carry, carry);
+        base += have - carry;
+    }
+}
+
+void TUAFStream::CutAdditions() {
+    const int64_t end = int64_t(dataStart) + dataSize;
+    const int64_t fileSize = Size();
+    const bool sideFile = HasExtension(filePath, ".VFG");
+    instructionPath.clear();
+    int64_t partBytes = 0;
+    uint8_t h[8];
+    Seek(end);
+    if (Read(h, 8) == 8 && std::memcmp(h, "RIFF", 4) == 0 && !sideFile) {
+        partBytes = int64_t(Le32(h + 4)) + 8;
+        instructionPath = ChangeFileExt(filePath, ".VFG");
+        DeleteFileA(instructionPath.c_str());
+        TFileStream part(instructionPath, fmCreate);
+        Seek(end);
+        std::vector<uint8_t> buf(kCopyBlock);
+        int64_t left = std::min(partBytes, fileSize - end);
+        while (left > 0) {
+            int32_t got = Read(buf.data(), static_cast<int32_t>(std::min<int64_t>(left, kCopyBlock)));
+            if (got <= 0) break;
+            part.WriteAll(buf.data(), got);
+            left -= got;
+        }
+    }
+
+    // The instruction part's own file carries no marker block: reading one
+    // there would wipe the main dictation's markers.
+    uint8_t* table = host_ && !sideFile ? host_->MarkerTable() : nullptr;
+    if (table) {
+        std::memset(table, 0, kMarkerTableBytes);
+        Seek(end + partBytes);
+        if (Read(h, 8) == 8 && std::memcmp(h, kMarkerId, 8) == 0) {
+            for (int i = 0; i < kMarkerCount; ++i)
+                if (Read(table + i * 8, 8) < 8) break;
+        }
+    }
+    if (fileSize > end) SetSize(end);
+}
+
+void TUAFStream::CloseWriteBack() {
+    if (!valid || !options_.dictationFile || HasExtension(filePath, ".VFG")) return;
+    const int64_t end = int64_t(dataStart) + dataSize;
+    int64_t partBytes = 0;
+    if (!instructionPath.empty() && FileExists(instructionPath)) {
+        TFileStream part(instructionPath, fmOpenRead);
+        Seek(end);
+        std::vector<uint8_t> buf(kCopyBlock);
+        for (;;) {
+            int32_t got = part.Read(buf.data(), kCopyBlock);
+            if (got <= 0) break;
+            WriteAll(buf.data(), got);
+            partBytes += got;
+        }
+        part.Close();
+        DeleteFileA(instructionPath.c_str());
+    }
+    Seek(end + partBytes);
+    uint8_t h[8];
+    int32_t got = Read(h, 8);
+    if (got < 8 || std::memcmp(h, kMarkerId, 8) != 0) {
+        Seek(end + partBytes);
+        WriteAll(kMarkerId, 8);
+    }
+    uint8_t zeros[kMarkerTableBytes] = {};
+    const uint8_t* table = host_ ? host_->MarkerTable() : nullptr;
+    WriteAll(table ? table : zeros, kMarkerTableBytes);
+    Flush();
+}
+
+void TUAFStream::SetReadFormats() {
+    std::memset(readConverter.srcFormat, 0, sizeof readConverter.srcFormat);
+    std::memcpy(readConverter.srcFormat, formatBytes, formatBytesLength);
+    auto* w = reinterpret_cast<WAVEFORMATEX*>(readConverter.srcFormat);
+    int extra = std::max(0, formatBytesLength - 18);
+    if (w->cbSize > extra) w->cbSize = static_cast<WORD>(extra);
+    PutPcmFormat(readConverter.dstFormat, format.channels, format.samplesPerSec, 16);
+}
+
+void TUAFStream::SetWriteFormats() {
+    if (haveWriteSource_)
+        PutPcmFormat(writeConverter.srcFormat, writeSource_.channels, writeSource_.samplesPerSec,
+                     writeSource_.bitsPerSample);
+    else
+        PutPcmFormat(writeConverter.srcFormat, 1, format.samplesPerSec, 16);
+    std::memset(writeConverter.dstFormat, 0, sizeof writeConverter.dstFormat);
+    std::memcpy(writeConverter.dstFormat, formatBytes, formatBytesLength);
+    auto* w = reinterpret_cast<WAVEFORMATEX*>(writeConverter.dstFormat);
+    int extra = std::max(0, formatBytesLength - 18);
+    if (w->cbSize > extra) w->cbSize = static_cast<WORD>(extra);
+}
+
+void TUAFStream::SetWriteSourceFormat(const TWaveFormat& pcm) {
+    writeSource_ = pcm;
+    haveWriteSource_ = true;
+}
+
+bool TUAFStream::OpenReadConverter(uint32_t pcmBytes) {
+    if (format.formatTag == WAVE_FORMAT_PCM && !options_.pcmReadThroughAcm) {
+        plainRead_.assign(pcmBytes, 0);
+        return true;
+    }
+    SetReadFormats();
+    return readConverter.Setup(pcmBytes);
+}
+
+bool TUAFStream::OpenWriteConverter(uint32_t pcmBytes) {
+    if (format.formatTag == WAVE_FORMAT_PCM && !haveWriteSource_) return true;
+    if (format.formatTag == WAVE_FORMAT_PCM && writeSource_.channels == format.channels &&
+        writeSource_.samplesPerSec == format.samplesPerSec &&
+        writeSource_.bitsPerSample == format.bitsPerSample)
+        return true;
+    SetWriteFormats();
+    return writeConverter.Setup(pcmBytes);
+}
+
+int32_t TUAFStream::ReadConverted(uint8_t*& block, uint32_t pcmBytes) {
+    block = nullptr;
+    if (!readOpened_) {
+        readOpened_ = true;
+        if (!OpenReadConverter(pcmBytes)) {
+            converterFailed = true;
+            return 0;
+        }
+    }
+    const bool plain = !readConverter.prepared;
+    if (plain && plainRead_.empty()) return 0;  // the converter could not be opened
+    std::vector<uint8_t>& src = plain ? plainRead_ : readConverter.src;
+    std::fill(src.begin(), src.end(), 0);
+    const int64_t end = int64_t(dataStart) + dataSize;
+    const int64_t pos = Position();
+    const int64_t want = static_cast<int64_t>(src.size());
+    int32_t n;
+    if (pos + want > end) {
+        n = pos < end ? Read(src.data(), static_cast<int32_t>(end - pos)) : 0;
+    } else {
+        n = Read(src.data(), static_cast<int32_t>(want));
+        if (n == 0 && pos != Size() && host_) host_->SetLastResult(3);
+    }
+    if (n <= 0) return 0;
+    if (plain) {
+        block = src.data();
+        return n;
+    }
+    int32_t produced = readConverter.Convert(static_cast<uint32_t>(n));
+    if (produced <= 0) return 0;
+    block = readConverter.dst.data();
+    return produced;
+}
+
+void TUAFStream::WriteConverted(const void* pcm, uint32_t bytes) {
+    if (!writeOpened_) {
+        writeOpened_ = true;
+        if (!OpenWriteConverter(bytes)) converterFailed = writeFailed_ = true;
+    }
+    if (writeFailed_ || bytes == 0) return;
+
+    // Converted bytes for the file, block by block of the converter's size.
+    std::vector<uint8_t> out;
+    const uint8_t* data = static_cast<const uint8_t*>(pcm);
+    int32_t outBytes;
+    if (!writeConverter.prepared) {
+        outBytes = static_cast<int32_t>(bytes);
+    } else {
+        for (uint32_t done = 0; done < bytes;) {
+            uint32_t part = std::min(bytes - done, writeConverter.srcSize);
+            std::memcpy(writeConverter.src.data(), data + done, part);
+            int32_t produced = writeConverter.Convert(part);
+            if (produced < 0) return;
+            out.insert(out.end(), writeConverter.dst.begin(), writeConverter.dst.begin() + produced);
+            done += part;
+        }
+        data = out.data();
+        outBytes = static_cast<int32_t>(out.size());
+    }
+    if (outBytes <= 0) return;
+
+    if (!insertMode) {
+        WriteAll(data, outBytes);
+        const int64_t end = int64_t(dataStart) + dataSize;
+        if (Position() > end) SizeFix(Position() - end);
+        Flush();
+        return;
+    }
+    if (host_ && host_->InputPaused()) return;
+    if (!insertStream) {
+        // The take starts with the stream position it is to be inserted at.
+        insertPath = ChangeFileExt(filePath, ".INT");
+        DeleteFileA(insertPath.c_str());
+        OpenInsertStream(fmCreate);
+        int32_t at = static_cast<int32_t>(Position());
+        insertStream->WriteAll(&at, 4);
+    }
+    insertStream->Seek(insertStream->Size());
+    insertStream->WriteAll(data, outBytes);
+    insertStream->Flush();
+}
+
+void TUAFStream::OpenInsertStream(TMode mode) {
+    if (insertPath.empty()) insertPath = ChangeFileExt(filePath, ".INT");
+    insertStream = std::make_unique<TFileStream>(insertPath, mode);
+}
+
+void TUAFStream::FreeInsertStream() { insertStream.reset(); }
+
+double TUAFStream::TimeGet() const {
+    const int64_t end = int64_t(dataStart) + dataSize;
+    const int64_t pos = Position();
+    int64_t x = pos >= end ? dataSize : pos - dataStart;
+    if (x < 0) x = 0;
+    if (format.avgBytesPerSec == 0) return 0;
+    return double(x) / format.avgBytesPerSec * 1000.0;
+}
+
+void TUAFStream::TimeSet(double ms) {
+    const int64_t b = std::llround(double(format.avgBytesPerSec) * ms / 1000.0);
+    const int64_t align = format.blockAlign ? format.blockAlign : 1;
+    if (b < align) {
+        Seek(dataStart);
+    } else {
+        int64_t p = dataStart + b - (b % align);
+        Seek(std::min(p, int64_t(dataStart) + dataSize));
+    }
+    if (host_) {
+        double clock = format.avgBytesPerSec ? double(Position() - dataStart) / format.avgBytesPerSec * 1000.0 : 0;
+        host_->SetPositionClock(clock);
+    }
+}
+
+void TUAFStream::SizeFix(int64_t grow) {
+    const int64_t keep = Position();
+    PutInt32At(*this, 4, static_cast<int32_t>(Size() - 8));
+    dataSize = static_cast<int32_t>(dataSize + grow);
+    PutInt32At(*this, dataStart - 4, dataSize);
+    if (factPosition != 0) {
+        int64_t fact = -1;
+        if (options_.factRule == TFactRule::Always320Per65 || format.formatTag == WAVE_FORMAT_GSM610) {
+            fact = GsmFactValue(dataSize);
+        } else if (format.formatTag == WAVE_FORMAT_IMA_ADPCM && format.blockAlign && format.bitsPerSample) {
+            const double ch = format.channels ? format.channels : 1;
+            const int64_t spb = std::llround((format.blockAlign - 7 * ch) * 8 / (format.bitsPerSample * ch) + 2 + 5);
+            fact = spb * dataSize / format.blockAlign;
+        }
+        if (fact >= 0) PutInt32At(*this, factPosition, static_cast<int32_t>(fact));
+    }
+    Seek(keep);
+}
+
+uint32_t TUAFStream::BlockSize(uint32_t pcmBytes) {
+    SetWriteFormats();
+    HACMSTREAM s = nullptr;
+    DWORD compressed = 0, pcm = 0;
+    auto sizeOf = [&](uint8_t* from, uint8_t* to, DWORD in, DWORD& out) {
+        auto* f = reinterpret_cast<LPWAVEFORMATEX>(from);
+        auto* t = reinterpret_cast<LPWAVEFORMATEX>(to);
+        if (acmStreamOpen(&s, nullptr, f, t, nullptr, 0, 0, 0) != 0 &&
+            acmStreamOpen(&s, nullptr, f, t, nullptr, 0, 0, ACM_STREAMOPENF_NONREALTIME) != 0)
+            return false;
+        bool ok = acmStreamSize(s, in, &out, ACM_STREAMSIZEF_SOURCE) == 0;
+        acmStreamClose(s, 0);
+        return ok;
+    };
+    if (!sizeOf(writeConverter.srcFormat, writeConverter.dstFormat, pcmBytes, compressed)) return pcmBytes;
+    SetReadFormats();
+    if (!sizeOf(readConverter.srcFormat, readConverter.dstFormat, compressed, pcm) || pcm == 0) return pcmBytes;
+    return pcm;
+}
+
+}  // namespace vl

@@ -1,0 +1,419 @@
+#include "soundkernel/libshared/uUAFRW.h"
+#include "soundkernel/libshared/uVar.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+std::string Here(const char* name) {
+    char dir[MAX_PATH];
+    GetCurrentDirectoryA(MAX_PATH, dir);
+    return std::string(dir) + "\\" + name;
+}
+
+Bytes Load(const std::string& path) {
+    std::ifstream f(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(f), {});
+}
+
+void Save(const std::string& path, const Bytes& b) {
+    std::ofstream f(path, std::ios::binary | std::ios::trunc);
+    f.write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
+}
+
+void Put32(Bytes& b, uint32_t v) {
+    for (int i = 0; i < 4; ++i) b.push_back(static_cast<uint8_t>(v >> (8 * i)));
+}
+void PutId(Bytes& b, const char* id) {
+    for (int i = 0; i < 4; ++i) b.push_back(static_cast<uint8_t>(id[i]));
+}
+uint32_t Get32(const Bytes& b, size_t at) {
+    return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | (uint32_t(b[at + 3]) << 24);
+}
+
+// A PCM mono 16-bit file: the fresh header plus data bytes 0,1,2,...
+Bytes PcmFile(uint32_t dataBytes, int rate = 11025) {
+    Bytes b = vl::MakeSoundHeader(1, rate);
+    for (uint32_t i = 0; i < dataBytes; ++i) b.push_back(static_cast<uint8_t>(i * 7 + 3));
+    uint32_t riff = static_cast<uint32_t>(b.size() - 8);
+    std::memcpy(&b[4], &riff, 4);
+    std::memcpy(&b[40], &dataBytes, 4);
+    return b;
+}
+
+Bytes MarkerBlock() {
+    Bytes b(vl::kMarkerId, vl::kMarkerId + 8);
+    for (int i = 0; i < vl::kMarkerTableBytes; ++i) b.push_back(static_cast<uint8_t>(i % 251 + 1));
+    return b;
+}
+
+// Stands in for the kernel: marker table, position clock, last result.
+struct FakeHost : vl::IUAFHost {
+    uint8_t table[vl::kMarkerTableBytes];
+    double clock = -1;
+    int created = 0, freed = 0;
+    int32_t lastResult = 0;
+    bool paused = false;
+    FakeHost() { std::memset(table, 0xEE, sizeof table); }
+    uint8_t* MarkerTable() override { return table; }
+    void SetPositionClock(double ms) override { clock = ms; }
+    void StreamCreated(vl::TUAFStream&) override { ++created; }
+    void StreamFreed(vl::TUAFStream&) override { ++freed; }
+    void SetLastResult(int32_t c) override { lastResult = c; }
+    bool InputPaused() override { return paused; }
+};
+
+TEST(UAFStream, PcmHeaderFieldsAndZeroMarkersAddedOnClose) {
+    std::string path = Here("plain.wav");
+    Bytes file = PcmFile(20000);
+    Save(path, file);
+    FakeHost host;
+    {
+        vl::TUAFStream s(path, vl::TFileStream::fmOpenReadWrite, &host);
+        ASSERT_TRUE(s.valid);
+        EXPECT_EQ(host.created, 1);
+        EXPECT_EQ(s.format.formatTag, 1);
+        EXPECT_EQ(s.format.channels, 1);
+        EXPECT_EQ(s.format.samplesPerSec, 11025u);
+        EXPECT_EQ(s.format.avgBytesPerSec, 22050u);
+        EXPECT_EQ(s.format.blockAlign, 2);
+        EXPECT_EQ(s.format.bitsPerSample, 16);
+        EXPECT_EQ(s.dataStart, 44);
+        EXPECT_EQ(s.dataSize, 20000);
+        EXPECT_EQ(s.factPosition, 0);
+        EXPECT_EQ(s.Position(), 44);
+        EXPECT_TRUE(s.instructionPath.empty());
+        for (uint8_t m : host.table) ASSERT_EQ(m, 0);  // no marker block: all entries zero
+        s.CloseWriteBack();
+    }
+    EXPECT_EQ(host.freed, 1);
+    Bytes after = Load(path);
+    ASSERT_EQ(after.size(), file.size() + 808);
+    EXPECT_TRUE(std::equal(file.begin(), file.end(), after.begin()));
+    EXPECT_EQ(std::memcmp(&after[file.size()], "MARKER  ", 8), 0);
+    for (size_t i = file.size() + 8; i < after.size(); ++i) ASSERT_EQ(after[i], 0);
+}
+
+// Instruction part and marker block: cut out while open, back byte for byte on close.
+TEST(UAFStream, InstructionPartAndMarkersSurviveOpenAndClose) {
+    std::string path = Here("withpart.wav");
+    Bytes sound = PcmFile(20000);
+    Bytes part = PcmFile(1000, 8000);
+    Bytes markers = MarkerBlock();
+    Bytes file = sound;
+    file.insert(file.end(), part.begin(), part.end());
+    file.insert(file.end(), markers.begin(), markers.end());
+    Save(path, file);
+    DeleteFileA(Here("withpart.VFG").c_str());
+
+    FakeHost host;
+    {
+        vl::TUAFStream s(path, vl::TFileStream::fmOpenReadWrite, &host);
+        ASSERT_TRUE(s.valid);
+        EXPECT_EQ(s.dataSize, 20000);
+        EXPECT_EQ(s.instructionPath, Here("withpart.VFG"));
+        EXPECT_EQ(Load(s.instructionPath), part);
+        EXPECT_EQ(vl::FileSizeOf(path), int64_t(sound.size()));  // cut to D + S
+        EXPECT_EQ(std::memcmp(host.table, markers.data() + 8, 800), 0);
+        s.CloseWriteBack();
+    }
+    EXPECT_EQ(Load(path), file);
+    EXPECT_FALSE(vl::FileExists(Here("withpart.VFG")));
+}
+
+// The instruction part opened by a side player keeps the main file's markers.
+TEST(UAFStream, SideFileLeavesMarkersAndIsNotWrittenBack) {
+    std::string path = Here("side.VFG");
+    Bytes part = PcmFile(1000);
+    Save(path, part);
+    FakeHost host;
+    std::memset(host.table, 0x5A, sizeof host.table);
+    {
+        vl::TUAFStream s(path, vl::TFileStream::fmOpenReadWrite, &host);
+        ASSERT_TRUE(s.valid);
+        s.CloseWriteBack();
+    }
+    for (uint8_t m : host.table) ASSERT_EQ(m, 0x5A);
+    EXPECT_EQ(Load(path), part);
+}
+
+// Files that are not sound files open as not valid and stay byte for byte.
+TEST(UAFStream, InvalidFilesStayUnchanged) {
+    struct Case { const char* name; Bytes bytes; };
+    Bytes noData = PcmFile(100);
+    std::memcpy(&noData[36], "junk", 4);  // no "data" anywhere
+    Bytes text(500, 'x');
+    std::vector<Case> cases = {{"short.wav", Bytes(35, 'R')}, {"empty.wav", {}}, {"nodata.wav", noData},
+                               {"text.wav", text}};
+    for (auto& c : cases) {
+        std::string path = Here(c.name);
+        Save(path, c.bytes);
+        FakeHost host;
+        {
+            vl::TUAFStream s(path, vl::TFileStream::fmOpenReadWrite, &host);
+            EXPECT_FALSE(s.valid) << c.name;
+            s.CloseWriteBack();
+        }
+        EXPECT_EQ(Load(path), c.bytes) << c.name;
+    }
+    EXPECT_THROW(vl::TUAFStream(Here("missing.wav"), vl::TFileStream::fmOpenReadWrite), vl::EStreamError);
+}
+
+// A chunk walk that runs off the file falls back to the byte scan for "data".
+TEST(UAFStream, ByteScanFindsDataWhenTheWalkFails) {
+    Bytes b;
+    PutId(b, "RIFF"); Put32(b, 0); PutId(b, "WAVE");
+    PutId(b, "fmt "); Put32(b, 16);
+    Bytes fmt = {1, 0, 1, 0, 0x11, 0x2B, 0, 0, 0x22, 0x56, 0, 0, 2, 0, 16, 0};
+    b.insert(b.end(), fmt.begin(), fmt.end());
+    PutId(b, "LIST"); Put32(b, 0x7FFFFFF0);  // a size far beyond the file
+    PutId(b, "data"); Put32(b, 400);
+    for (int i = 0; i < 400; ++i) b.push_back(static_cast<uint8_t>(i));
+    std::string path = Here("scan.wav");
+    Save(path, b);
+    FakeHost host;
+    vl::TUAFStream s(path, vl::TFileStream::fmOpenReadWrite, &host);
+    ASSERT_TRUE(s.valid);
+    EXPECT_EQ(s.dataStart, 52);
+    EXPECT_EQ(s.dataSize, 400);
+    uint8_t* block = nullptr;
+    ASSERT_EQ(s.ReadConverted(block, 4096), 400);
+    EXPECT_EQ(block[399], static_cast<uint8_t>(399));
+    EXPECT_EQ(s.ReadConverted(block, 4096), 0);
+}
+
+// A data size beyond the file is taken as what the file holds: the cut
+// never grows the file.
+TEST(UAFStream, DataSizeBeyondTheFileIsClamped) {
+    Bytes b = PcmFile(300);
+    uint32_t big = 100000;
+    std::memcpy(&b[40], &big, 4);
+    std::string path = Here("long.wav");
+    Save(path, b);
+    FakeHost host;
+    vl::TUAFStream s(path, vl::TFileStream::fmOpenReadWrite, &host);
+    ASSERT_TRUE(s.valid);
+    EXPECT_EQ(s.dataSize, 300);
+    EXPECT_EQ(vl::FileSizeOf(path), int64_t(b.size()));
+}
+
+TEST(UAFStream, TimeGetAndSet) {
+    std::string path = Here("time.wav");
+    Save(path, PcmFile(22050));  // 1000 ms
+    FakeHost host;
+    vl::TUAFStream s(path, vl::TFileStream::fmOpenReadWrite, &host);
+    ASSERT_TRUE(s.valid);
+    struct { double set; int64_t pos; double clock; } cases[] = {
+        {0.01, 44, 0},              // less than one block: the data start
+        {-50, 44, 0},
+        {500, 44 + 11024, 11024 / 22.050},  // 11025 bytes: aligned down to the block
+        {1000, 44 + 22050, 1000},
+        {99999, 44 + 22050, 1000},  // beyond the end: D + S
+    };
+    for (auto& c : cases) {
+        s.TimeSet(c.set);
+        EXPECT_EQ(s.Position(), c.pos) << c.set;
+        EXPECT_NEAR(host.clock, c.clock, 1e-9) << c.set;
+    }
+    s.Seek(44 + 2205);
+    EXPECT_NEAR(s.TimeGet(), 100, 1e-9);
+    s.Seek(10);
+    EXPECT_EQ(s.TimeGet(), 0);
+    s.Seek(44 + 30000);
+    EXPECT_NEAR(s.TimeGet(), 1000, 1e-9);
+}
+
+TEST(UAFStream, OverwriteGrowsAndFixesSizes) {
+    std::string path = Here("grow.wav");
+    Save(path, PcmFile(1000));
+    FakeHost host;
+    {
+        vl::TUAFStream s(path, vl::TFileStream::fmOpenReadWrite, &host);
+        ASSERT_TRUE(s.valid);
+        Bytes rec(800, 0x41);
+        s.Seek(44 + 600);
+        s.WriteConverted(rec.data(), 800);  // 400 over the end
+        EXPECT_EQ(s.dataSize, 1400);
+        EXPECT_EQ(s.Position(), 44 + 1400);
+    }
+    Bytes after = Load(path);
+    ASSERT_EQ(after.size(), 44u + 1400);
+    EXPECT_EQ(Get32(after, 4), 1436u);
+    EXPECT_EQ(Get32(after, 40), 1400u);
+    EXPECT_EQ(after[44 + 599], static_cast<uint8_t>(599 * 7 + 3));
+    EXPECT_EQ(after[44 + 600], 0x41);
+}
+
+TEST(UAFStream, InsertModeWritesTheTakeToTheIntFile) {
+    std::string path = Here("ins.wav");
+    Bytes file = PcmFile(2000);
+    Save(path, file);
+    DeleteFileA(Here("ins.INT").c_str());
+    FakeHost host;
+    {
+        vl::TUAFStream s(path, vl::TFileStream::fmOpenReadWrite, &host);
+        s.insertMode = true;
+        s.Seek(44 + 1000);
+        Bytes a(100, 1), b(50, 2);
+        s.WriteConverted(a.data(), 100);
+        host.paused = true;
+        s.WriteConverted(a.data(), 100);  // paused input stores nothing
+        host.paused = false;
+        s.WriteConverted(b.data(), 50);
+        EXPECT_EQ(s.dataSize, 2000);
+    }
+    Bytes take = Load(Here("ins.INT"));
+    ASSERT_EQ(take.size(), 4u + 150);
+    EXPECT_EQ(Get32(take, 0), 1044u);
+    EXPECT_EQ(take[4], 1);
+    EXPECT_EQ(take[104], 2);
+    EXPECT_EQ(Load(path), file);
+}
+
+// The converter's rules: the file is neither cut nor given markers.
+TEST(UAFStream, ConverterOptionsLeaveAdditionsAlone) {
+    std::string path = Here("conv.wav");
+    Bytes file = PcmFile(4000);
+    Bytes part = PcmFile(100);
+    file.insert(file.end(), part.begin(), part.end());
+    Save(path, file);
+    vl::TUAFOptions opt;
+    opt.dictationFile = false;
+    opt.pcmReadThroughAcm = true;
+    opt.factRule = vl::TFactRule::ByFormat;
+    {
+        vl::TUAFStream s(path, vl::TFileStream::fmOpenRead, nullptr, opt);
+        ASSERT_TRUE(s.valid);
+        EXPECT_TRUE(s.instructionPath.empty());
+        uint8_t* block = nullptr;
+        int32_t n = s.ReadConverted(block, 4096);
+        ASSERT_EQ(n, 4000);  // PCM 16 bit through ACM comes out the same
+        EXPECT_EQ(std::memcmp(block, file.data() + 44, 4000), 0);
+        s.CloseWriteBack();
+    }
+    EXPECT_EQ(Load(path), file);
+}
+
+TEST(SoundHeader, KernelHeaders) {
+    Bytes pcm = vl::MakeSoundHeader(1, 22050);
+    ASSERT_EQ(pcm.size(), 44u);
+    EXPECT_EQ(std::memcmp(pcm.data(), "RIFF", 4), 0);
+    EXPECT_EQ(Get32(pcm, 4), 36u);
+    EXPECT_EQ(Get32(pcm, 16), 16u);
+    EXPECT_EQ(Get32(pcm, 20), 0x00010001u);  // tag 1, one channel
+    EXPECT_EQ(Get32(pcm, 24), 22050u);
+    EXPECT_EQ(Get32(pcm, 28), 44100u);
+    EXPECT_EQ(Get32(pcm, 32), 0x00100002u);  // align 2, 16 bits
+    EXPECT_EQ(std::memcmp(&pcm[36], "data\0\0\0\0", 8), 0);
+
+    Bytes gsm = vl::MakeSoundHeader(49, 8000);
+    ASSERT_EQ(gsm.size(), 60u);
+    EXPECT_EQ(Get32(gsm, 4), 52u);
+    EXPECT_EQ(Get32(gsm, 16), 20u);
+    EXPECT_EQ(Get32(gsm, 20), 0x00010031u);
+    EXPECT_EQ(Get32(gsm, 24), 11025u);  // whatever rate was asked
+    EXPECT_EQ(Get32(gsm, 28), 2239u);
+    EXPECT_EQ(Get32(gsm, 32), 65u);
+    EXPECT_EQ(Get32(gsm, 36), (320u << 16) | 2);
+    EXPECT_EQ(std::memcmp(&gsm[40], "fact", 4), 0);
+    EXPECT_EQ(std::memcmp(&gsm[52], "data", 4), 0);
+
+    EXPECT_TRUE(vl::MakeSoundHeader(2, 11025).empty());
+    std::string other = Here("other.wav");
+    EXPECT_TRUE(vl::WriteSoundHeader(other, 17, 11025));
+    EXPECT_EQ(vl::FileSizeOf(other), 0);
+    EXPECT_FALSE(vl::WriteSoundHeader(Here("no\\such\\folder\\x.wav"), 1, 11025));
+}
+
+TEST(SoundHeader, AppendAndFix) {
+    std::string target = Here("target.wav"), clip = Here("clip.raw");
+    Bytes data(650, 0x33);
+    Save(clip, data);
+    ASSERT_TRUE(vl::WriteSoundHeader(target, 49, 11025));
+    ASSERT_TRUE(vl::AppendAndFix(target, clip, 49));
+    Bytes t = Load(target);
+    ASSERT_EQ(t.size(), 60u + 650);
+    EXPECT_EQ(Get32(t, 4), 60u + 650 - 8);
+    EXPECT_EQ(Get32(t, 56), 650u);
+    EXPECT_EQ(Get32(t, 48), 3200u);
+    EXPECT_FALSE(vl::AppendAndFix(target, Here("nothere.raw"), 1));
+}
+
+// GSM 6.10 through Wine's real ACM: recorded PCM goes in compressed, the
+// fact value follows the data size, and reading gives PCM back.
+TEST(UAFStream, Gsm610ConvertedWriteAndRead) {
+    std::string path = Here("gsm.wav");
+    ASSERT_TRUE(vl::WriteSoundHeader(path, 49, 11025));
+    FakeHost host;
+    uint32_t block = 0;
+    const int kBuffers = 6;
+    {
+        vl::TUAFStream s(path, vl::TFileStream::fmOpenReadWrite, &host);
+        ASSERT_TRUE(s.valid);
+        EXPECT_EQ(s.factPosition, 48);
+        EXPECT_EQ(s.dataStart, 60);
+        block = s.BlockSize(8192);
+        RecordProperty("GsmBlockSize", static_cast<int>(block));
+        ASSERT_GT(block, 0u);
+        EXPECT_EQ(block % 640, 0u) << block;  // whole GSM blocks of 320 samples
+        std::vector<int16_t> pcm(block / 2);
+        for (int b = 0; b < kBuffers; ++b) {
+            for (size_t i = 0; i < pcm.size(); ++i)
+                pcm[i] = static_cast<int16_t>(8000 * std::sin((b * pcm.size() + i) * 2 * 3.14159265 * 440 / 11025));
+            s.WriteConverted(pcm.data(), block);
+        }
+        ASSERT_FALSE(s.converterFailed) << s.writeConverter.errorText;
+        EXPECT_EQ(s.dataSize % 65, 0);
+        EXPECT_EQ(s.dataSize, int32_t(kBuffers * block / 640 * 65));
+    }
+    Bytes after = Load(path);
+    uint32_t dataBytes = Get32(after, 56);
+    EXPECT_EQ(after.size(), 60u + dataBytes);
+    EXPECT_EQ(Get32(after, 48), dataBytes * 320 / 65);
+    EXPECT_EQ(Get32(after, 4), after.size() - 8);
+    {
+        vl::TUAFStream s(path, vl::TFileStream::fmOpenReadWrite, &host);
+        ASSERT_TRUE(s.valid);
+        uint32_t total = 0;
+        double energy = 0;
+        for (;;) {
+            uint8_t* p = nullptr;
+            int32_t n = s.ReadConverted(p, block / 2);
+            if (n == 0) break;
+            auto* smp = reinterpret_cast<int16_t*>(p);
+            for (int i = 0; i < n / 2; ++i) energy += std::abs(smp[i]);
+            total += n;
+        }
+        EXPECT_FALSE(s.converterFailed);
+        EXPECT_EQ(total, kBuffers * block);  // every sample came back
+        EXPECT_GT(energy / (total / 2), 1000);  // and it is the tone, not silence
+    }
+}
+
+TEST(UAFStream, GsmSizeFixGivesFactValue) {
+    std::string path = Here("gsmfix.wav");
+    ASSERT_TRUE(vl::WriteSoundHeader(path, 49, 11025));
+    {
+        vl::TUAFStream s(path, vl::TFileStream::fmOpenReadWrite);
+        ASSERT_TRUE(s.valid);
+        s.Seek(60);
+        Bytes d(650, 0);
+        s.WriteAll(d.data(), 650);
+        s.SizeFix(650);
+        EXPECT_EQ(s.Position(), 710);
+    }
+    Bytes after = Load(path);
+    EXPECT_EQ(Get32(after, 48), 3200u);
+    EXPECT_EQ(Get32(after, 56), 650u);
+}
+
+}  // namespace
