@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# Encryption throughput of VLCrypto.dll on a 100 MB file, beside OpenSSL's
+# Blowfish ECB on the same data in the same run. Also checks that both give
+# the same cipher bytes (the BEX payload is plain ECB over the zero-padded data).
+# Usage: BUILD_DIR=build-x tools/bench-crypto.sh [megabytes]
+set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/env.sh"
+mb="${1:-100}"
+bench="$BUILD_DIR/bin/crypto_bench.exe"
+[ -f "$bench" ] || cmake --build "$BUILD_DIR" --target crypto_bench VLCrypto -j"$(nproc)" >/dev/null
+work="$BUILD_DIR/bench-crypto"
+mkdir -p "$work"
+trap 'rm -rf "$work"' EXIT
+key="Bench-Key-16chr"  # 15 characters + the 16th below: OpenSSL takes a 16-byte key
+key="${key}!"
+hexkey="$(printf '%s' "$key" | od -An -tx1 | tr -d ' \n')"
+
+head -c "$((mb * 1000000))" /dev/urandom >"$work/plain.bin"
+winpath() { printf 'Z:%s' "${1//\//\\}"; }
+
+echo "== VLCrypto (under Wine) =="
+"$BUILD_DIR/wine-run" "$bench" "$(winpath "$work/plain.bin")" "$(winpath "$work/plain.bex")" "$key" 3
+
+echo "== OpenSSL $(openssl version | cut -d' ' -f2) enc -bf-ecb (Linux) =="
+ossl() { openssl enc -provider legacy -provider default -bf-ecb -K "$hexkey" "$@" 2>/dev/null; }
+best=""
+for i in 1 2 3; do
+  t0=$(date +%s.%N)
+  ossl -in "$work/plain.bin" -out "$work/plain.ossl"
+  t1=$(date +%s.%N)
+  best=$(awk -v a="$t0" -v b="$t1" -v best="$best" 'BEGIN { s = b - a; print (best == "" || s < best) ? s : best }')
+done
+awk -v mb="$mb" -v s="$best" 'BEGIN { printf "openssl enc -bf-ecb: %.1f MB in %.3f s = %.1f MB/s (best of 3)\n", mb, s, mb / s }'
+
+# Same bytes: OpenSSL over the data plus the 8 zero pad bytes, without its own padding.
+{ cat "$work/plain.bin"; head -c $((8 - (mb * 1000000) % 8)) /dev/zero; } | ossl -nopad >"$work/check.ossl"
+if cmp -s <(tail -c +5 "$work/plain.bex") "$work/check.ossl"; then
+  echo "cipher bytes: identical to OpenSSL"
+else
+  echo "cipher bytes: DIFFER from OpenSSL"; exit 1
+fi
