@@ -164,7 +164,17 @@ int32_t TACMConverter::Convert(uint32_t srcLength) {
         Fail("acmStreamConvert:", r);
         return -1;
     }
+    lastSrcUsed = header_.cbSrcLengthUsed;
     return static_cast<int32_t>(header_.cbDstLengthUsed);
+}
+
+uint32_t TACMConverter::SourceBytesPerBlock() {
+    auto* df = reinterpret_cast<LPWAVEFORMATEX>(dstFormat);
+    DWORD srcBytes = 0;
+    if (!stream_ || acmStreamSize(stream_, df->nBlockAlign ? df->nBlockAlign : 1, &srcBytes,
+                                  ACM_STREAMSIZEF_DESTINATION) != 0)
+        return 0;
+    return srcBytes;
 }
 
 void TACMConverter::Free() {
@@ -388,6 +398,18 @@ void TUAFStream::SetWriteFormats() {
     if (w->cbSize > extra) w->cbSize = static_cast<WORD>(extra);
 }
 
+void TUAFStream::FlushWriteTail() {
+    if (writeTail_.empty()) return;
+    std::vector<uint8_t> last;
+    last.swap(writeTail_);
+    const uint32_t unit = writeConverter.SourceBytesPerBlock();
+    if (unit) last.resize((last.size() + unit - 1) / unit * unit, 0);
+    const bool carry = options_.carryWriteTail;
+    options_.carryWriteTail = false;
+    WriteConverted(last.data(), static_cast<uint32_t>(last.size()));
+    options_.carryWriteTail = carry;
+}
+
 void TUAFStream::SetWriteSourceFormat(const TWaveFormat& pcm) {
     writeSource_ = pcm;
     haveWriteSource_ = true;
@@ -460,12 +482,27 @@ void TUAFStream::WriteConverted(const void* pcm, uint32_t bytes) {
     if (!writeConverter.prepared) {
         outBytes = static_cast<int32_t>(bytes);
     } else {
+        std::vector<uint8_t> joined;
+        if (options_.carryWriteTail && !writeTail_.empty()) {
+            joined.swap(writeTail_);
+            joined.insert(joined.end(), data, data + bytes);
+            data = joined.data();
+            bytes = static_cast<uint32_t>(joined.size());
+        }
         for (uint32_t done = 0; done < bytes;) {
             uint32_t part = std::min(bytes - done, writeConverter.srcSize);
             std::memcpy(writeConverter.src.data(), data + done, part);
             int32_t produced = writeConverter.Convert(part);
             if (produced < 0) return;
             out.insert(out.end(), writeConverter.dst.begin(), writeConverter.dst.begin() + produced);
+            if (options_.carryWriteTail && writeConverter.lastSrcUsed < part) {
+                if (writeConverter.lastSrcUsed == 0) {
+                    writeTail_.assign(data + done, data + bytes);  // less than a block left
+                    break;
+                }
+                done += writeConverter.lastSrcUsed;
+                continue;
+            }
             done += part;
         }
         data = out.data();

@@ -93,6 +93,8 @@ public:
     // the bytes produced in the destination buffer, or -1 on failure.
     int32_t Convert(uint32_t srcLength);
     void Free();
+    // Source bytes that make one whole destination block (0 when unknown).
+    uint32_t SourceBytesPerBlock();
 
     // Format records: a WAVEFORMATEX with its extra bytes.
     uint8_t srcFormat[kMaxFormatBytes + 3] = {};
@@ -101,6 +103,7 @@ public:
     uint32_t srcSize = 0, dstSize = 0;
     bool prepared = false;
     std::string errorText;
+    uint32_t lastSrcUsed = 0;  // source bytes the last Convert consumed
 
 protected:
     bool Open(uint32_t bytes, bool sizeByDestination);
@@ -151,6 +154,9 @@ struct TUAFOptions {
     // PCM files are read through ACM as well (converter); else returned as read.
     bool pcmReadThroughAcm = false;
     TFactRule factRule = TFactRule::Always320Per65;
+    // Converted writes keep the source bytes a block-aligned conversion left
+    // over and put them before the next block (converter), so no sound is lost.
+    bool carryWriteTail = false;
 };
 
 class TUAFStream : public TFileStream {
@@ -169,6 +175,8 @@ public:
     void WriteConverted(const void* pcm, uint32_t bytes);
     // Source format of converted writes (converter: its source file's PCM).
     void SetWriteSourceFormat(const TWaveFormat& pcm);
+    // Writes the carried tail, completed with silence to a whole block.
+    void FlushWriteTail();
 
     double TimeGet() const;
     void TimeSet(double ms);
@@ -217,6 +225,7 @@ private:
     bool haveWriteSource_ = false;
     TWaveFormat writeSource_;
     std::vector<uint8_t> plainRead_;
+    std::vector<uint8_t> writeTail_;
 };
 
 // "<folder><base><ext>" for a path (the extension replaced; ext includes the dot).

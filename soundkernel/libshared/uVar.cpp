@@ -130,6 +130,77 @@ bool WriteSoundHeader(const std::string& path, int formatTag, int sampleRate) {
     return ok;
 }
 
+int AdpcmBlockAlign(int sampleRate, int channels) {
+    const int ch = channels > 0 ? channels : 1;
+    return (sampleRate <= 11025 ? 256 : sampleRate <= 22050 ? 512 : 1024) * ch;
+}
+
+int AdpcmSamplesPerBlock(int blockAlign, int channels, int bits, bool ima) {
+    const double ch = channels > 0 ? channels : 1;
+    const double b = bits > 0 ? bits : 4;
+    return static_cast<int>(std::lround((blockAlign - 7 * ch) * 8 / (b * ch) + 2 + (ima ? 5 : 0)));
+}
+
+std::vector<uint8_t> MakeSoundHeader(const TSoundHeaderSpec& spec) {
+    std::vector<uint8_t> b;
+    const int ch = spec.channels > 0 ? spec.channels : 1;
+    const int rate = spec.sampleRate;
+    switch (spec.formatTag) {
+    case 1: {
+        const int align = ch * (spec.bitsPerSample / 8);
+        PutId(b, "RIFF"); Put32(b, 36); PutId(b, "WAVE");
+        PutId(b, "fmt "); Put32(b, 16);
+        Put16(b, 1); Put16(b, ch); Put32(b, rate); Put32(b, align * rate); Put16(b, align);
+        Put16(b, spec.bitsPerSample);
+        break;
+    }
+    case 49:
+        PutId(b, "RIFF"); Put32(b, 52); PutId(b, "WAVE");
+        PutId(b, "fmt "); Put32(b, 20);
+        Put16(b, 49); Put16(b, 1); Put32(b, rate); Put32(b, static_cast<uint32_t>(std::lround(rate / 4.9236)));
+        Put16(b, 65); Put16(b, 0); Put16(b, 2); Put16(b, 320);
+        PutId(b, "fact"); Put32(b, 4); Put32(b, 0);
+        break;
+    case 2: {
+        static const int16_t coef[7][2] = {{256, 0}, {512, -256}, {0, 0}, {192, 64}, {240, 0}, {460, -208}, {392, -232}};
+        const int align = AdpcmBlockAlign(rate, ch);
+        const int spb = AdpcmSamplesPerBlock(align, ch, 4, false);
+        PutId(b, "RIFF"); Put32(b, 70); PutId(b, "WAVE");
+        PutId(b, "fmt "); Put32(b, 50);
+        Put16(b, 2); Put16(b, ch); Put32(b, rate); Put32(b, static_cast<uint32_t>(std::lround(double(rate) / spb * align)));
+        Put16(b, align); Put16(b, 4); Put16(b, 32); Put16(b, spb); Put16(b, 7);
+        for (auto& c : coef) { Put16(b, static_cast<uint16_t>(c[0])); Put16(b, static_cast<uint16_t>(c[1])); }
+        break;
+    }
+    case 17: {
+        const int align = AdpcmBlockAlign(rate, ch);
+        const int spb = AdpcmSamplesPerBlock(align, ch, 4, true);
+        PutId(b, "RIFF"); Put32(b, 52); PutId(b, "WAVE");
+        PutId(b, "fmt "); Put32(b, 20);
+        Put16(b, 17); Put16(b, ch); Put32(b, rate); Put32(b, static_cast<uint32_t>(std::lround(double(rate) / spb * align)));
+        Put16(b, align); Put16(b, 4); Put16(b, 2); Put16(b, spb);
+        PutId(b, "fact"); Put32(b, 4); Put32(b, 0);
+        break;
+    }
+    default:
+        return b;
+    }
+    PutId(b, "data"); Put32(b, 0);
+    return b;
+}
+
+bool WriteSoundHeader(const std::string& path, const TSoundHeaderSpec& spec) {
+    DeleteFileA(path.c_str());
+    HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return false;
+    std::vector<uint8_t> b = MakeSoundHeader(spec);
+    DWORD put = 0;
+    bool ok = b.empty() || (WriteFile(h, b.data(), static_cast<DWORD>(b.size()), &put, nullptr) && put == b.size());
+    CloseHandle(h);
+    return ok;
+}
+
 bool AppendAndFix(const std::string& target, const std::string& source, int formatTag) {
     HANDLE src = CreateFileA(source.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);

@@ -71,4 +71,21 @@ bool WriteSoundHeader(const std::string& path, int formatTag, int sampleRate);
 // opened or written.
 bool AppendAndFix(const std::string& target, const std::string& source, int formatTag);
 
+// The converter's header writer: the given channels and bits, GSM 6.10 at
+// the given rate, MS ADPCM (78 bytes) and IMA ADPCM (60 bytes) headers; no
+// bytes for any other tag.
+struct TSoundHeaderSpec {
+    int formatTag = 1;
+    int sampleRate = 11025;
+    int bitsPerSample = 16;
+    int channels = 1;
+};
+std::vector<uint8_t> MakeSoundHeader(const TSoundHeaderSpec& spec);
+bool WriteSoundHeader(const std::string& path, const TSoundHeaderSpec& spec);
+// Block align of the ADPCM formats: 256 x channels up to 11025 Hz, 512 x
+// channels up to 22050 Hz, 1024 x channels above.
+int AdpcmBlockAlign(int sampleRate, int channels);
+// Samples per block by the header rule (IMA ADPCM adds 5), for the given bits.
+int AdpcmSamplesPerBlock(int blockAlign, int channels, int bits, bool ima);
+
 }  // namespace vl
