@@ -1,0 +1,40 @@
+// The command request of the program's command line ("###"-separated tokens).
+#pragma once
+
+#include <string>
+
+namespace vlpc {
+
+class clsCommand {
+public:
+    const std::string& GUI() const { return gui_; }
+    void GUI(const std::string& v) { gui_ = v; }
+    const std::string& Wave() const { return wave_; }
+    void Wave(const std::string& v) { wave_ = v; }
+    bool NewFile() const { return newFile_; }
+    void NewFile(bool v) { newFile_ = v; }
+    bool Quit() const { return quit_; }
+    void Quit(bool v) { quit_ = v; }
+    bool ExternallyCalled() const { return extern_; }
+    void ExternallyCalled(bool v) { extern_ = v; }
+
+    // The one instance of the program (created on first use).
+    static clsCommand& Instance();
+
+private:
+    std::string gui_;
+    std::string wave_;
+    bool newFile_ = false;
+    bool quit_ = false;
+    bool extern_ = false;
+};
+
+// The arguments of a full command line: the program path (quoted or not) and
+// the blanks after it removed.
+std::string StripProgramPath(const std::string& commandLine);
+// Fills cmd from the argument text (tokens separated by "###").
+void ParseCommandText(const std::string& arguments, clsCommand& cmd);
+// Reads the process command line and fills clsCommand::Instance().
+void ParseCommandLine();
+
+}  // namespace vlpc

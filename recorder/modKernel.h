@@ -1,0 +1,50 @@
+// Binding of the sound kernel VLTSound.dll: its two stdcall functions,
+// resolved on the first call from the library beside the program (full path).
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <string>
+
+namespace vlpc {
+
+#pragma pack(push, 1)
+// The caller-owned record every kernel call refreshes (31 bytes, no gaps).
+struct SoundFileInfo {
+    int32_t BlockCount = 0;
+    int32_t FileSize = 0;
+    double Duration = 0;  // seconds
+    double SampleRate = 0;
+    uint8_t BitsPerSample = 0;
+    uint8_t Channels = 0;
+    uint8_t FormatTag = 0;
+    int32_t BlockAlign = 0;
+};
+#pragma pack(pop)
+static_assert(sizeof(SoundFileInfo) == 31, "SoundFileInfo is the kernel's packed 31-byte record");
+
+using ForceAudioProc = int32_t(__stdcall*)(HWND, int32_t, int32_t*, SoundFileInfo*);
+using ReturnAudioProc = int32_t(__stdcall*)(int32_t, int32_t*, double*, char**, SoundFileInfo*);
+
+// Result of a call when the kernel library or its functions cannot be found.
+inline constexpr int32_t kKernelMissing = -1;
+
+// Full path of the library: by default VLTSound.dll in the program's folder.
+// Setting it (tests: a fake kernel) drops an earlier binding.
+void SetSoundKernelPath(const std::string& fullPath);
+std::string SoundKernelPath();
+// Binds now if not yet bound; true when both functions are available.
+bool BindSoundKernel();
+HMODULE SoundKernelModule();
+void UnloadSoundKernel();
+
+int32_t ForceAudio(HWND wnd, int32_t command, int32_t* param, SoundFileInfo* info);
+int32_t ReturnAudio(int32_t query, int32_t* intSlot, double* doubleSlot, char** textSlot, SoundFileInfo* info);
+
+// Command with a text parameter: the slot holds the address of a zero-
+// terminated copy of text, which is taken back after the call.
+int32_t ForceAudioText(HWND wnd, int32_t command, std::string& text, SoundFileInfo* info);
+int32_t ForceAudioInt(HWND wnd, int32_t command, int32_t value, SoundFileInfo* info);
+
+}  // namespace vlpc

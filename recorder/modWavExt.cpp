@@ -1,0 +1,31 @@
+#include "recorder/modWavExt.h"
+
+#include "recorder/ApiSupport.h"
+#include "recorder/modRegistry.h"
+
+namespace vlpc {
+
+namespace {
+const char* kProgId = "Phonaris";
+const char* kPrevious = "PreviousHandler";
+}  // namespace
+
+std::string WavOpenCommand(const std::string& programPath) { return "\"" + programPath + "\" \"%1\""; }
+
+void RegisterWavExtension(HKEY classesRoot, const std::string& programPath) {
+    std::string prev = GetRegString(classesRoot, ".wav", "");
+    if (prev != kProgId) SaveRegString(classesRoot, kProgId, kPrevious, prev);
+    SaveRegString(classesRoot, ".wav", "", kProgId);
+    SaveRegString(classesRoot, "Phonaris\\shell\\open\\command", "",
+                  WavOpenCommand(programPath.empty() ? ProgramPath() : programPath));
+}
+
+void RestoreWavExtension(HKEY classesRoot) {
+    std::string now = GetRegString(classesRoot, ".wav", "");
+    if (now != kProgId && !now.empty()) return;
+    std::string prev = GetRegString(classesRoot, kProgId, kPrevious);
+    if (prev.empty() || prev == kProgId) prev = "SoundRec";
+    SaveRegString(classesRoot, ".wav", "", prev);
+}
+
+}  // namespace vlpc

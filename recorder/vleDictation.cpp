@@ -1,0 +1,301 @@
+#include "recorder/vleDictation.h"
+
+#include "recorder/ApiSupport.h"
+#include "recorder/DictationName.h"
+#include "recorder/VLSrvLink.h"
+#include "recorder/modHelper.h"
+#include "recorder/modIni.h"
+#include "recorder/modSound.h"
+#include "recorder/modText.h"
+#include "recorder/vleSeams.h"
+#include "recorder/vleTimers.h"
+#include "recorder/vleTransport.h"
+#include "recorder/vleValues.h"
+
+#include <windows.h>
+
+#include <cmath>
+#include <cstdio>
+
+namespace vlpc {
+
+namespace {
+
+bool PathTaken(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+bool NoProposal(const std::string& field) {
+    std::string f = TrimBlanks(field);
+    return f.empty() || f == "name";
+}
+
+std::string LocalDateTimeText(const SYSTEMTIME& t) {
+    char d[64] = {}, h[64] = {};
+    GetDateFormatA(LOCALE_USER_DEFAULT, DATE_SHORTDATE, &t, nullptr, d, sizeof d);
+    GetTimeFormatA(LOCALE_USER_DEFAULT, 0, &t, nullptr, h, sizeof h);
+    return std::string(d) + " " + h;
+}
+
+void DeleteIfPresent(const std::string& path) {
+    if (FileExists(path)) DeleteFileA(path.c_str());
+}
+
+}  // namespace
+
+std::string DictationFolder() {
+    std::string folder = StripTrailingBackslash(ReadKey(ini::NetworkDrive));
+    return folder.empty() ? ProgramFolder() : folder;
+}
+
+std::string NextNumberedName() {
+    long counter = ParseLong(ReadKey(ini::Counter));
+    if (counter > 999 || counter < 0) counter = 0;
+    ++counter;
+    WriteKey(ini::Counter, std::to_string(counter));
+    std::string digits = "000" + std::to_string(counter);
+    return ReadKey(ini::BKZ) + digits.substr(digits.size() - 3);
+}
+
+std::string GetNewFileName() {
+    IFileView& f = *Seams().files;
+    if (Contains(f.NameField(), ". . .")) f.SetNameField("name");
+    if (NoProposal(f.NameField())) {
+        f.SetNameField("");
+        std::string name = NextNumberedName();
+        f.SetNameField(name);
+        return name;
+    }
+    return f.NameField();
+}
+
+std::string NewDictationPath(std::string* reason) {
+    IFileView& f = *Seams().files;
+    std::string folder = DictationFolder();
+    bool numbered = NoProposal(f.NameField()) || Contains(f.NameField(), ". . .");
+    std::string name = CleanDictationName(GetNewFileName(), reason);
+    if (name.empty()) return "";
+    std::string path = folder + "\\" + name + ".wav";
+    if (!PathTaken(path)) return path;
+    // Never over an existing dictation: the next free name instead.
+    for (int i = 2; i <= 1001; ++i) {
+        std::string next = numbered ? CleanDictationName(NextNumberedName()) : name + "_" + std::to_string(i);
+        if (next.empty()) break;
+        path = folder + "\\" + next + ".wav";
+        if (!PathTaken(path)) {
+            f.SetNameField(next);
+            return path;
+        }
+    }
+    if (reason)
+        *reason = IsGerman() ? "Für diesen Namen ist kein freier Dateiname mehr übrig."
+                             : "No free file name is left for this name.";
+    return "";
+}
+
+std::string SideFilePath(const std::string& dictation, const std::string& ext) {
+    return ReplaceExtension(dictation, ext);
+}
+
+void OpenSoundFile(const std::string& argument) {
+    VleSeams& s = Seams();
+    SendAudioCommand("pause");
+    vle.PlayAgainMark = false;
+    if (EqualsNoCase(argument, "new")) {
+        if (!vle.CurrentSoundFile.empty()) SendAudioCommand("close");
+        std::string reason;
+        std::string path = NewDictationPath(&reason);
+        if (path.empty()) {
+            s.files->ShowError(reason);
+            tmrPegel.SetEnabled(false);
+            return;
+        }
+        vle.PlaybackRate = 1.0;
+        vle.CurrentSoundFile = path;
+        vle.FileHasSound = false;
+        SendAudioCommand("new");
+        ShowFileInfo(path);
+        SYSTEMTIME now;
+        GetLocalTime(&now);
+        s.files->ShowDateLabel(true);
+        s.files->SetDateLabel(LocalDateTimeText(now));
+        s.files->EnableButton(FileButton::PictureButton, !vle.WebcamButtonFlag);
+        s.files->EnableButton(FileButton::NewDictation, false);
+        s.files->ClearPicture();
+        tmrPegel.SetEnabled(true);
+    } else if (EndsWithNoCase(argument, ".wav")) {
+        s.files->EnableButton(FileButton::PictureButton, !vle.WebcamButtonFlag);
+        s.files->EnableButton(FileButton::NewDictation, true);
+        vle.CurrentSoundFile = argument;
+        SendAudioCommand("open");
+        vle.PlaybackRate = 1.0;
+        if (GetAudioTimeMs() > 0) {
+            s.display->RefreshDisplay();
+            ShowFileInfo(vle.CurrentSoundFile);
+            s.display->ShowPosition();
+            s.files->EnableButton(FileButton::EndButton, true);
+            s.files->ShowDateLabel(true);
+            vle.FileHasSound = true;
+        }
+        SendAudioCommand("eof");
+        std::string bmp = SideFilePath(vle.CurrentSoundFile, ".bmp");
+        if (FileExists(bmp)) s.files->ShowPicture(bmp);
+        tmrPegel.SetEnabled(true);
+    } else if (argument.empty()) {
+        SendAudioCommand("close");
+        vle.CurrentSoundFile.clear();
+        vle.PlaybackRate = 1.0;
+        vle.FileHasSound = false;
+        s.files->EnableButton(FileButton::EndButton, false);
+        s.files->EnableButton(FileButton::Index10Button, false);
+        s.files->ShowDateLabel(false);
+        s.files->EnableButton(FileButton::NewDictation, false);
+        s.files->ClearPicture();
+        s.files->EnableNameField(false);
+        s.files->SetNameField("name");
+        s.display->UpdateButtons(1);
+        tmrPegel.SetEnabled(false);
+    }
+}
+
+void CloseDictation(bool deleteFiles) {
+    std::string path = vle.CurrentSoundFile;
+    OpenSoundFile("");
+    if (deleteFiles && !path.empty() && FileExists(path)) {
+        DeleteFileA(path.c_str());
+        // Side files belong to a dictation only by its base name with another extension.
+        if (EndsWithNoCase(path, ".wav")) {
+            DeleteIfPresent(SideFilePath(path, ".bmp"));
+            DeleteIfPresent(SideFilePath(path, ".avi"));
+        }
+    }
+    Seams().display->RefreshOptionsLevel();
+    Seams().display->RefreshDisplay();
+}
+
+void LoadSoundFileFromList(const std::string& path) {
+    if (!vle.CurrentSoundFile.empty()) SendAudioCommand("close");
+    std::string accepted = Seams().window->AcceptIncomingFile(path);
+    OpenSoundFile(accepted);
+    Seams().display->ShowPosition();
+}
+
+void InitDictate(const std::string& path) {
+    if (!EndsWithNoCase(path, ".wav")) return;
+    LoadSoundFileFromList(path);
+    Seams().files->UpdateCover();
+}
+
+void ReopenSoundFile(const std::string& path) {
+    if (!FileExists(path)) return;
+    VleSeams& s = Seams();
+    vle.CurrentSoundFile = path;
+    SendAudioCommand("open");
+    vle.PlaybackRate = 1.0;
+    if (GetAudioTimeMs() > 0) {
+        s.display->RefreshDisplay();
+        ShowFileInfo(path);
+        s.display->ShowPosition();
+        s.files->EnableButton(FileButton::EndButton, true);
+    }
+    SendAudioCommand("bof");
+}
+
+void ShowFileInfo(const std::string& path) {
+    IFileView& f = *Seams().files;
+    WIN32_FIND_DATAA fd;
+    if (!path.empty() && FileExists(path) && GetFileFindData(path, fd)) {
+        FILETIME local;
+        SYSTEMTIME t;
+        if (FileTimeToLocalFileTime(&fd.ftLastWriteTime, &local) && FileTimeToSystemTime(&local, &t))
+            f.SetDateLabel(LocalDateTimeText(t));
+    }
+    f.EnableNameField(true);
+    if (path.empty()) {
+        f.SetNameField(IsGerman() ? "laden . . ." : "loading . . .");
+        f.EnableNameField(false);
+    }
+    if (vle.RecordFlag)
+        f.SetTransportHint(IsGerman() ? "Leertaste: Aufnahme / Stop" : "Space: Record / Stop");
+    else
+        f.SetTransportHint("");
+    if (!path.empty()) {
+        std::string name = FileNameOf(path);
+        if (EndsWithNoCase(name, ".wav")) name.resize(name.size() - 4);
+        f.SetNameField(name);
+    }
+}
+
+void ReportDictation() {
+    if (vle.CurrentSoundFile.empty() || !VLSrv) return;
+    WIN32_FIND_DATAA fd;
+    SYSTEMTIME t{};
+    double size = 0;
+    if (GetFileFindData(vle.CurrentSoundFile, fd)) {
+        FILETIME local;
+        if (FileTimeToLocalFileTime(&fd.ftCreationTime, &local)) FileTimeToSystemTime(&local, &t);
+        size = static_cast<double>(fd.nFileSizeLow) + static_cast<double>(fd.nFileSizeHigh) * 4294967296.0;
+    }
+    char date[16], time[16];
+    std::snprintf(date, sizeof date, "%02u.%02u.%04u", t.wDay, t.wMonth, t.wYear);
+    std::snprintf(time, sizeof time, "%02u:%02u:%02u", t.wHour, t.wMinute, t.wSecond);
+    VLSrv->SetFileName(vle.CurrentSoundFile);
+    VLSrv->SetFileSize(static_cast<int32_t>(std::nearbyint(size / 1024)));
+    VLSrv->SetFileCreationTime(time);
+    VLSrv->SetFileCreationDate(date);
+    VLSrv->SetFileLength(static_cast<int32_t>(std::nearbyint(GetAudioTimeMs() / 1000)));
+    VLSrv->SetFileNr(TrimBlanks(Seams().display->RecordNumberText()));
+}
+
+void NotifyServer(int kind) {
+    if (!VLSrv) return;
+    switch (kind) {
+        case 4: VLSrv->FileClosed(vle.CurrentSoundFile); break;
+        case 5: VLSrv->DictationFinished(vle.CurrentSoundFile); break;
+        case 6: VLSrv->SendMail(vle.CurrentSoundFile); break;
+        default: break;
+    }
+}
+
+void ClearReport() {
+    if (!VLSrv) return;
+    VLSrv->SetFileName("");
+    VLSrv->SetFileSize(0);
+    VLSrv->SetFileCreationTime("");
+    VLSrv->SetFileCreationDate("");
+    VLSrv->SetFileLength(0);
+    VLSrv->SetFileNr("");
+}
+
+std::string DiskRootOf(const std::string& path) {
+    std::string p = TrimBlanks(path);
+    for (char& c : p)
+        if (c == '/') c = '\\';
+    if (p.size() >= 2 && p[0] == '\\' && p[1] == '\\') {
+        // \\server\share\ : the share is the volume.
+        size_t server = p.find('\\', 2);
+        if (server == std::string::npos || server == 2) return "";
+        size_t share = p.find('\\', server + 1);
+        std::string root = share == std::string::npos ? p : p.substr(0, share);
+        if (root.size() <= server + 1) return "";
+        return root + "\\";
+    }
+    if (p.size() >= 2 && p[1] == ':') return p.substr(0, 1) + ":\\";
+    return "";
+}
+
+double GetDiskFreeBytes(const std::string& path) {
+    std::string root = DiskRootOf(path);
+    if (root.empty()) return 0;
+    DWORD spc = 0, bps = 0, freeClusters = 0, total = 0;
+    if (!GetDiskFreeSpaceA(root.c_str(), &spc, &bps, &freeClusters, &total)) return 0;
+    double bytes = static_cast<double>(spc) * bps * freeClusters;
+    return bytes > 2000000000.0 ? 2000000000.0 : bytes;
+}
+
+int32_t GetMaxRecordSeconds() {
+    double bytes = GetDiskFreeBytes(DictationFolder());
+    if (bytes < 0) bytes = 0;
+    long long seconds = static_cast<long long>(bytes) / 24000;
+    return seconds > 900 ? 900 : static_cast<int32_t>(seconds);
+}
+
+}  // namespace vlpc

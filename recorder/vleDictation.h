@@ -1,0 +1,42 @@
+// Dictation files of the recorder: naming, creating, opening, closing and
+// deleting with their picture and video side files; the file information
+// shown for the loaded file; the disk-space estimate; the server report.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace vlpc {
+
+// The dictation folder: setting NetworkDrive without trailing backslash, or the program folder.
+std::string DictationFolder();
+// The next numbered name: counter step (999 -> 1000 -> "000", above 999 starts at 1) and BKZ.
+std::string NextNumberedName();
+// The name field's name, or a numbered one when the field holds no proposal.
+std::string GetNewFileName();
+// Full path of a new dictation that names no existing file: a taken
+// numbered name moves on to the next number, a taken typed name gets "_2",
+// "_3", ...; "" with a message in reason when the name is refused.
+std::string NewDictationPath(std::string* reason);
+// A side file of a dictation (".bmp", ".avi"): the extension replaced, whatever its case.
+std::string SideFilePath(const std::string& dictation, const std::string& ext);
+
+void OpenSoundFile(const std::string& argument);  // "new", a ".wav" path, or "" (close)
+void CloseDictation(bool deleteFiles);
+void InitDictate(const std::string& path);
+void LoadSoundFileFromList(const std::string& path);
+void ReopenSoundFile(const std::string& path);
+void ShowFileInfo(const std::string& path);
+
+void ReportDictation();
+void NotifyServer(int kind);  // 4 FileClosed, 5 DictationFinished, 6 SendMail
+void ClearReport();
+
+// Free bytes on the drive or network share of path, at most 2 000 000 000.
+double GetDiskFreeBytes(const std::string& path);
+// The root GetDiskFreeBytes measures: "C:\" or "\\server\share\"; "" when none.
+std::string DiskRootOf(const std::string& path);
+// Seconds that fit on the dictation folder's drive at 24000 bytes a second, at most 900.
+int32_t GetMaxRecordSeconds();
+
+}  // namespace vlpc

@@ -1,0 +1,324 @@
+#include "recorder/vleTransport.h"
+
+#include "recorder/clsCommand.h"
+#include "recorder/modIni.h"
+#include "recorder/modKernel.h"
+#include "recorder/modSound.h"
+#include "recorder/modText.h"
+#include "recorder/vleDictation.h"
+#include "recorder/vleSeams.h"
+#include "recorder/vleTimers.h"
+#include "recorder/vleValues.h"
+
+#include <windows.h>
+
+#include <cmath>
+
+namespace vlpc {
+
+unsigned StartupWaitMs = 10000;
+
+namespace {
+
+struct Calls {
+    int32_t result = 0;
+    void Note(int32_t r) {
+        if (r != 0 && result == 0) result = r;
+    }
+};
+
+int32_t FileCommand(int32_t code) {
+    // The kernel may hand the text back changed; the file path follows it.
+    return ForceAudioText(vle.IpcWindowHandle, code, vle.CurrentSoundFile, &vle.SoundInfo);
+}
+
+int32_t IntCommand(int32_t code, int32_t value, HWND wnd) { return ForceAudioInt(wnd, code, value, &vle.SoundInfo); }
+
+void Devices(Calls& c) {
+    c.Note(IntCommand(kc::RecorderDevice, vle.InputDeviceIndex, nullptr));
+    c.Note(IntCommand(kc::PlayerDevice, vle.OutputDeviceIndex, nullptr));
+}
+
+void VoiceStep(Calls& c) {
+    c.Note(IntCommand(kc::VoiceActivationStep, static_cast<int32_t>(ParseLong(vle.VosStepText)), vle.IpcWindowHandle));
+}
+
+void UseNewFormat(uint8_t tag, double rate) {
+    vle.NewFormatTag = tag;
+    vle.NewSampleRate = rate;
+    vle.SoundInfo.FormatTag = tag;
+    vle.SoundInfo.SampleRate = rate;
+}
+
+// The kernel takes the format of a new file from the record at the first
+// record command, but every call refreshes the record (all zero while no
+// file is loaded): the chosen format is written again just before it.
+void RestoreNewFormat() {
+    if (vle.SoundInfo.FormatTag == 0 && vle.NewFormatTag != 0) {
+        vle.SoundInfo.FormatTag = vle.NewFormatTag;
+        vle.SoundInfo.SampleRate = vle.NewSampleRate;
+    }
+}
+
+void StartTake(Calls& c, bool insert) {
+    RestoreNewFormat();
+    c.Note(IntCommand(kc::Beep, 1, vle.IpcWindowHandle));
+    c.Note(IntCommand(kc::VoiceActivation, vle.VosValue, vle.IpcWindowHandle));
+    RestoreNewFormat();
+    c.Note(IntCommand(kc::RecordSoundfile, insert ? 1 : 0, vle.IpcWindowHandle));
+}
+
+// "play" at the end of a stopped or paused file replays its last 2.5 s.
+void PlayEndRule() {
+    double len = GetAudioTimeMs();
+    double pos = std::nearbyint(GetAudioPosition());
+    if (len < pos + 500) {
+        double to = len - 2500;
+        if (to < 1) to = 1;
+        SetAudioPosition(to);
+        if (!vle.ReplayFlag) {
+            vle.PlayAgainMark = true;
+            Seams().display->SetPlayPicture(true);
+        }
+    }
+}
+
+void PumpUntilActivated() {
+    DWORD start = GetTickCount();
+    while (!vle.MainWindowActivated && GetTickCount() - start < StartupWaitMs) {
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
+        MSG m;
+        while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
+            if (m.message == WM_QUIT) {
+                PostQuitMessage(static_cast<int>(m.wParam));
+                return;
+            }
+            TranslateMessage(&m);
+            DispatchMessageA(&m);
+        }
+    }
+}
+
+}  // namespace
+
+bool ChooseNewFormat(const std::string& networkDrive, int audioQuality, uint8_t& formatTag, double& sampleRate) {
+    if (!networkDrive.empty()) {
+        formatTag = 49;
+        sampleRate = 11025;
+        return true;
+    }
+    switch (audioQuality) {
+        case 0: formatTag = 49; sampleRate = 11025; return true;
+        case 1: formatTag = 1; sampleRate = 11025; return true;
+        case 2: formatTag = 1; sampleRate = 22050; return true;
+        default: return false;
+    }
+}
+
+int32_t SendAudioCommand(const std::string& verb) {
+    VleSeams& s = Seams();
+    Calls c;
+    if (vle.InsertArmed) {
+        c.Note(IntCommand(kc::RecordSoundfile, 1, vle.IpcWindowHandle));
+        vle.InsertArmed = false;
+    }
+    if (vle.OptionsOpen) s.display->RefreshOptionsLevel();
+    vle.RecorderState = GetAudioState();
+    s.display->SetPlayPicture(false);
+
+    if (verb == "bof") {
+        SetAudioPosition(0);
+        s.display->ResetRecordLimitWarnings();
+        s.display->UpdateButtons(2);
+    } else if (verb == "close" || verb == "send") {
+        bool hadFile = !vle.CurrentSoundFile.empty();
+        if (hadFile) ReportDictation();
+        int32_t r = FileCommand(kc::CloseSoundfile);
+        c.Note(r);
+        // A close the kernel did not carry out is no closed dictation to report.
+        if (hadFile && r == 0) NotifyServer(verb == "send" ? 6 : 4);
+        ClearReport();
+        s.files->ClearPicture();
+        vle.SoundInfo.Duration = 0;
+        s.display->ClearPositionTexts();
+        ShowFileInfo("");
+        s.display->ResetRecordLimitWarnings();
+        vle.RecordFlag = false;
+        vle.InsertFlag = false;
+        vle.TakeActive = false;
+        vle.TakeIsInsert = false;
+        vle.FileHasSound = false;
+        s.display->UpdateButtons(1);
+    } else if (verb == "eof") {
+        SetAudioPosition(GetAudioTimeMs());
+        s.display->UpdateButtons(3);
+    } else if (verb == "ff" || verb == "rew") {
+        if (vle.RecorderState != rsSpooling) {
+            c.Note(IntCommand(verb == "ff" ? kc::FastForward : kc::Rewind, 10, vle.IpcWindowHandle));
+            s.display->UpdateButtons(6);
+        }
+    } else if (verb == "new" || verb == "newgsm") {
+        Devices(c);
+        c.Note(FileCommand(kc::SetBackupFile));
+        uint8_t tag = vle.SoundInfo.FormatTag;
+        double rate = vle.SoundInfo.SampleRate;
+        if (verb == "newgsm") {
+            UseNewFormat(49, 11025);
+        } else if (ChooseNewFormat(ReadKey(ini::NetworkDrive), vle.AudioQuality, tag, rate)) {
+            UseNewFormat(tag, rate);
+        } else {
+            UseNewFormat(vle.SoundInfo.FormatTag, vle.SoundInfo.SampleRate);
+        }
+        VoiceStep(c);
+        ApplyBoost();
+        if (verb == "newgsm") s.display->ShowPosition();
+        s.display->ResetRecordLimitWarnings();
+        vle.RecordFlag = false;
+        vle.InsertFlag = false;
+        vle.TakeActive = false;
+        vle.TakeIsInsert = false;
+        s.display->UpdateButtons(1);
+    } else if (verb == "open") {
+        Devices(c);
+        c.Note(FileCommand(kc::SetBackupFile));
+        c.Note(FileCommand(kc::OpenSoundfile));
+        VoiceStep(c);
+        ApplyBoost();
+        vle.RecorderState = GetAudioState();
+        s.display->ResetRecordLimitWarnings();
+        s.display->UpdateButtons(2);
+    } else if (verb == "pause") {
+        if (vle.RecorderState != rsPaused) {
+            c.Note(FileCommand(kc::PlaySoundfile));
+            vle.InsertFlag = false;
+            vle.TakeIsInsert = false;
+            s.display->ResetRecordLimitWarnings();
+            // Codes as the keypad reads them: 2 at the beginning, 3 at the end, 4 in the middle.
+            double pos = GetAudioPosition();
+            if (pos == 0)
+                s.display->UpdateButtons(2);
+            else if (pos >= GetAudioTimeMs() - 250)
+                s.display->UpdateButtons(3);
+            else
+                s.display->UpdateButtons(4);
+        }
+    } else if (verb == "play") {
+        if (vle.RecorderState == rsPaused || vle.RecorderState == rsStopped) {
+            PlayEndRule();
+            s.display->UpdateButtons(5);
+        } else {
+            s.display->UpdateButtons(4);
+        }
+        c.Note(FileCommand(kc::PlaySoundfile));
+    } else if (verb == "play-1") {
+        c.Note(FileCommand(kc::PlaySoundfile));
+    } else if (verb == "record" || verb == "recins") {
+        bool insert = verb == "recins";
+        if (insert)
+            vle.InsertFlag = true;
+        else
+            vle.RecordFlag = true;
+        vle.TakeActive = true;
+        vle.TakeIsInsert = insert;
+        StartTake(c, insert);
+        s.display->ResetRecordLimitWarnings();
+        s.display->UpdateButtons(5);
+    } else if (verb == "silent") {
+        c.Note(FileCommand(kc::PlaySilent));
+    }
+    return c.result;
+}
+
+double ScaleBoost(double value) {
+    double x = value * 1.13;
+    if (x == 50) return 0;
+    if (x > 50) return std::trunc((x - 50) / 2);
+    return -std::trunc(2 * (50 - x));
+}
+
+void ApplyBoost() {
+    std::string boost = ReadKey(ini::Boost);
+    if (boost.empty()) return;
+    std::string text = FormatRegionalNumber(ScaleBoost(ParseNumber(boost)));
+    ForceAudioText(vle.IpcWindowHandle, kc::SetVolume, text, &vle.SoundInfo);
+}
+
+void tmrPegel_Timer() {
+    int32_t i = 0;
+    double level = 0;
+    char buf[16] = {};
+    char* p = buf;
+    ReturnAudio(kc::QueryLevel, &i, &level, &p, &vle.SoundInfo);
+    if (level < 0)
+        Seams().display->ShowLevel(true, 1.0 - std::fabs(level) / 100.0);
+    else
+        Seams().display->ShowLevel(false, 0);
+}
+
+void tmrPosCheck_Timer() {
+    vle.RecorderState = GetAudioState();
+    if (vle.RecorderState != rsNoFileLoaded) Seams().display->ShowPosition();
+    if (vle.StopAtStart && GetAudioPosition() == 0) {
+        SendAudioCommand("pause");
+        vle.StopAtStart = false;
+    }
+}
+
+void OneShot_Timer() {
+    OneShot.SetEnabled(false);
+    std::string tag = LowerCase(OneShot.Tag);
+    VleSeams& s = Seams();
+    if (tag == "clear") {
+        s.display->ClearPositionTip();
+    } else if (tag == "space") {
+        s.window->SpaceKey();
+    } else if (tag == "startup") {
+        // Bounded: a window that is never activated must not hold the start forever.
+        PumpUntilActivated();
+        clsCommand& cmd = clsCommand::Instance();
+        if (!cmd.Wave().empty()) {
+            OpenSoundFile(cmd.Wave());
+            s.display->RefreshDisplay();
+            SendAudioCommand("play");
+        } else if (!cmd.NewFile()) {
+            if (!s.clips->InitForm()) {
+                if (!vle.PhoneTransferActive)
+                    s.window->PressNewDictationButton();
+                else
+                    OpenSoundFile("");
+            } else {
+                OpenSoundFile(s.clips->GetMRU());
+            }
+            s.clips->Unload();
+        } else {
+            s.window->PressNewDictationButton();
+        }
+        tmrPosCheck.SetEnabled(true);
+        s.window->RefreshWindowTracking();
+    } else if (tag == "error") {
+        s.display->RefreshDisplay();
+        OpenSoundFile("");
+        vle.CurrentSoundFile.clear();
+    } else if (tag == "new") {
+        vle.CurrentSoundFile.clear();
+        OpenSoundFile("new");
+    } else if (tag == "term") {
+        s.window->Unload();
+    } else if (tag == "pause") {
+        if (!vle.PlayAgainMark) {
+            SendAudioCommand("pause");
+            s.display->RefreshDisplay();
+            vle.OneShotPending = static_cast<int32_t>(OneShot.Interval());
+        }
+    } else if (tag == "play") {
+        if (vle.ReplayFlag && vle.OneShotPending != 0) {
+            s.display->RefreshDisplay();
+            SendAudioCommand("play");
+            OneShot.Tag = "pause";
+            OneShot.SetInterval(static_cast<UINT>(vle.OneShotPending));
+            OneShot.SetEnabled(true);
+        }
+    }
+}
+
+}  // namespace vlpc

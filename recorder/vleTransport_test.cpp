@@ -1,0 +1,352 @@
+#include "recorder/vleTransport.h"
+
+#include "recorder/modSound.h"
+#include "recorder/testing/RecorderFixture.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace vlpc;
+using vltest::RecorderTest;
+
+class TransportTest : public RecorderTest {
+protected:
+    void SetUp() override {
+        RecorderTest::SetUp();
+        vle.CurrentSoundFile = folder + "\\VLPC001.wav";
+        vle.VosValue = 1;
+        vle.VosStepText = "2";
+    }
+    // A loaded 10-second file in the given state and position.
+    void Script(int32_t state, double posMs, double lenSeconds = 10) {
+        kernel.SetFile(1, lenSeconds, 1, 11025);
+        kernel.SetState(state);
+        kernel.SetPosition(posMs);
+        ReturnAudio(kc::QueryState, nullptr, nullptr, nullptr, &vle.SoundInfo);  // record refreshed
+        kernel.ClearLog();
+        display.codes.clear();
+    }
+};
+
+// Every verb in the states that matter: the kernel commands it sends, in
+// order, and the display code it leaves.
+TEST_F(TransportTest, VerbByStateTable) {
+    struct Case {
+        const char* verb;
+        int32_t state;
+        double pos;
+        const char* commands;
+        int code;  // 0: no display code
+    } cases[] = {
+        {"bof", rsPaused, 5000, "20 7", 2},
+        {"close", rsPaused, 5000, "258", 1},
+        {"send", rsStopped, 0, "258", 1},
+        {"eof", rsStopped, 0, "20 7", 3},
+        {"ff", rsPlaying, 1000, "5", 6},
+        {"rew", rsPlaying, 1000, "6", 6},
+        {"ff", rsSpooling, 1000, "", 0},
+        {"rew", rsSpooling, 1000, "", 0},
+        {"new", rsNoFileLoaded, 0, "261 15 13 263", 1},
+        {"newgsm", rsNoFileLoaded, 0, "261 15 13 263", 1},
+        {"open", rsNoFileLoaded, 0, "261 15 13 1 263", 2},
+        {"pause", rsPlaying, 0, "3", 2},
+        {"pause", rsPlaying, 5000, "3", 4},      // the middle
+        {"pause", rsRecording, 9800, "3", 3},    // at the end (within 250 ms)
+        {"pause", rsPaused, 5000, "", 0},        // paused already: nothing
+        {"play", rsStopped, 3000, "3", 5},
+        {"play", rsPaused, 3000, "3", 5},
+        {"play", rsPlaying, 3000, "3", 4},
+        {"play", rsStopped, 9900, "20 7 3", 5},  // at the end: back 2.5 s first
+        {"play-1", rsPaused, 3000, "3", 0},
+        {"record", rsNoFileLoaded, 0, "262 260 259", 5},
+        {"record", rsPaused, 4000, "262 260 259", 5},
+        {"recins", rsPaused, 4000, "262 260 259", 5},
+        {"silent", rsStopped, 0, "14", 0},
+        {"unknown", rsStopped, 0, "", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.verb) + " in state " + std::to_string(c.state) + " at " + std::to_string(c.pos));
+        vle.CurrentSoundFile = folder + "\\VLPC001.wav";
+        Script(c.state, c.pos);
+        EXPECT_EQ(SendAudioCommand(c.verb), 0);
+        std::string sent = kernel.Commands();
+        EXPECT_EQ(sent, c.commands);
+        EXPECT_EQ(display.LastCode(), c.code);
+    }
+}
+
+TEST_F(TransportTest, ParametersOfTheCommands) {
+    Script(rsNoFileLoaded, 0);
+    vle.InputDeviceIndex = 0;
+    vle.OutputDeviceIndex = 2;
+    std::string file = vle.CurrentSoundFile;
+    SendAudioCommand("new");
+    auto calls = kernel.CommandCalls();
+    ASSERT_EQ(calls.size(), 4u);
+    EXPECT_EQ(calls[0].hwnd, 0u);  // device codes go without the window handle
+    EXPECT_EQ(calls[0].intParam, 0);
+    EXPECT_EQ(calls[1].hwnd, 0u);
+    EXPECT_EQ(calls[1].intParam, 2);
+    EXPECT_EQ(calls[2].hwnd, 0x1234u);
+    EXPECT_EQ(std::string(calls[2].text), file);
+    EXPECT_EQ(calls[3].intParam, 2);  // VOSSTEP
+
+    kernel.ClearLog();
+    vle.VosValue = 0;
+    SendAudioCommand("recins");
+    calls = kernel.CommandCalls();
+    ASSERT_EQ(calls.size(), 3u);
+    EXPECT_EQ(calls[0].intParam, 1);  // beep
+    EXPECT_EQ(calls[1].intParam, 0);  // voice activation off
+    EXPECT_EQ(calls[2].intParam, 1);  // insert mode
+    EXPECT_TRUE(vle.InsertFlag);
+    EXPECT_TRUE(vle.TakeIsInsert);
+
+    kernel.ClearLog();
+    SendAudioCommand("record");
+    EXPECT_EQ(kernel.CommandCalls().back().intParam, 0);  // overwrite mode
+    EXPECT_TRUE(vle.RecordFlag);
+
+    Script(rsPlaying, 1000);
+    SendAudioCommand("ff");
+    EXPECT_EQ(kernel.CommandCalls().at(0).intParam, 10);
+}
+
+TEST_F(TransportTest, PlayAtTheEndReplaysTheLastSeconds) {
+    struct { double len; double pos; const char* to; } cases[] = {
+        {10, 9900, "7500"},  // 2.5 s before the end
+        {2, 1990, "1"},      // shorter than 2.5 s: from position 1
+    };
+    for (auto& c : cases) {
+        Script(rsStopped, c.pos, c.len);
+        vle.PlayAgainMark = false;
+        SendAudioCommand("play");
+        auto calls = kernel.CommandCalls();
+        ASSERT_EQ(calls.size(), 3u);
+        EXPECT_STREQ(calls[0].text, "0");
+        EXPECT_STREQ(calls[1].text, c.to);
+        EXPECT_TRUE(vle.PlayAgainMark);
+        EXPECT_TRUE(display.playAlternate);
+    }
+    // With the replay flag set no play-again mark is set.
+    Script(rsStopped, 9900);
+    vle.PlayAgainMark = false;
+    vle.ReplayFlag = true;
+    SendAudioCommand("play");
+    EXPECT_FALSE(vle.PlayAgainMark);
+}
+
+TEST_F(TransportTest, ArmedInsertEndsBeforeTheNextVerb) {
+    Script(rsRecording, 4000);
+    vle.InsertArmed = true;
+    SendAudioCommand("bof");
+    auto calls = kernel.CommandCalls();
+    ASSERT_GE(calls.size(), 1u);
+    EXPECT_EQ(calls[0].code, 259);
+    EXPECT_EQ(calls[0].intParam, 1);
+    EXPECT_FALSE(vle.InsertArmed);
+    EXPECT_EQ(kernel.Commands(), "259 20 7");
+}
+
+// The format of a new dictation over NetworkDrive x AudioQuality, as the
+// kernel sees it at code 263 and again at the first record command.
+TEST_F(TransportTest, FormatChoiceOfNew) {
+    struct { const char* drive; int quality; int tag; double rate; } cases[] = {
+        {"", 0, 49, 11025},        {"", 1, 1, 11025},          {"", 2, 1, 22050},
+        {"D:\\Diktate", 0, 49, 11025}, {"D:\\Diktate", 1, 49, 11025}, {"D:\\Diktate", 2, 49, 11025},
+        {"\\\\srv\\share", 2, 49, 11025},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(std::string(c.drive) + " quality " + std::to_string(c.quality));
+        WriteKey(ini::NetworkDrive, c.drive);
+        vle.AudioQuality = c.quality;
+        kernel.Reset();  // no file loaded: every call zeroes the record
+        SendAudioCommand("new");
+        SendAudioCommand("record");
+        auto calls = kernel.CommandCalls();
+        ASSERT_EQ(kernel.Commands(), "261 15 13 263 262 260 259");
+        EXPECT_EQ(calls[3].formatTag, c.tag);
+        EXPECT_EQ(calls[3].sampleRate, c.rate);
+        EXPECT_EQ(calls[6].formatTag, c.tag);
+        EXPECT_EQ(calls[6].sampleRate, c.rate);
+    }
+    // Another quality leaves the record as it is.
+    WriteKey(ini::NetworkDrive, "");
+    vle.AudioQuality = 7;
+    kernel.Reset();
+    vle.NewFormatTag = 0;
+    vle.SoundInfo = SoundFileInfo{};
+    vle.SoundInfo.FormatTag = 17;
+    vle.SoundInfo.SampleRate = 8000;
+    SendAudioCommand("new");
+    auto calls = kernel.CommandCalls();
+    EXPECT_EQ(calls[3].formatTag, 0);  // refreshed to zero by the earlier calls, not chosen here
+
+    kernel.Reset();
+    SendAudioCommand("newgsm");
+    EXPECT_EQ(kernel.CommandCalls()[3].formatTag, 49);
+}
+
+TEST(Boost, Scaling) {
+    struct { double in; double out; } cases[] = {
+        {100, 31}, {0, -100}, {50, 3}, {40, -9}, {60, 8}, {-10, -122},
+    };
+    for (auto& c : cases) EXPECT_EQ(ScaleBoost(c.in), c.out) << c.in;
+}
+
+TEST_F(TransportTest, BoostGoesToTheKernelOnlyWhenSet) {
+    Script(rsNoFileLoaded, 0);
+    SendAudioCommand("new");
+    EXPECT_EQ(kernel.Commands(), "261 15 13 263");
+    struct { const char* setting; const char* sent; } cases[] = {{"100", "31"}, {"0", "-100"}, {"60", "8"}};
+    for (auto& c : cases) {
+        WriteKey(ini::Boost, c.setting);
+        kernel.ClearLog();
+        SendAudioCommand("open");
+        auto calls = kernel.CommandCalls();
+        EXPECT_EQ(kernel.Commands(), "261 15 13 1 263 10");
+        EXPECT_STREQ(calls.back().text, c.sent);
+    }
+}
+
+TEST_F(TransportTest, CloseIsReportedToTheServerOnlyWhenItWorked) {
+    UseServer();
+    Script(rsPaused, 3000, 12.4);
+    SendAudioCommand("close");
+    ASSERT_EQ(serverLog.size(), 13u);
+    EXPECT_EQ(serverLog[0], "FileName=" + folder + "\\VLPC001.wav");
+    EXPECT_EQ(serverLog[4], "FileLength=12");
+    EXPECT_EQ(serverLog[5], "FileNr=VLPC-3/10");
+    EXPECT_EQ(serverLog[6], "FileClosed(" + folder + "\\VLPC001.wav)");
+    EXPECT_EQ(serverLog[7], "FileName=");
+
+    serverLog.clear();
+    Script(rsPaused, 3000);
+    SendAudioCommand("send");
+    ASSERT_GE(serverLog.size(), 7u);
+    EXPECT_EQ(serverLog[6], "SendMail(" + folder + "\\VLPC001.wav)");
+
+    // The kernel failed the close: no report of a closed or mailed dictation.
+    for (const char* verb : {"close", "send"}) {
+        serverLog.clear();
+        vle.CurrentSoundFile = folder + "\\VLPC001.wav";
+        Script(rsPaused, 3000);
+        kernel.SetResult(258, 255);
+        EXPECT_EQ(SendAudioCommand(verb), 255);
+        for (const std::string& l : serverLog) {
+            EXPECT_EQ(l.find("FileClosed"), std::string::npos) << verb;
+            EXPECT_EQ(l.find("SendMail"), std::string::npos) << verb;
+        }
+        kernel.SetResult(258, 0);
+    }
+
+    // Nothing open: nothing reported.
+    serverLog.clear();
+    vle.CurrentSoundFile.clear();
+    SendAudioCommand("close");
+    for (const std::string& l : serverLog) EXPECT_EQ(l.find("FileClosed"), std::string::npos);
+}
+
+TEST_F(TransportTest, MissingKernelIsAResultNotACrash) {
+    SetSoundKernelPath(folder + "\\no-such-kernel.dll");
+    EXPECT_EQ(SendAudioCommand("record"), kKernelMissing);
+    EXPECT_EQ(GetAudioState(), 0);
+}
+
+TEST_F(TransportTest, PositionsTravelInTheRegionalNumberFormat) {
+    char old[8] = {};
+    GetLocaleInfoA(LOCALE_USER_DEFAULT, LOCALE_SDECIMAL, old, sizeof old);
+    ASSERT_TRUE(SetLocaleInfoA(LOCALE_USER_DEFAULT, LOCALE_SDECIMAL, ","));
+    Script(rsPaused, 0);
+    SetAudioPosition(12.5);
+    SetLocaleInfoA(LOCALE_USER_DEFAULT, LOCALE_SDECIMAL, old);
+    auto calls = kernel.CommandCalls();
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_EQ(calls[0].code, 20);
+    EXPECT_STREQ(calls[0].text, "0");
+    EXPECT_EQ(calls[1].code, 7);
+    EXPECT_STREQ(calls[1].text, "12,5");
+}
+
+TEST_F(TransportTest, LevelAndPositionTimers) {
+    Script(rsRecording, 0);
+    kernel.SetLevel(-25);
+    tmrPegel_Timer();
+    EXPECT_TRUE(display.levelShown);
+    EXPECT_DOUBLE_EQ(display.levelFraction, 0.75);
+    kernel.SetLevel(0);
+    tmrPegel_Timer();
+    EXPECT_FALSE(display.levelShown);
+
+    // The rewind key's stop at the start: "pause" once the position is 0.
+    Script(rsPlaying, 0);
+    vle.StopAtStart = true;
+    tmrPosCheck_Timer();
+    EXPECT_EQ(display.positions, 1);
+    EXPECT_EQ(kernel.Commands(), "3");
+    EXPECT_FALSE(vle.StopAtStart);
+
+    Script(rsNoFileLoaded, 0);
+    display.positions = 0;
+    tmrPosCheck_Timer();
+    EXPECT_EQ(display.positions, 0);
+}
+
+TEST_F(TransportTest, OneShotCommands) {
+    struct { const char* tag; int vltest::RecordingWindow::*counter; } cases[] = {
+        {"Space", &vltest::RecordingWindow::spaces}, {"term", &vltest::RecordingWindow::unloads}};
+    for (auto& c : cases) {
+        OneShot.Tag = c.tag;
+        OneShot.SetEnabled(true);
+        OneShot_Timer();
+        EXPECT_FALSE(OneShot.Enabled());
+        EXPECT_EQ(window.*c.counter, 1) << c.tag;
+    }
+    OneShot.Tag = "clear";
+    OneShot_Timer();
+    EXPECT_EQ(display.tips, 1);
+
+    // "pause" keeps the interval for a later "play" with the replay flag.
+    Script(rsPlaying, 3000);
+    OneShot.Tag = "pause";
+    OneShot.SetInterval(700);
+    OneShot_Timer();
+    EXPECT_EQ(kernel.Commands(), "3");
+    EXPECT_EQ(vle.OneShotPending, 700);
+    Script(rsPaused, 3000);
+    vle.ReplayFlag = true;
+    OneShot.Tag = "play";
+    OneShot_Timer();
+    EXPECT_EQ(kernel.Commands(), "3");
+    EXPECT_EQ(OneShot.Tag, "pause");
+    EXPECT_TRUE(OneShot.Enabled());
+    OneShot.SetEnabled(false);
+}
+
+// The start command waits for the window's activation, but not forever.
+TEST_F(TransportTest, StartupWaitEndsWithoutActivation) {
+    vle.MainWindowActivated = false;
+    StartupWaitMs = 300;
+    OneShot.Tag = "Startup";
+    OneShot_Timer();  // returns after the bounded wait
+    EXPECT_EQ(window.newPresses, 1);  // no clip list: a new dictation
+    EXPECT_EQ(clips.unloads, 1);
+    EXPECT_TRUE(tmrPosCheck.Enabled());
+    EXPECT_EQ(window.tracking, 1);
+    tmrPosCheck.SetEnabled(false);
+
+    // A file on the command line is opened and played.
+    vle.MainWindowActivated = true;
+    clsCommand::Instance().Wave(folder + "\\given.wav");
+    Script(rsNoFileLoaded, 0);
+    OneShot.Tag = "startup";
+    OneShot_Timer();
+    std::string sent = kernel.Commands();
+    EXPECT_NE(sent.find("13 1 263"), std::string::npos) << sent;
+    EXPECT_EQ(sent.substr(sent.size() - 1), "3") << sent;
+    EXPECT_EQ(vle.CurrentSoundFile, folder + "\\given.wav");
+    tmrPosCheck.SetEnabled(false);
+}
+
+}  // namespace
