@@ -1,0 +1,677 @@
+#include "soundkernel/TVLAudioPlayer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "soundkernel/AudioIO.h"
+#include "soundkernel/libshared/uVar.h"
+#include "soundkernel/uKernelState.h"
+#include "soundkernel/uPlayerMath.h"
+#include "soundkernel/uSoundFileOperation.h"
+#include "soundkernel/uTools.h"
+#include "soundkernel/uWaveTimer.h"
+
+namespace vl {
+
+namespace {
+
+TRecordSeam g_recordSeam = nullptr;
+constexpr int32_t kMergeBlock = 1048576;
+
+TProgressSender& Progress() {
+    static TProgressSender sender("PROGRESS ");
+    return sender;
+}
+
+void SendProgress(const std::string& path, const std::string& value) {
+    Progress().SendProgress(Kernel().progressWindow, path, value);
+}
+
+// Percent of done in whole, "0" for an empty whole.
+std::string PercentOf(int64_t done, int64_t whole) {
+    return whole > 0 ? FormatPercent(double(done) / double(whole) * 100.0) : std::string("0");
+}
+
+// Copies count bytes (to the end when count < 0) from one stream position to
+// another stream's position, in merge blocks; after each block report(copied).
+template <class Report>
+int64_t CopyBlocks(TFileStream& from, TFileStream& to, Report report) {
+    std::vector<uint8_t> buf(kMergeBlock);
+    int64_t copied = 0;
+    for (;;) {
+        int32_t got = from.Read(buf.data(), kMergeBlock);
+        if (got <= 0) break;
+        to.WriteAll(buf.data(), got);
+        copied += got;
+        report(copied);
+    }
+    return copied;
+}
+
+}  // namespace
+
+void TVLAudioPlayer::SetRecordSeam(TRecordSeam seam) { g_recordSeam = seam; }
+
+// ---------------------------------------------------------------- life
+
+TVLAudioPlayer::TVLAudioPlayer(const std::string& path, SoundFileInfo& record) : filePath(path) {
+    TKernel& k = Kernel();
+    output = std::make_unique<TAudioOut>();
+    output->SetOnFill([this](char* b, uint32_t& len, bool& spooling, uint32_t& end) {
+        double endMs = 0;
+        bool more = FillBuffer(reinterpret_cast<uint8_t*>(b), len, spooling, endMs);
+        end = static_cast<uint32_t>(std::max(0.0, endMs));
+        return more;
+    });
+    input = std::make_unique<TAudioIn>();
+    input->SetOnTake([this](char* b, uint32_t& len) { return TakeBuffer(reinterpret_cast<uint8_t*>(b), len); });
+    k.maxVoiceEnergy = 0;
+
+    safeSpooling = ReadSetting("VL2000", "SpoolSaftly", "0") == "1";
+
+    spoolTimer_ = std::make_unique<TWaveTimerPR>();
+    spoolTimer_->SetOnTimer([this] { SpoolTick(); });
+    spoolTimer_->SetEnabled(true);
+    resultCode = 0;
+    spoolStep = 1;
+    playSilent = 0;
+    k.blockSize = 8192;
+    k.volumeFactor = 1.0;
+    k.rateFactor = 1.0;
+    KernelClock().Reset();
+    mute_ = false;
+
+    try {
+        stream = std::make_unique<TUAFStream>(path, TFileStream::fmOpenReadWrite, this);
+        if (!stream->valid) resultCode = AM_ERR_OPEN_FAILED;
+    } catch (...) {
+        resultCode = AM_ERR_OPEN_FAILED;
+    }
+    if (resultCode == 0) {
+        FillSoundFileInfo(*stream, record);
+        k.info = record;
+        KernelFileValues().sampleRate = record.SampleRate;
+        KernelFileValues().channels = record.Channels;
+        try {
+            SetUpDevices();
+        } catch (...) {
+            resultCode = AM_ERR_DEVICE_SETUP;
+        }
+    }
+    spectrum_ = std::make_unique<TSpectrumWork>(static_cast<int>(std::max<uint32_t>(readBlock / 2, 1)));
+}
+
+void TVLAudioPlayer::SetUpDevices() {
+    TKernel& k = Kernel();
+    const TWaveFormat& f = stream->format;
+    if (f.formatTag != 1 && f.formatTag != 2 && f.formatTag != 17)
+        k.blockSize = static_cast<int32_t>(stream->BlockSize(8192));
+    output->SetSamplesPerSec(f.samplesPerSec);
+    output->SetStereo(f.channels != 1);
+    output->SetBits(16);
+    output->Pause(false);
+    output->SetBufferCount(4);
+    output->SetDeviceNumber(k.outputDevice);
+    stereoFile = f.channels == 2;
+    readBlock = stereoFile ? k.blockSize : k.blockSize / 2;
+    output->SetBufferSize(k.blockSize);
+    // Mono files are played on both channels.
+    output->SetStereo(true);
+    input->SetBufferSize(output->BufferSize());
+    input->SetBufferCount(output->BufferCount());
+    input->SetSamplesPerSec(f.samplesPerSec);
+    input->SetBits(16);
+    input->SetDeviceNumber(k.inputDevice);
+    input->SetStereo(false);
+}
+
+TVLAudioPlayer::~TVLAudioPlayer() {
+    try {
+        StopAll();
+        PumpMessages();
+    } catch (...) {
+    }
+    spectrum_.reset();
+    KernelClock().Reset();
+    if (stream) {
+        try {
+            stream->CloseWriteBack();
+        } catch (...) {
+            // The file stays as it is; nothing more can be done on close.
+        }
+        stream.reset();
+    }
+    Kernel().state = rsNoFileLoaded;
+    output.reset();
+    input.reset();
+    if (spoolTimer_) {
+        spoolTimer_->SetEnabled(false);
+        spoolTimer_->SetOnTimer(nullptr);
+        spoolTimer_.reset();
+    }
+    Sleep(120);
+}
+
+// ---------------------------------------------------------------- stream host
+
+void TVLAudioPlayer::StreamCreated(TUAFStream&) {
+    waveTimer_ = std::make_unique<TWaveTimer>();
+    SetCurrentWaveTimer(waveTimer_.get());
+}
+
+void TVLAudioPlayer::StreamFreed(TUAFStream&) {
+    // Whichever stream made the current timer, it stops with this one; a
+    // player still running goes on with returned buffers alone.
+    if (TWaveTimer* current = CurrentWaveTimer()) {
+        current->SetEnabled(false);
+        SetCurrentWaveTimer(nullptr);
+    }
+    waveTimer_.reset();
+}
+
+void TVLAudioPlayer::SetPositionClock(double ms) {
+    KernelClock().position = ms;
+    KernelClock().accumulated = 0.0;
+}
+
+uint8_t* TVLAudioPlayer::MarkerTable() { return Kernel().markers; }
+
+void TVLAudioPlayer::SetLastResult(int32_t code) { Kernel().lastResult = code; }
+
+bool TVLAudioPlayer::InputPaused() { return input && input->Paused(); }
+
+bool TVLAudioPlayer::OutputActive() const { return output && output->Active(); }
+bool TVLAudioPlayer::InputActive() const { return input && input->Active(); }
+double TVLAudioPlayer::OutputLevel() const { return output ? output->Level() : -100.0; }
+double TVLAudioPlayer::InputLevel() const { return input ? input->Level() : -100.0; }
+
+// ---------------------------------------------------------------- callbacks
+
+bool TVLAudioPlayer::FillBuffer(uint8_t* buffer, uint32_t& length, bool& spooling, double& endPosition) {
+    TKernel& k = Kernel();
+    if (!stream || !stream->valid) return false;
+    const uint32_t capacity = length;
+    const double blockMs = BlockDurationMs(readBlock, stream->format.channels, stream->format.samplesPerSec);
+    if (rewindSpeed > 0) stream->TimeSet(stream->TimeGet() - rewindSpeed * 2 * blockMs);
+    if (forwardSpeed > 0) stream->TimeSet(stream->TimeGet() + forwardSpeed * blockMs);
+    spooling = forwardSpeed != 0 || rewindSpeed != 0;
+
+    uint8_t* block = nullptr;
+    int32_t n = 0;
+    if (!(rewindSpeed > 0 && stream->TimeGet() <= 0)) {
+        n = stream->ReadConverted(block, readBlock);
+        endPosition = std::nearbyint(stream->TimeGet());
+    }
+    if (n <= 0 || !block) {
+        stream->TimeSet(stream->TimeGet());
+        k.state = rsStopped;
+        length = 0;
+        return false;
+    }
+    uint32_t bytes = static_cast<uint32_t>(n);
+    if (spooling) bytes = std::min<uint32_t>(SnippetBytes(bytes, std::max(forwardSpeed, rewindSpeed)), readBlock);
+    // Whole frames only: the output is 16-bit stereo.
+    const uint32_t frameIn = stereoFile ? 4 : 2;
+    bytes -= bytes % frameIn;
+    const uint32_t outBytes = stereoFile ? bytes : 2 * bytes;
+    if (outBytes > capacity) bytes = stereoFile ? capacity - capacity % 4 : capacity / 4 * 2;
+
+    if (safeSpooling && spooling && mute_) {
+        length = stereoFile ? bytes : 2 * bytes;
+        std::memset(buffer, 0, length);
+        return true;
+    }
+    auto* samples = reinterpret_cast<int16_t*>(block);
+    if (mute_) std::memset(block, 0, bytes);
+    if (!stereoFile) {
+        SampleFilter(*spectrum_, k.filter, samples, static_cast<int32_t>(bytes));
+        Equalizer(*spectrum_, k.equalizer, k.equalizerCurve, samples, static_cast<int32_t>(bytes));
+    }
+    int64_t sum = 0;
+    int32_t frames = 0;
+    length = CopyWithVolume(samples, bytes, stereoFile, k.volumeFactor, reinterpret_cast<int16_t*>(buffer), sum,
+                            frames);
+    if (playSilent == 1 && !stereoFile && !SilenceTest(samples, static_cast<int32_t>(bytes / 2))) {
+        std::memset(buffer, 0, 4);
+        length = 4;
+    }
+    output->SetFillLevel(OutputLevelFor(sum, frames));
+    return true;
+}
+
+bool TVLAudioPlayer::TakeBuffer(uint8_t* buffer, uint32_t& length) {
+    TKernel& k = Kernel();
+    if (g_recordSeam) g_recordSeam(reinterpret_cast<int16_t*>(buffer), length);
+    auto* samples = reinterpret_cast<int16_t*>(buffer);
+    const uint32_t count = length / 2;
+    input->SetWriteEnabled(true);
+    if (k.voiceActivation) {
+        if (!VoiceDetector(samples, static_cast<int32_t>(count), k.voiceThreshold, k.maxVoiceEnergy)) {
+            input->SetWriteEnabled(false);
+            EnableKernelWaveTimer(false);
+        } else if (!input->Paused()) {
+            EnableKernelWaveTimer(true);
+        }
+    }
+    input->SetFillLevel(InputLevelFor(samples, count));
+    if (input->WriteEnabled() && stream && stream->valid) stream->WriteConverted(buffer, length);
+    return true;
+}
+
+void TVLAudioPlayer::SpoolTick() {
+    TKernel& k = Kernel();
+    if (++k.spoolTicks < 8) return;
+    k.spoolTicks = 0;
+    ++k.accelerationCount;
+    if (rewindSpeed > 0) {
+        forwardSpeed = 0;
+        rewindSpeed = SpoolSpeed(spoolStep, k.accelerationCount);
+    } else if (forwardSpeed > 0) {
+        rewindSpeed = 0;
+        forwardSpeed = SpoolSpeed(spoolStep, k.accelerationCount);
+    } else {
+        k.accelerationCount = 0;
+        mute_ = false;
+        forwardSpeed = rewindSpeed = 0;
+    }
+}
+
+// ---------------------------------------------------------------- transport
+
+void TVLAudioPlayer::StopAll() {
+    if (input) {
+        input->StopAtOnce();
+        input->Pause(false);
+    }
+    if (output) {
+        output->StopAtOnce();
+        output->Pause(false);
+    }
+}
+
+bool TVLAudioPlayer::StartOutput() { return output->Start(); }
+
+int32_t TVLAudioPlayer::Play() {
+    TKernel& k = Kernel();
+    mute_ = false;
+    forwardSpeed = rewindSpeed = 0;
+    if (input->Active()) {
+        input->StopAtOnce();
+        input->Pause(false);
+    }
+    int32_t result = 0;
+    if (output->Active()) {
+        output->Pause(k.state == rsStopped ? false : !output->Paused());
+    } else {
+        stream->TimeSet(KernelClock().position);
+        if (!StartOutput() && !output->NoFilledBuffer()) result = AM_ERR_PLAY_START;
+    }
+    k.state = (output->Paused() || !output->Active() || output->Queued() <= 1) ? rsPaused : rsPlaying;
+    return result;
+}
+
+void TVLAudioPlayer::PauseToggle() {
+    TKernel& k = Kernel();
+    if (output->Active()) {
+        output->Pause(!output->Paused());
+        k.state = output->Paused() ? rsPaused : rsPlaying;
+    }
+    if (input->Active()) {
+        input->Pause(!input->Paused());
+        k.state = input->Paused() ? rsPaused : rsRecording;
+    }
+    mute_ = false;
+}
+
+void TVLAudioPlayer::EndInsertTake() {
+    TKernel& k = Kernel();
+    if (!input->Active()) return;
+    if (k.state == rsRecording && stream && stream->insertMode) InternalCommand(RECORDER_RECORD_SOUNDFILE, 1);
+    input->StopAtOnce();
+    input->Pause(false);
+}
+
+void TVLAudioPlayer::FastForward(int32_t step) {
+    TKernel& k = Kernel();
+    EndInsertTake();
+    if (!output->Active()) {
+        bool m = mute_;
+        InternalCommand(PLAYER_PLAY_SOUNDFILE, 0);
+        mute_ = m;
+    }
+    rewindSpeed = 0;
+    spoolStep = step;
+    k.accelerationCount = 0;
+    if (forwardSpeed >= 1) {
+        forwardSpeed = 0;
+        k.state = output->Paused() ? rsPaused : rsPlaying;
+        mute_ = false;
+    } else {
+        output->Pause(true);
+        forwardSpeed = 1.1;
+        output->Flush();
+        output->Pause(false);
+        k.spoolTicks = 0;
+        if (k.state != rsStopped) k.state = rsSeekForward;
+    }
+}
+
+void TVLAudioPlayer::Rewind(int32_t step) {
+    TKernel& k = Kernel();
+    EndInsertTake();
+    if (!(rewindSpeed > 0)) {
+        if (stream->TimeGet() >= k.info.Duration * 1000 - 100) stream->TimeSet(KernelClock().position - 500);
+        if (!output->Active()) {
+            if (stream->TimeGet() > 200) {
+                bool m = mute_;
+                InternalCommand(PLAYER_PLAY_SOUNDFILE, 0);
+                mute_ = m;
+            } else {
+                k.state = rsStopped;
+            }
+        }
+    }
+    forwardSpeed = 0;
+    spoolStep = step;
+    k.accelerationCount = 0;
+    if (rewindSpeed >= 1) {
+        rewindSpeed = 0;
+        k.state = output->Paused() ? rsPaused : rsPlaying;
+        if (stream->TimeGet() < 200) {
+            output->Pause(true);
+            k.state = rsStopped;
+            stream->TimeSet(0);
+        }
+        mute_ = false;
+    } else if (stream->TimeGet() > 200) {
+        output->Pause(true);
+        rewindSpeed = 1.1;
+        stream->TimeSet(KernelClock().position);
+        output->Flush();
+        output->Pause(false);
+        k.spoolTicks = 0;
+        k.state = rsSeekBack;
+    }
+}
+
+void TVLAudioPlayer::GotoPosition(double ms) {
+    TKernel& k = Kernel();
+    output->Pause(true);
+    output->StopAtOnce();
+    mute_ = false;
+    forwardSpeed = rewindSpeed = 0;
+    if (input->Active()) {
+        if (k.state == rsRecording && stream->insertMode) InternalCommand(RECORDER_RECORD_SOUNDFILE, 1);
+        input->StopAtOnce();
+        input->Pause(false);
+    }
+    stream->TimeSet(ms);
+    k.state = rsStopped;
+    output->Pause(false);
+}
+
+void TVLAudioPlayer::SetPlaybackRate(double factor) {
+    TKernel& k = Kernel();
+    output->StopAtOnce();
+    output->SetSamplesPerSec(static_cast<uint32_t>(std::lround(k.info.SampleRate * factor)));
+    k.rateFactor = factor;
+    if (!output->Paused() && stream->dataSize > 0 && k.state != rsStopped) {
+        StartOutput();
+        k.state = rsPlaying;
+    }
+}
+
+void TVLAudioPlayer::QuickBack(double ms) {
+    TKernel& k = Kernel();
+    if (input->Active()) {
+        input->StopAtOnce();
+        input->Pause(false);
+        PumpMessages();
+    }
+    stream->TimeSet(KernelClock().position - ms);
+    if (stream->TimeGet() >= 1000) {
+        output->Pause(true);
+        output->StopAtOnce();
+        output->Pause(false);
+        forwardSpeed = rewindSpeed = 0;
+    } else {
+        output->StopAtOnce();
+        EnableKernelWaveTimer(false);
+        Sleep(10);
+        stream->TimeSet(0);
+    }
+    k.state = rsPaused;
+}
+
+int32_t TVLAudioPlayer::StartRecording() {
+    output->StopAtOnce();
+    output->Pause(false);
+    stream->TimeSet(KernelClock().position);
+    if (!input->Start()) return AM_ERR_RECORD_START;
+    Kernel().state = rsRecording;
+    return 0;
+}
+
+void TVLAudioPlayer::ToggleRecordPause() {
+    TKernel& k = Kernel();
+    try {
+        output->StopAtOnce();
+        output->Pause(false);
+    } catch (...) {
+    }
+    input->Pause(!input->Paused());
+    if (input->Paused() && stream->insertMode) MergeInsertTake();
+    k.state = k.state == rsRecording ? rsPaused : rsRecording;
+}
+
+// ---------------------------------------------------------------- insert takes
+
+void TVLAudioPlayer::MergeInsertTake() { MergeTake(true); }
+
+void TVLAudioPlayer::MergeTake(bool withProgress) {
+    PumpMessages();
+    TUAFStream& s = *stream;
+    if (!s.insertStream || s.insertStream->Size() <= 4) {
+        s.FreeInsertStream();
+        if (!s.insertPath.empty()) DeleteFileA(s.insertPath.c_str());
+        return;
+    }
+    TFileStream& ins = *s.insertStream;
+    const int64_t inserted = ins.Size() - 4;
+    int32_t at = 0;
+    ins.Seek(0);
+    ins.Read(&at, 4);
+    // A take recorded at a position outside the data goes to its end: the
+    // sound is kept whatever the position says.
+    const int64_t dataEnd = int64_t(s.dataStart) + s.dataSize;
+    int64_t p = at;
+    if (p < s.dataStart || p > dataEnd) p = dataEnd;
+
+    auto progress = [&](const std::string& v) {
+        if (withProgress) SendProgress(s.filePath, v);
+    };
+    // The old tail goes behind the take first, so the take file always holds
+    // everything that is about to be overwritten.
+    progress("0");
+    const int64_t mainSize = s.Size();
+    s.Seek(p);
+    ins.Seek(ins.Size());
+    CopyBlocks(s, ins, [&](int64_t done) { progress(PercentOf(done, mainSize)); });
+    ins.Flush();
+
+    s.Seek(p);
+    ins.Seek(4);
+    progress("0");
+    const int64_t insSize = ins.Size();
+    CopyBlocks(ins, s, [&](int64_t done) { progress(PercentOf(done, insSize)); });
+    progress("-1");
+
+    s.Seek(p + inserted);
+    s.TimeSet(s.TimeGet());
+    s.FreeInsertStream();
+    DeleteFileA(s.insertPath.c_str());
+    s.SizeFix(inserted);
+    s.Flush();
+}
+
+void TVLAudioPlayer::MergeBackupInsert() {
+    if (!stream || !stream->valid) return;
+    TUAFStream& s = *stream;
+    s.insertPath = ChangeFileExt(s.filePath, ".INT");
+    if (!FileExists(s.insertPath)) return;
+    try {
+        s.OpenInsertStream(TFileStream::fmOpenReadWrite);
+        MergeTake(false);
+    } catch (...) {
+        s.FreeInsertStream();
+        DeleteFileA(s.insertPath.c_str());
+    }
+}
+
+// ---------------------------------------------------------------- sound parts
+
+int32_t TVLAudioPlayer::SoundPartCommand(int32_t command, int32_t* param) {
+    TKernel& k = Kernel();
+    if (!stream || !stream->valid) return 0;
+    TSoundPartPaths paths = SoundPartPathsFor(k.backupPath.empty() ? filePath : k.backupPath);
+    const char* text = param && *param ? reinterpret_cast<const char*>(static_cast<uintptr_t>(uint32_t(*param))) : nullptr;
+    if (command == PLAYER_SOUNDPARTS_EXPORT) {
+        std::vector<TSoundPartExport> parts;
+        if (!param || !ReadSoundPartList(reinterpret_cast<const void*>(static_cast<uintptr_t>(uint32_t(*param))), parts))
+            return AM_ERR_SOUNDPART;
+        try {
+            return ExportSoundParts(*stream, paths, parts, k.progressWindow, Progress());
+        } catch (...) {
+            return AM_ERR_SOUNDPART;
+        }
+    }
+    StopAll();
+    if (command == PLAYER_SOUNDPART_PASTE) {
+        partStart = partEnd = ParseNumber(text);
+    } else {
+        ParseRange(text, partStart, partEnd);
+    }
+    {
+        TSoundFileOperation op(*stream, paths, partStart, partEnd);
+        switch (command) {
+        case PLAYER_SOUNDPART_COPY: op.Copy(); break;
+        case PLAYER_SOUNDPART_PASTE: op.Paste(); break;
+        case PLAYER_SOUNDPART_DELETE: op.Delete(); break;
+        case PLAYER_SOUNDPART_CUT: op.Cut(); break;
+        default: break;
+        }
+    }
+    return 0;
+}
+
+// ---------------------------------------------------------------- kernel operations
+
+int32_t KernelRecord(bool insert, const SoundFileInfo* info) {
+    TKernel& k = Kernel();
+    TVLAudioPlayer* p = k.mainPlayer.get();
+    if (!p) {
+        const int tag = info ? info->FormatTag : 0;
+        const int rate = info ? static_cast<int>(std::lround(info->SampleRate)) : 0;
+        if (!WriteSoundHeader(k.backupPath, tag, rate)) return AM_ERR_RECORD_REFUSED;
+        k.mainPlayer = std::make_unique<TVLAudioPlayer>(k.backupPath, k.info);
+        p = k.mainPlayer.get();
+        if (p->stream) p->stream->insertMode = insert;
+        if (!p->stream || !p->stream->valid || !p->input->Start()) return AM_ERR_RECORD_START;
+        k.state = rsRecording;
+        return 0;
+    }
+    if (!p->InputActive()) {
+        if (!p->stream || !p->stream->valid) return AM_ERR_RECORD_START;
+        p->stream->insertMode = insert;
+        return p->StartRecording();
+    }
+    p->ToggleRecordPause();
+    return 0;
+}
+
+int32_t KernelPlayInstructionPart() {
+    TKernel& k = Kernel();
+    TVLAudioPlayer* p = k.mainPlayer.get();
+    if (!p->stream || p->stream->instructionPath.empty() || !FileExists(p->stream->instructionPath))
+        return AM_ERR_NO_VERFUEGUNG;
+    p->StopAll();
+    k.savedPosition = KernelClock().position;
+    SoundFileInfo scratch{};
+    k.instructionPlayer = std::make_unique<TVLAudioPlayer>(p->stream->instructionPath, scratch);
+    if (k.instructionPlayer->resultCode != 0 || !k.instructionPlayer->output->Start()) {
+        return AM_ERR_PLAY_START;
+    }
+    k.state = rsPlaying;
+    return 0;
+}
+
+int32_t KernelRecordInstructionPart() {
+    TKernel& k = Kernel();
+    TVLAudioPlayer* p = k.mainPlayer.get();
+    if (!p->stream || !p->stream->valid) return 0;
+    if (!k.instructionRecorder) {
+        p->StopAll();
+        k.savedPosition = KernelClock().position;
+        std::string side = ChangeFileExt(p->filePath, ".VFG");
+        p->stream->instructionPath = side;
+        if (!WriteSoundHeader(side, p->stream->format.formatTag, static_cast<int>(p->stream->format.samplesPerSec)))
+            return AM_ERR_RECORD_START;
+        SoundFileInfo scratch{};
+        k.instructionRecorder = std::make_unique<TVLAudioPlayer>(side, scratch);
+        if (k.instructionRecorder->resultCode != 0 || !k.instructionRecorder->input->Start())
+            return AM_ERR_RECORD_START;
+        k.state = rsRecording;
+        return 0;
+    }
+    TVLAudioPlayer* r = k.instructionRecorder.get();
+    r->input->StopAtOnce();
+    PumpMessages();
+    const double ms = r->stream && r->stream->format.avgBytesPerSec
+                          ? double(r->stream->dataSize) / r->stream->format.avgBytesPerSec * 1000
+                          : 0;
+    // Too short to be an instruction: not appended on close (the side file stays).
+    if (ms < 1000) p->stream->instructionPath.clear();
+    k.instructionRecorder.reset();
+    k.state = rsStopped;
+    KernelClock().position = k.savedPosition;
+    return 0;
+}
+
+}  // namespace vl
+
+namespace vl {
+
+void KernelBeep(int32_t command, int32_t param) {
+    TKernel& k = Kernel();
+    if (TVLAudioPlayer* p = k.mainPlayer.get()) {
+        if (p->input->Active() && p->input->Paused()) {
+            p->input->StopAtOnce();
+            PumpMessages();
+        }
+        if (p->output->Active()) {
+            p->output->StopAtOnce();
+            PumpMessages();
+        }
+    }
+    if (param == 1) PlayKernelBeep(command == RECORDER_BEEP ? "WaveBeep" : "WaveBeep1");
+}
+
+}  // namespace vl
+
+#if __has_include("soundkernel/TVLBeepPlayer.h")
+#include "soundkernel/TVLBeepPlayer.h"
+#define VL_HAVE_BEEP_PLAYER 1
+#endif
+
+namespace vl {
+
+void PlayKernelBeep(const char* resource) {
+#ifdef VL_HAVE_BEEP_PLAYER
+    PlayBeepResource(resource);
+#else
+    (void)resource;
+#endif
+}
+
+}  // namespace vl

@@ -1,0 +1,118 @@
+// The object behind every open dictation: the sound-file stream, one output
+// and one input device, the 100 ms spooling timer and the spectrum work of
+// the equaliser. It fills output buffers from the file and stores recorded
+// buffers, and carries the transport the kernel's commands drive.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "soundkernel/libshared/uUAFRW.h"
+#include "soundkernel/uAudioMain.h"
+
+namespace vl {
+
+class TAudioOut;
+class TAudioIn;
+class TTimer;
+class TWaveTimer;
+class TSpectrumWork;
+
+// Where recorded sound comes from. The input device in use; tests put a
+// scripted source of known PCM in its place.
+using TRecordSeam = bool (*)(int16_t* buffer, uint32_t bytes);
+
+class TVLAudioPlayer : public IUAFHost {
+public:
+    // Opens path and sets the devices up; resultCode tells how it went
+    // (0, 2 not a sound file, 7 device set-up failed). record is filled.
+    TVLAudioPlayer(const std::string& path, SoundFileInfo& record);
+    // Stops the devices and writes the instruction part and markers back.
+    ~TVLAudioPlayer() override;
+    TVLAudioPlayer(const TVLAudioPlayer&) = delete;
+    TVLAudioPlayer& operator=(const TVLAudioPlayer&) = delete;
+
+    // Device callbacks (on the user-interface thread).
+    bool FillBuffer(uint8_t* buffer, uint32_t& length, bool& spooling, double& endPosition);
+    bool TakeBuffer(uint8_t* buffer, uint32_t& length);
+    // Spooling timer callback (every 100 ms, acts every 8th tick).
+    void SpoolTick();
+
+    void SetMute(bool mute) { mute_ = mute; }
+    bool Muted() const { return mute_; }
+    bool HasDevices() const { return output && input; }
+
+    // Transport of the commands.
+    int32_t Play();                       // 3
+    void PauseToggle();                   // 12
+    void FastForward(int32_t step);       // 5
+    void Rewind(int32_t step);            // 6
+    void GotoPosition(double ms);         // 7
+    void SetPlaybackRate(double factor);  // 11
+    void QuickBack(double ms);            // 20
+    int32_t StartRecording();             // 259 step 2 (and 1 after construction)
+    void ToggleRecordPause();             // 259 step 3
+    // Stops output and input at once and unpauses both.
+    void StopAll();
+    // Ends a running insert take as command 259 would.
+    void EndInsertTake();
+    // The held insert take goes into the file at its position, with progress texts.
+    void MergeInsertTake();
+    // Command 13: merges an ".INT" file left by an interrupted take.
+    void MergeBackupInsert();
+    int32_t SoundPartCommand(int32_t command, int32_t* param);
+
+    double OutputLevel() const;
+    double InputLevel() const;
+    bool OutputActive() const;
+    bool InputActive() const;
+    bool InputPaused() override;
+
+    // IUAFHost
+    void StreamCreated(TUAFStream& s) override;
+    void StreamFreed(TUAFStream& s) override;
+    void SetPositionClock(double ms) override;
+    uint8_t* MarkerTable() override;
+    void SetLastResult(int32_t code) override;
+
+    std::unique_ptr<TAudioOut> output;
+    std::unique_ptr<TAudioIn> input;
+    std::string filePath;
+    std::unique_ptr<TUAFStream> stream;
+    bool stereoFile = false;
+    int32_t spoolStep = 1;
+    int32_t playSilent = 0;
+    double partStart = 0, partEnd = 0;
+    bool safeSpooling = false;
+    uint32_t readBlock = 4096;
+    double forwardSpeed = 0, rewindSpeed = 0;
+    int32_t resultCode = 0;
+
+    // Recorded sound from a seam in place of the microphone (tests).
+    static void SetRecordSeam(TRecordSeam seam);
+
+private:
+    void SetUpDevices();
+    bool StartOutput();
+    void MergeTake(bool withProgress);
+
+    bool mute_ = false;
+    std::unique_ptr<TTimer> spoolTimer_;
+    std::unique_ptr<TSpectrumWork> spectrum_;
+    std::unique_ptr<TWaveTimer> waveTimer_;
+    std::vector<int16_t> silence_;
+};
+
+// Kernel operations that involve more than one player.
+int32_t KernelRecord(bool insert, const SoundFileInfo* info);  // 259
+int32_t KernelPlayInstructionPart();        // 21
+int32_t KernelRecordInstructionPart();      // 265
+void KernelBeep(int32_t command, int32_t param);  // 262, 264
+// Plays a beep resource of the library to its end (beep player).
+void PlayKernelBeep(const char* resource);
+// Runs a command as the kernel itself (busy flag cleared, the kernel's own record).
+int32_t InternalCommand(int32_t command, int32_t param);
+
+}  // namespace vl

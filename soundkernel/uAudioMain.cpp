@@ -1,0 +1,378 @@
+#include "soundkernel/uAudioMain.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <mmsystem.h>
+
+#include "soundkernel/AudioIO.h"
+#include "soundkernel/TVLAudioPlayer.h"
+#include "soundkernel/libshared/uVar.h"
+#include "soundkernel/uDebugTap.h"
+#include "soundkernel/uKernelState.h"
+
+namespace vl {
+
+TKernel& Kernel() {
+    static TKernel kernel;
+    return kernel;
+}
+
+void ResetKernel() {
+    TKernel& k = Kernel();
+    k.instructionPlayer.reset();
+    k.instructionRecorder.reset();
+    k.mainPlayer.reset();
+    k.state = rsNoFileLoaded;
+    k.forceBusy = k.returnBusy = false;
+}
+
+// ---------------------------------------------------------------- plain rules
+
+double VolumeFactorFor(double v) {
+    if (v == 0) v = 1;
+    if (v > 0) return v / 4 + 1;
+    return 5 / (std::fabs(v) / 4 + 5);
+}
+
+int32_t VoiceThresholdFor(int32_t step) {
+    switch (step) {
+    case 1: return 400;
+    case 2: return 500;
+    case 3: return 600;
+    default: return step;
+    }
+}
+
+double ParseNumber(const char* text) {
+    if (!text) throw EStreamError("no number");
+    std::string t = Trim(text);
+    char sep[8] = ".";
+    GetLocaleInfoA(LOCALE_USER_DEFAULT, LOCALE_SDECIMAL, sep, sizeof sep);
+    if (sep[0] && sep[0] != '.') {
+        for (char& c : t)
+            if (c == sep[0]) c = '.';
+            else if (c == '.') c = '\x01';  // a point is no separator here
+    }
+    if (t.empty()) throw EStreamError("'' is not a valid number");
+    char* end = nullptr;
+    double v = std::strtod(t.c_str(), &end);
+    if (end == t.c_str() || *end != 0 || !std::isfinite(v))
+        throw EStreamError("'" + std::string(text) + "' is not a valid number");
+    return v;
+}
+
+void ParseRange(const char* text, double& start, double& end) {
+    std::string t = text ? text : "";
+    size_t hash = t.find('#');
+    if (hash == std::string::npos) throw EStreamError("range without '#'");
+    start = ParseNumber(t.substr(0, hash).c_str());
+    end = ParseNumber(t.substr(hash + 1).c_str());
+}
+
+void FillSoundFileInfo(TUAFStream& s, SoundFileInfo& info) {
+    info.FileSize = static_cast<int32_t>(s.Size());
+    info.BlockAlign = s.format.blockAlign;
+    info.Channels = static_cast<uint8_t>(s.format.channels);
+    info.SampleRate = s.format.samplesPerSec;
+    info.BitsPerSample = static_cast<uint8_t>(s.format.bitsPerSample);
+    info.BlockCount = s.format.blockAlign ? s.dataSize / s.format.blockAlign : 0;
+    info.FormatTag = static_cast<uint8_t>(s.format.formatTag);
+    double bytes = s.dataSize;
+    if (s.insertStream) bytes += double(s.insertStream->Size()) - 4;
+    info.Duration = s.format.avgBytesPerSec ? bytes / s.format.avgBytesPerSec : 0;
+}
+
+namespace {
+
+void Refresh(SoundFileInfo* info) {
+    TKernel& k = Kernel();
+    SoundFileInfo r{};
+    if (k.mainPlayer && k.mainPlayer->stream) {
+        try {
+            FillSoundFileInfo(*k.mainPlayer->stream, r);
+        } catch (...) {
+            // What was read stays; the copy is taken all the same.
+        }
+    }
+    if (info) std::memcpy(info, &r, sizeof r);
+    k.info = r;
+    KernelFileValues().sampleRate = r.SampleRate;
+    KernelFileValues().channels = r.Channels;
+}
+
+// Copies text into the caller's buffer and gives its length.
+void PutText(const std::string& text, char** textSlot, int32_t* intSlot) {
+    if (textSlot && *textSlot) std::memcpy(*textSlot, text.c_str(), text.size() + 1);
+    if (intSlot) *intSlot = static_cast<int32_t>(text.size());
+}
+
+const char* SlotText(int32_t* param) {
+    if (!param || *param == 0) return nullptr;
+    return reinterpret_cast<const char*>(static_cast<uintptr_t>(static_cast<uint32_t>(*param)));
+}
+
+int32_t SlotInt(int32_t* param) { return param ? *param : 0; }
+
+// Ends a running instruction playback and gives the main player back its clock.
+void EndInstructionPlayback() {
+    TKernel& k = Kernel();
+    if (k.mainPlayer && k.instructionPlayer) {
+        k.instructionPlayer->StopAll();
+        k.instructionPlayer.reset();
+        k.state = rsStopped;
+        KernelClock().position = k.savedPosition;
+    }
+}
+
+int32_t RunCommand(HWND wnd, int32_t command, int32_t* param, SoundFileInfo* info);
+
+}  // namespace
+
+// Runs command as the kernel itself: busy flag cleared first, the kernel's own copy
+// of the record passed.
+int32_t InternalCommand(int32_t command, int32_t param) {
+    Kernel().forceBusy = false;
+    int32_t slot = param;
+    return ForceAudio(nullptr, command, &slot, &Kernel().info);
+}
+
+namespace {
+
+int32_t OpenBackupFile(const char* text) {
+    TKernel& k = Kernel();
+    std::string path = text ? Trim(text) : std::string();
+    k.backupPath = path;
+    k.clipPath = ChangeFileExt(path, ".CLP");
+    k.tempPath = ChangeFileExt(path, ".TMP");
+    k.rawPath = ChangeFileExt(path, ".RAW");
+    k.insertPath = ChangeFileExt(path, ".INT");
+    size_t slash = path.find_last_of("\\/");
+    std::string folder = slash == std::string::npos ? std::string(".") : path.substr(0, slash + 1);
+    DWORD a = GetFileAttributesA(folder.c_str());
+    if (path.empty() || a == INVALID_FILE_ATTRIBUTES || !(a & FILE_ATTRIBUTE_DIRECTORY)) return AM_ERR_BACKUP_FOLDER;
+    if (FileExists(path) && FileSizeOf(path) < 1000) DeleteFileA(path.c_str());
+    if (FileExists(path)) {
+        k.mainPlayer.reset();
+        k.mainPlayer = std::make_unique<TVLAudioPlayer>(path, k.info);
+        k.mainPlayer->MergeBackupInsert();
+    }
+    DeleteFileA(k.insertPath.c_str());
+    return AM_ERR_NONE;
+}
+
+int32_t RunCommand(HWND wnd, int32_t command, int32_t* param, SoundFileInfo* info) {
+    TKernel& k = Kernel();
+    TVLAudioPlayer* p = k.mainPlayer.get();
+    switch (command) {
+    case PLAYER_OPEN_SOUNDFILE: {
+        const char* path = SlotText(param);
+        k.mainPlayer.reset();
+        k.mainPlayer = std::make_unique<TVLAudioPlayer>(path ? Trim(path) : std::string(), k.info);
+        return k.mainPlayer->resultCode;
+    }
+    case PLAYER_CLOSE_SOUNDFILE:
+        k.mainPlayer.reset();
+        k.state = rsNoFileLoaded;
+        return 0;
+    case PLAYER_PLAY_SOUNDFILE:
+        return p ? p->Play() : 0;
+    case PLAYER_STOP_SOUNDFILE:
+        if (p) {
+            p->SetMute(false);
+            k.state = rsStopped;
+        }
+        return 0;
+    case PLAYER_FASTFORWARD_SOUNDFILE:
+        if (p) p->FastForward(SlotInt(param));
+        return 0;
+    case PLAYER_REWIND_SOUNDFILE:
+        if (p) p->Rewind(SlotInt(param));
+        return 0;
+    case PLAYER_GOTOAUDIOPOS:
+        if (p) {
+            const char* t = SlotText(param);
+            p->GotoPosition(t ? ParseNumber(t) : 0.0);
+        }
+        return 0;
+    case PLAYER_MUTE:
+        if (p) p->SetMute(SlotInt(param) == 1);
+        return 0;
+    case PLAYER_SET_VOLUME:
+        if (p) k.volumeFactor = VolumeFactorFor(ParseNumber(SlotText(param)));
+        return 0;
+    case PLAYER_SET_PLAYBACK_RATE:
+        if (p) p->SetPlaybackRate(ParseNumber(SlotText(param)));
+        return 0;
+    case PLAYER_PAUSE_SOUNDFILE:
+        if (p) p->PauseToggle();
+        return 0;
+    case PLAYER_SET_BACKUPFILE:
+        return OpenBackupFile(SlotText(param));
+    case PLAYER_PLAY_SILENT:
+        if (p) p->playSilent = SlotInt(param);
+        return 0;
+    case PLAYER_DEVICE:
+        k.outputDevice = SlotInt(param);
+        return 0;
+    case PLAYER_SOUNDPART_COPY:
+    case PLAYER_SOUNDPART_PASTE:
+    case PLAYER_SOUNDPART_DELETE:
+    case PLAYER_SOUNDPART_CUT:
+    case PLAYER_SOUNDPARTS_EXPORT:
+        return p ? p->SoundPartCommand(command, param) : 0;
+    case PLAYER_QUICK_BACK:
+        if (p) p->QuickBack(ParseNumber(SlotText(param)));
+        return 0;
+    case PLAYER_PLAY_VERFUEGUNG:
+        return p ? KernelPlayInstructionPart() : 0;
+    case PLAYER_SET_FILTER:
+        if (p && param && *param) {
+            auto* rec = reinterpret_cast<const int32_t*>(static_cast<uintptr_t>(static_cast<uint32_t>(*param)));
+            const double rate = k.info.SampleRate;
+            k.filter.on = rec[0];
+            k.filter.bin1 = FrequencyToBin(rec[1], rate, p->readBlock);
+            k.filter.bin2 = FrequencyToBin(rec[2], rate, p->readBlock);
+            k.filter.bin3 = FrequencyToBin(rec[3], rate, p->readBlock);
+            k.filter.bin4 = FrequencyToBin(rec[4], rate, p->readBlock);
+            k.filter.field5 = rec[5];
+        }
+        return 0;
+    case PLAYER_SET_EQUALIZER:
+        if (p && param && *param) {
+            auto* rec = reinterpret_cast<const int32_t*>(static_cast<uintptr_t>(static_cast<uint32_t>(*param)));
+            k.equalizer.on = rec[0];
+            int32_t n = std::clamp(rec[1], 0, kMaxEqualizerPairs);  // the table holds ten pairs
+            k.equalizer.count = n;
+            for (int i = 0; i < n; ++i)
+                k.equalizer.pairs[i] = {FrequencyToBin(rec[2 + 2 * i], k.info.SampleRate, p->readBlock),
+                                        rec[3 + 2 * i]};
+            k.equalizerCurve.Build(k.equalizer);
+        }
+        return 0;
+    case RECORDER_CLOSE_SOUNDFILE:
+        if (p) {
+            p->StopAll();
+            PumpMessages();
+            k.mainPlayer.reset();
+        }
+        k.state = rsNoFileLoaded;
+        return 0;
+    case RECORDER_RECORD_SOUNDFILE:
+        return KernelRecord(SlotInt(param) != 0, info);
+    case RECORDER_VOICEACTIVATION:
+        k.voiceActivation = SlotInt(param) == 1 ? 1 : 0;
+        return 0;
+    case RECORDER_DEVICE:
+        k.inputDevice = SlotInt(param);
+        return 0;
+    case RECORDER_BEEP:
+    case AM_RECORDER_BEEP1:
+        KernelBeep(command, SlotInt(param));
+        return 0;
+    case RECORDER_VOICEACTIVATION_STEP:
+        k.voiceThreshold = VoiceThresholdFor(SlotInt(param));
+        return 0;
+    case RECORDER_RECORD_VERFUEGUNG:
+        return p ? KernelRecordInstructionPart() : 0;
+    case AM_HANDLE_PROGRESS:
+        k.progressWindow = wnd;
+        return 0;
+    case AM_HANDLE_TIME:
+        k.timeWindow = wnd;
+        return 0;
+    default:  // 9, 257, 512, 513, 514 and unknown codes
+        return 0;
+    }
+}
+
+}  // namespace
+
+int32_t ForceAudio(HWND wnd, int32_t command, int32_t* param, SoundFileInfo* info) {
+    TKernel& k = Kernel();
+    if (k.forceBusy) return 0;
+    // Asking for the volume changes nothing: with a file open it returns at once.
+    if (command == PLAYER_GET_VOLUME && k.mainPlayer) return 0;
+    k.forceBusy = true;
+    int32_t result = 0;
+    try {
+        EndInstructionPlayback();
+        result = RunCommand(wnd, command, param, info);
+    } catch (...) {
+        result = AM_ERR_EXCEPTION;
+        if (k.mainPlayer) {
+            try {
+                k.mainPlayer->SetMute(false);
+                if (!k.mainPlayer->HasDevices()) k.mainPlayer.reset();
+            } catch (...) {
+            }
+        }
+        DebugTap(dkText, 0, 0, "OvVLAudioPlayer:=nil");
+    }
+    DebugTap(dkCommand, command, k.state);
+    if (result != 0) k.lastResult = result;
+    Refresh(info);
+    k.forceBusy = false;
+    return result;
+}
+
+int32_t ReturnAudio(int32_t query, int32_t* intSlot, double* doubleSlot, char** textSlot, SoundFileInfo* info) {
+    TKernel& k = Kernel();
+    if (k.returnBusy) return 0;
+    k.returnBusy = true;
+    TVLAudioPlayer* p = k.mainPlayer.get();
+    bool refresh = true;
+    switch (query) {
+    case AM_QUERY_POSITION:
+        if (p && doubleSlot)
+            *doubleSlot = (k.instructionPlayer || k.instructionRecorder) ? k.savedPosition : KernelClock().position.load();
+        break;
+    case AM_QUERY_LEVEL:
+        if (doubleSlot) {
+            if (p && k.state == rsPlaying) *doubleSlot = p->OutputLevel();
+            else if (p && k.state == rsRecording) *doubleSlot = p->InputLevel();
+            else {
+                *doubleSlot = -100.0;
+                refresh = !p;  // in other states with a file open the record is left alone
+            }
+        }
+        break;
+    case AM_QUERY_STATE:
+        if (intSlot) *intSlot = k.state;
+        break;
+    case AM_QUERY_GET_MARKER:
+        if (p && intSlot && doubleSlot && *intSlot >= 0 && *intSlot < kMarkerCount)
+            std::memcpy(doubleSlot, k.markers + *intSlot * 8, 8);
+        break;
+    case AM_QUERY_SET_MARKER:
+        if (p && intSlot && doubleSlot && *intSlot >= 0 && *intSlot < kMarkerCount)
+            std::memcpy(k.markers + *intSlot * 8, doubleSlot, 8);
+        break;
+    case AM_QUERY_FILENAME:
+        if (p) PutText(p->filePath, textSlot, intSlot);
+        break;
+    case AM_QUERY_INPUT_DEVICES:
+    case AM_QUERY_OUTPUT_DEVICES: {
+        std::string list = query == AM_QUERY_INPUT_DEVICES ? WaveInDeviceList() : WaveOutDeviceList();
+        if (!list.empty()) PutText(list, textSlot, intSlot);
+        break;
+    }
+    case AM_QUERY_LAST_ERROR:
+        if (doubleSlot) *doubleSlot = k.lastResult;
+        k.lastResult = 0;
+        break;
+    case AM_QUERY_MAX_VOICE_ENERGY:
+        if (intSlot) *intSlot = k.maxVoiceEnergy;
+        break;
+    case AM_QUERY_HAS_VERFUEGUNG:
+        if (intSlot) *intSlot = (p && p->stream && !p->stream->instructionPath.empty()) ? 1 : 0;
+        break;
+    default:
+        break;
+    }
+    if (refresh) Refresh(info);
+    k.returnBusy = false;
+    return 0;
+}
+
+}  // namespace vl

@@ -1,0 +1,325 @@
+#include "soundkernel/uAudioMain.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "soundkernel/TVLAudioPlayer.h"
+#include "soundkernel/libshared/D6DLLSynchronizer.h"
+#include "soundkernel/libshared/uVar.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+std::string Here(const char* name) {
+    char dir[MAX_PATH];
+    GetCurrentDirectoryA(MAX_PATH, dir);
+    return std::string(dir) + "\\" + name;
+}
+
+Bytes Load(const std::string& path) {
+    std::ifstream f(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(f), {});
+}
+
+// A PCM dictation of dataBytes at rate (mono 16 bit), data 0,1,2,...
+std::string MakePcm(const char* name, uint32_t dataBytes, int rate = 11025) {
+    std::string path = Here(name);
+    Bytes b = vl::MakeSoundHeader(1, rate);
+    for (uint32_t i = 0; i < dataBytes; ++i) b.push_back(static_cast<uint8_t>(i));
+    uint32_t riff = static_cast<uint32_t>(b.size() - 8);
+    std::memcpy(&b[4], &riff, 4);
+    std::memcpy(&b[40], &dataBytes, 4);
+    std::ofstream(path, std::ios::binary | std::ios::trunc).write(reinterpret_cast<const char*>(b.data()), b.size());
+    return path;
+}
+
+int32_t TextSlot(const std::string& s) { return static_cast<int32_t>(reinterpret_cast<uintptr_t>(s.c_str())); }
+
+int32_t Force(int32_t command, int32_t param, vl::SoundFileInfo* info = nullptr) {
+    vl::SoundFileInfo scratch{};
+    return vl::ForceAudio(nullptr, command, &param, info ? info : &scratch);
+}
+int32_t Force(int32_t command, const std::string& text, vl::SoundFileInfo* info = nullptr) {
+    return Force(command, TextSlot(text), info);
+}
+
+class Kernel : public ::testing::Test {
+protected:
+    void SetUp() override {
+        sync_ = std::make_unique<vl::TSyncHelper>();
+        vl::ResetKernel();
+        vl::Kernel().lastResult = 0;
+    }
+    void TearDown() override {
+        Force(vl::PLAYER_CLOSE_SOUNDFILE, 0);
+        vl::ResetKernel();
+        sync_.reset();
+    }
+    std::unique_ptr<vl::TSyncHelper> sync_;
+};
+
+TEST_F(Kernel, SoundFileInfoBytes) {
+    std::string path = MakePcm("info.wav", 22050 * 3);  // 3 s
+    vl::SoundFileInfo info;
+    std::memset(&info, 0xCC, sizeof info);
+    ASSERT_EQ(Force(vl::PLAYER_OPEN_SOUNDFILE, path, &info), 0);
+    uint8_t b[31];
+    std::memcpy(b, &info, 31);
+    int32_t i32;
+    double d;
+    std::memcpy(&i32, b + 0, 4);
+    EXPECT_EQ(i32, 22050 * 3 / 2);  // block count
+    std::memcpy(&i32, b + 4, 4);
+    EXPECT_EQ(i32, 44 + 22050 * 3);  // file size
+    std::memcpy(&d, b + 8, 8);
+    EXPECT_DOUBLE_EQ(d, 3.0);
+    std::memcpy(&d, b + 16, 8);
+    EXPECT_DOUBLE_EQ(d, 11025.0);
+    EXPECT_EQ(b[24], 16);
+    EXPECT_EQ(b[25], 1);
+    EXPECT_EQ(b[26], 1);
+    std::memcpy(&i32, b + 27, 4);
+    EXPECT_EQ(i32, 2);
+    EXPECT_EQ(std::memcmp(&vl::Kernel().info, &info, 31), 0);  // the kernel's own copy
+
+    // Any call refreshes; without a player every byte is zero.
+    vl::SoundFileInfo after;
+    std::memset(&after, 0xCC, sizeof after);
+    int32_t state = -1;
+    vl::ReturnAudio(vl::AM_QUERY_STATE, &state, nullptr, nullptr, &after);
+    EXPECT_EQ(std::memcmp(&after, &info, 31), 0);
+    ASSERT_EQ(Force(vl::PLAYER_CLOSE_SOUNDFILE, 0, &after), 0);
+    const uint8_t zeros[31] = {};
+    EXPECT_EQ(std::memcmp(&after, zeros, 31), 0);
+}
+
+TEST_F(Kernel, GsmFileInfo) {
+    std::string path = Here("gsm.wav");
+    ASSERT_TRUE(vl::WriteSoundHeader(path, 49, 11025));
+    vl::SoundFileInfo info{};
+    ASSERT_EQ(Force(vl::PLAYER_OPEN_SOUNDFILE, path, &info), 0);
+    EXPECT_EQ(info.FormatTag, 49);
+    EXPECT_EQ(info.BitsPerSample, 0);
+    EXPECT_EQ(info.BlockAlign, 65);
+    EXPECT_EQ(info.FileSize, 60);
+    ASSERT_NE(vl::Kernel().mainPlayer, nullptr);
+    // Whole GSM blocks per buffer: the read block holds 2080 samples.
+    EXPECT_EQ(vl::Kernel().blockSize % 640, 0);
+    EXPECT_EQ(vl::Kernel().mainPlayer->readBlock, static_cast<uint32_t>(vl::Kernel().blockSize / 2));
+}
+
+// Query 9 gives a failure once, then 0; a later success does not hide it.
+TEST_F(Kernel, LastErrorIsReadOnce) {
+    EXPECT_EQ(Force(vl::PLAYER_OPEN_SOUNDFILE, Here("missing.wav")), vl::AM_ERR_OPEN_FAILED);
+    EXPECT_EQ(Force(vl::PLAYER_DEVICE, 0), 0);
+    double d = -1;
+    vl::ReturnAudio(vl::AM_QUERY_LAST_ERROR, nullptr, &d, nullptr, nullptr);
+    EXPECT_EQ(d, 2.0);
+    vl::ReturnAudio(vl::AM_QUERY_LAST_ERROR, nullptr, &d, nullptr, nullptr);
+    EXPECT_EQ(d, 0.0);
+    // A text that is no number raises inside the command: 255.
+    std::string path = MakePcm("err.wav", 1000);
+    ASSERT_EQ(Force(vl::PLAYER_OPEN_SOUNDFILE, path), 0);
+    EXPECT_EQ(Force(vl::PLAYER_SET_VOLUME, std::string("loud")), vl::AM_ERR_EXCEPTION);
+    vl::ReturnAudio(vl::AM_QUERY_LAST_ERROR, nullptr, &d, nullptr, nullptr);
+    EXPECT_EQ(d, 255.0);
+    EXPECT_NE(vl::Kernel().mainPlayer, nullptr);  // devices exist: the player stays
+}
+
+TEST_F(Kernel, VolumeAndVoiceStepTables) {
+    struct { const char* in; double factor; } vol[] = {
+        {"0", 1.25}, {"4", 2.0}, {"-4", 5.0 / 6}, {" 8 ", 3.0}, {"1", 1.25}, {"-20", 0.5},
+    };
+    std::string path = MakePcm("vol.wav", 1000);
+    ASSERT_EQ(Force(vl::PLAYER_OPEN_SOUNDFILE, path), 0);
+    for (auto& c : vol) {
+        ASSERT_EQ(Force(vl::PLAYER_SET_VOLUME, std::string(c.in)), 0) << c.in;
+        EXPECT_DOUBLE_EQ(vl::Kernel().volumeFactor, c.factor) << c.in;
+    }
+    struct { int32_t step, threshold; } voice[] = {{1, 400}, {2, 500}, {3, 600}, {750, 750}, {0, 0}};
+    for (auto& c : voice) {
+        ASSERT_EQ(Force(vl::RECORDER_VOICEACTIVATION_STEP, c.step), 0);
+        EXPECT_EQ(vl::Kernel().voiceThreshold, c.threshold) << c.step;
+    }
+}
+
+// A handler of the caller's window that calls the kernel while a command
+// pumps messages: ForceAudio returns 0 at once and leaves the record alone;
+// ReturnAudio, with its own flag, still answers.
+struct Reentry {
+    static inline int32_t forceResult = -1;
+    static inline vl::SoundFileInfo forceInfo;
+    static inline vl::SoundFileInfo returnInfo;
+    static inline int32_t state = -1;
+    static inline bool ran = false;
+    static LRESULT CALLBACK Proc(HWND h, UINT m, WPARAM w, LPARAM l) {
+        if (m == WM_APP + 1) {
+            ran = true;
+            std::memset(&forceInfo, 0xAB, sizeof forceInfo);
+            std::string v = "4";
+            int32_t slot = TextSlot(v);
+            forceResult = vl::ForceAudio(nullptr, vl::PLAYER_SET_VOLUME, &slot, &forceInfo);
+            std::memset(&returnInfo, 0xAB, sizeof returnInfo);
+            vl::ReturnAudio(vl::AM_QUERY_STATE, &state, nullptr, nullptr, &returnInfo);
+            return 0;
+        }
+        return DefWindowProcA(h, m, w, l);
+    }
+};
+
+TEST_F(Kernel, ReentryFromAMessageHandlerReturnsAtOnce) {
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = Reentry::Proc;
+    wc.hInstance = GetModuleHandleA(nullptr);
+    wc.lpszClassName = "VLReentryHost";
+    RegisterClassA(&wc);
+    HWND wnd = CreateWindowA("VLReentryHost", "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, wc.hInstance, nullptr);
+    ASSERT_NE(wnd, nullptr);
+    std::string path = MakePcm("reentry.wav", 4000);
+    ASSERT_EQ(Force(vl::PLAYER_OPEN_SOUNDFILE, path), 0);
+    ASSERT_DOUBLE_EQ(vl::Kernel().volumeFactor, 1.0);
+    PostMessageA(wnd, WM_APP + 1, 0, 0);
+    // Command 258 pumps the thread's messages while the kernel is busy.
+    ASSERT_EQ(Force(vl::RECORDER_CLOSE_SOUNDFILE, 0), 0);
+    ASSERT_TRUE(Reentry::ran);
+    EXPECT_EQ(Reentry::forceResult, 0);
+    EXPECT_DOUBLE_EQ(vl::Kernel().volumeFactor, 1.0);  // nothing changed
+    uint8_t ab[31];
+    std::memset(ab, 0xAB, 31);
+    EXPECT_EQ(std::memcmp(&Reentry::forceInfo, ab, 31), 0);   // no refresh
+    EXPECT_NE(std::memcmp(&Reentry::returnInfo, ab, 31), 0);  // the query ran
+    EXPECT_FALSE(vl::Kernel().forceBusy);
+    DestroyWindow(wnd);
+}
+
+TEST_F(Kernel, MarkersNameAndQueriesWithoutFile) {
+    double pos = 123.0, level = 0;
+    vl::ReturnAudio(vl::AM_QUERY_POSITION, nullptr, &pos, nullptr, nullptr);
+    EXPECT_EQ(pos, 123.0);  // untouched without a file
+    vl::ReturnAudio(vl::AM_QUERY_LEVEL, nullptr, &level, nullptr, nullptr);
+    EXPECT_EQ(level, -100.0);
+
+    std::string path = MakePcm("markers.wav", 2000);
+    ASSERT_EQ(Force(vl::PLAYER_OPEN_SOUNDFILE, path), 0);
+    double m = 0;
+    uint8_t raw[8] = {1, 2, 3, 4, 5, 6, 7, 0xFF};
+    std::memcpy(&m, raw, 8);
+    for (int32_t idx : {0, 99, 100, -1}) vl::ReturnAudio(vl::AM_QUERY_SET_MARKER, &idx, &m, nullptr, nullptr);
+    std::string buf(300, '\0');
+    char* text = buf.data();
+    int32_t len = 0;
+    vl::ReturnAudio(vl::AM_QUERY_FILENAME, &len, nullptr, &text, nullptr);
+    EXPECT_EQ(std::string(buf.c_str()), path);
+    EXPECT_EQ(len, static_cast<int32_t>(path.size()));
+    ASSERT_EQ(Force(vl::PLAYER_CLOSE_SOUNDFILE, 0), 0);
+
+    Bytes file = Load(path);
+    ASSERT_EQ(file.size(), 44u + 2000 + 808);
+    EXPECT_EQ(std::memcmp(&file[2044], "MARKER  ", 8), 0);
+    EXPECT_EQ(std::memcmp(&file[2052], raw, 8), 0);
+    EXPECT_EQ(std::memcmp(&file[2052 + 99 * 8], raw, 8), 0);
+
+    // Reopened, the markers come back; the file is cut back to header plus data.
+    std::memset(vl::Kernel().markers, 0, sizeof vl::Kernel().markers);
+    ASSERT_EQ(Force(vl::PLAYER_OPEN_SOUNDFILE, path), 0);
+    EXPECT_EQ(vl::FileSizeOf(path), 2044);
+    int32_t idx = 99;
+    double got = 0;
+    vl::ReturnAudio(vl::AM_QUERY_GET_MARKER, &idx, &got, nullptr, nullptr);
+    EXPECT_EQ(std::memcmp(&got, raw, 8), 0);
+    int32_t has = -1;
+    vl::ReturnAudio(vl::AM_QUERY_HAS_VERFUEGUNG, &has, nullptr, nullptr, nullptr);
+    EXPECT_EQ(has, 0);
+}
+
+// Wine's null device gives one wave-in and one wave-out device.
+TEST_F(Kernel, DeviceLists) {
+    for (int32_t q : {vl::AM_QUERY_INPUT_DEVICES, vl::AM_QUERY_OUTPUT_DEVICES}) {
+        std::string buf(1024, '\0');
+        char* text = buf.data();
+        int32_t len = -1;
+        vl::ReturnAudio(q, &len, nullptr, &text, nullptr);
+        std::string got(buf.c_str());
+        std::string primary = q == vl::AM_QUERY_INPUT_DEVICES ? "Primärer Soundaufnahmetreiber\x01" : "Primärer Soundtreiber\x01";
+        ASSERT_GE(got.size(), primary.size() + 2);
+        EXPECT_EQ(got.substr(got.size() - primary.size()), primary);
+        EXPECT_EQ(len, static_cast<int32_t>(got.size()));
+        EXPECT_EQ(got.find('\x01'), got.size() - primary.size() - 1);  // exactly one device before it
+    }
+}
+
+TEST_F(Kernel, BackupFolderAndSmallBackup) {
+    EXPECT_EQ(Force(vl::PLAYER_SET_BACKUPFILE, Here("nofolder\\backup.wav")), vl::AM_ERR_BACKUP_FOLDER);
+    std::string backup = MakePcm("backup.wav", 500);  // under 1000 bytes: dropped
+    EXPECT_EQ(Force(vl::PLAYER_SET_BACKUPFILE, backup), 0);
+    EXPECT_FALSE(vl::FileExists(backup));
+    EXPECT_EQ(vl::Kernel().mainPlayer, nullptr);
+    EXPECT_EQ(vl::Kernel().clipPath, Here("backup.CLP"));
+    EXPECT_EQ(vl::Kernel().insertPath, Here("backup.INT"));
+    backup = MakePcm("backup.wav", 5000);
+    EXPECT_EQ(Force(vl::PLAYER_SET_BACKUPFILE, backup), 0);
+    ASSERT_NE(vl::Kernel().mainPlayer, nullptr);
+    EXPECT_EQ(vl::Kernel().mainPlayer->stream->dataSize, 5000);
+}
+
+// Command 13 merges a take that an interrupted session left in the ".INT" file.
+TEST_F(Kernel, BackupMergesAnInterruptedInsert) {
+    std::string backup = MakePcm("merge.wav", 20000);
+    Bytes before = Load(backup);
+    Bytes take;
+    int32_t at = 44 + 1000;
+    take.resize(4);
+    std::memcpy(take.data(), &at, 4);
+    for (int i = 0; i < 8000; ++i) take.push_back(0xA5);
+    std::ofstream(Here("merge.INT"), std::ios::binary).write(reinterpret_cast<const char*>(take.data()), take.size());
+    vl::SoundFileInfo info{};
+    ASSERT_EQ(Force(vl::PLAYER_SET_BACKUPFILE, backup, &info), 0);
+    EXPECT_FALSE(vl::FileExists(Here("merge.INT")));
+    EXPECT_DOUBLE_EQ(info.Duration, 28000.0 / 22050);
+    ASSERT_EQ(Force(vl::PLAYER_CLOSE_SOUNDFILE, 0), 0);
+    Bytes after = Load(backup);
+    ASSERT_EQ(after.size(), 44u + 28000 + 808);
+    uint32_t dataSize;
+    std::memcpy(&dataSize, &after[40], 4);
+    EXPECT_EQ(dataSize, 28000u);
+    EXPECT_TRUE(std::equal(before.begin() + 44, before.begin() + 1044, after.begin() + 44));
+    for (int i = 0; i < 8000; ++i) ASSERT_EQ(after[1044 + i], 0xA5);
+    EXPECT_TRUE(std::equal(before.begin() + 1044, before.end(), after.begin() + 9044));
+}
+
+// The real DLL: both exports by their plain names, stdcall.
+TEST(KernelDll, ExportsByName) {
+    HMODULE dll = LoadLibraryA("VLTSound.dll");
+    ASSERT_NE(dll, nullptr);
+    using TForce = int32_t(__stdcall*)(HWND, int32_t, int32_t*, vl::SoundFileInfo*);
+    using TReturn = int32_t(__stdcall*)(int32_t, int32_t*, double*, char**, vl::SoundFileInfo*);
+    auto force = reinterpret_cast<TForce>(GetProcAddress(dll, "ForceAudio"));
+    auto ret = reinterpret_cast<TReturn>(GetProcAddress(dll, "ReturnAudio"));
+    ASSERT_NE(force, nullptr);
+    ASSERT_NE(ret, nullptr);
+    EXPECT_EQ(GetProcAddress(dll, "ForceAudio@16"), nullptr);
+
+    std::string missing = Here("dll-missing.wav");
+    int32_t slot = TextSlot(missing);
+    vl::SoundFileInfo info;
+    std::memset(&info, 0x11, sizeof info);
+    EXPECT_EQ(force(nullptr, vl::PLAYER_OPEN_SOUNDFILE, &slot, &info), 2);
+    double d = -1;
+    EXPECT_EQ(ret(vl::AM_QUERY_LAST_ERROR, nullptr, &d, nullptr, &info), 0);
+    EXPECT_EQ(d, 2.0);
+    EXPECT_EQ(force(nullptr, vl::PLAYER_CLOSE_SOUNDFILE, &slot, &info), 0);
+    const uint8_t zeros[31] = {};
+    EXPECT_EQ(std::memcmp(&info, zeros, 31), 0);
+    int32_t state = -1;
+    ret(vl::AM_QUERY_STATE, &state, nullptr, nullptr, &info);
+    EXPECT_EQ(state, 0);
+    FreeLibrary(dll);
+}
+
+}  // namespace
