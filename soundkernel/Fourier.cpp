@@ -13,17 +13,18 @@ bool IsFFTCount(int count) {
 bool FFT(int count, double* re, double* im) {
     if (!IsFFTCount(count)) return false;
 
-    int bits = 0;
-    while ((1 << bits) < count) ++bits;
-
-    // Reorder by bit reversal of the index.
-    for (int i = 0; i < count; ++i) {
-        int r = 0;
-        for (int b = 0, v = i; b < bits; ++b, v >>= 1) r = (r << 1) | (v & 1);
-        if (r > i) {
-            std::swap(re[i], re[r]);
-            std::swap(im[i], im[r]);
+    // Reorder by bit reversal of the index: j runs as i counted backwards in bits.
+    for (int i = 0, j = 0; i < count - 1; ++i) {
+        if (i < j) {
+            std::swap(re[i], re[j]);
+            std::swap(im[i], im[j]);
         }
+        int k = count >> 1;
+        while (k <= j) {
+            j -= k;
+            k >>= 1;
+        }
+        j += k;
     }
 
     // Butterflies over stage widths 2, 4, ... count; the twiddle factor

@@ -9,10 +9,11 @@ namespace vl {
 
 namespace {
 
+// Rounds to nearest (ties to even, as the FPU does) and clips to 16 bits.
 int16_t ToSample(float v) {
-    const float r = std::nearbyint(v);
-    if (r >= 32767.0f) return 32767;
-    if (r <= -32768.0f) return -32768;
+    const long r = std::lrintf(v);
+    if (r >= 32767) return 32767;
+    if (r <= -32768) return -32768;
     return static_cast<int16_t>(r);
 }
 
@@ -69,7 +70,19 @@ void TSpectrumWork::Resize(int length) {
     fft_ = std::make_unique<TFFTReal>(length);
     work1_.assign(length, 0.0f);
     work2_.assign(length, 0.0f);
+    filterFactors_.clear();
     recordBinsPerBin_ = 2.0 * blockSamples_ / length;
+}
+
+const float* TSpectrumWork::FilterFactors(const TFilterRecord& filter) {
+    const int half = Length() / 2;
+    const int32_t key[4] = {filter.bin1, filter.bin2, filter.bin3, filter.bin4};
+    if (static_cast<int>(filterFactors_.size()) != half || !std::equal(key, key + 4, filterKey_)) {
+        filterFactors_.resize(half);
+        for (int j = 0; j < half; ++j) filterFactors_[j] = static_cast<float>(FilterFactor(filter, RecordBin(j)));
+        std::copy(key, key + 4, filterKey_);
+    }
+    return filterFactors_.data();
 }
 
 void TSpectrumWork::Reserve(int samples) {
@@ -110,9 +123,9 @@ void SampleFilter(TSpectrumWork& work, TFilterRecord& filter, int16_t* block, in
     fft.Forward(w1, w2);
     fft.Rescale(w2);
 
+    const float* factors = work.FilterFactors(filter);
     for (int j = 0; j < half; ++j) {
-        const double f = FilterFactor(filter, work.RecordBin(j));
-        if (f != 1.0) ScaleBin(w2, half, j, static_cast<float>(f));
+        if (factors[j] != 1.0f) ScaleBin(w2, half, j, factors[j]);
     }
 
     fft.Inverse(w2, w1);
@@ -181,7 +194,7 @@ int64_t SoundEnergy(const int16_t* samples, int32_t count) {
     return OverWindows(samples, count, [](const double* re, const double*, int p) {
         int64_t sum = 0;
         for (int k = 0; k <= p / 2 - 2; ++k) {
-            const int64_t v = std::llround(re[k] * re[k]);
+            const int64_t v = std::llrint(re[k] * re[k]);
             if (v >= 5) sum += v;
         }
         return sum;
@@ -192,7 +205,7 @@ int64_t VoiceEnergy(const int16_t* samples, int32_t count) {
     return OverWindows(samples, count, [](const double* re, const double* im, int p) {
         int64_t sum = 0;
         for (int k = 0; k <= p / 2 - 3; ++k) {
-            const int64_t v = std::llround(std::sqrt(re[k] * re[k] + im[k] * im[k]));
+            const int64_t v = std::llrint(std::sqrt(re[k] * re[k] + im[k] * im[k]));
             if (v > 4) sum += v;
         }
         return sum;

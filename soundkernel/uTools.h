@@ -38,6 +38,9 @@ struct TEqualizerPair {
     int32_t gain = 0;  // tenths: +10 doubles, -10 silences
 };
 
+// Factor of the band filter at a position in record bins.
+double FilterFactor(const TFilterRecord& filter, double bin);
+
 // Command 24 as the kernel keeps it.
 struct TEqualizerTable {
     int32_t on = 0;
@@ -80,6 +83,9 @@ public:
     double RecordBin(int j) const { return j * recordBinsPerBin_; }
 
     void Reserve(int samples);
+    // The band filter's factor for each transform bin below Length() / 2,
+    // worked out again only when the record's bins change.
+    const float* FilterFactors(const TFilterRecord& filter);
     TFFTReal& FFT() { return *fft_; }
     float* Work1() { return work1_.data(); }
     float* Work2() { return work2_.data(); }
@@ -91,10 +97,10 @@ private:
     double recordBinsPerBin_ = 1.0;
     std::unique_ptr<TFFTReal> fft_;
     std::vector<float> work1_, work2_;
+    std::vector<float> filterFactors_;
+    int32_t filterKey_[4] = {};
 };
 
-// Factor of the band filter at a position in record bins.
-double FilterFactor(const TFilterRecord& filter, double bin);
 // Factor of the equaliser for a curve value in tenths.
 float EqualizerFactor(float tenths);
 
