@@ -123,7 +123,6 @@ void TSoundFileOperation::Resize(int64_t dataBytes) {
     main_.SetSize(main_.dataStart + dataBytes);
     main_.dataSize = 0;
     main_.SizeFix(dataBytes);
-    main_.Flush();
     dataBytes_ = dataBytes;
 }
 
