@@ -36,7 +36,7 @@ TEST(Language, PrimaryLanguageGerman) {
         {"", "00000807", 0, 49},      // German (Switzerland)
         {"", "00000809", 0, 0},       // English (UK)
         {"", "00000409", 0, 0},
-        {"", "00000C0C", 0, 0},       // French (Canada): shares bits with 0x407, not German
+        {"", "0000040F", 0, 0},       // Icelandic: has every bit of 0x407, not German
         {"", "00000417", 0, 0},       // Romansh: likewise
         {"ENU", "00000409", 49, 49},  // no German evidence: the flag keeps its value
         {"", "", 49, 0},

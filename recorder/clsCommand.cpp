@@ -41,6 +41,17 @@ void ParseCommandText(const std::string& arguments, clsCommand& cmd) {
     }
 }
 
+std::string HandOverText(const std::string& wave) { return wave + std::string(1, '\0'); }
+
+bool HandOverToRunningRecorder(void* target, const std::string& wave, unsigned timeoutMs) {
+    HWND wnd = static_cast<HWND>(target);
+    if (!wnd || !IsWindow(wnd)) return false;
+    std::string text = HandOverText(wave);
+    DWORD_PTR result = 0;
+    return SendMessageTimeoutA(wnd, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()), SMTO_ABORTIFHUNG,
+                               timeoutMs, &result) != 0;
+}
+
 void ParseCommandLine() { ParseCommandText(StripProgramPath(GetCommandLineA()), clsCommand::Instance()); }
 
 }  // namespace vlpc

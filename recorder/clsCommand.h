@@ -37,4 +37,10 @@ void ParseCommandText(const std::string& arguments, clsCommand& cmd);
 // Reads the process command line and fills clsCommand::Instance().
 void ParseCommandLine();
 
+// What a second instance hands to the running recorder: the file path and one NUL.
+std::string HandOverText(const std::string& wave);
+// Sends the hand-over text with WM_SETTEXT to target when it is a window.
+// Bounded: a hung target cannot hang the caller. True when it was delivered.
+bool HandOverToRunningRecorder(void* target, const std::string& wave, unsigned timeoutMs = 5000);
+
 }  // namespace vlpc

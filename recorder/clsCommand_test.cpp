@@ -1,6 +1,7 @@
 #include "recorder/clsCommand.h"
 
 #include <gtest/gtest.h>
+#include <windows.h>
 
 namespace {
 
@@ -62,6 +63,37 @@ TEST(CommandLine, ProgramPathIsStripped) {
     vlpc::ParseCommandLine();
     EXPECT_EQ(clsCommand::Instance().Wave(), "");
     EXPECT_FALSE(clsCommand::Instance().Quit());
+}
+
+}  // namespace
+
+namespace {
+
+std::string g_received;
+LRESULT CALLBACK Receiver(HWND w, UINT m, WPARAM wp, LPARAM lp) {
+    if (m == WM_SETTEXT) {
+        g_received = reinterpret_cast<const char*>(lp);
+        return TRUE;
+    }
+    return DefWindowProcA(w, m, wp, lp);
+}
+
+TEST(HandOver, PathGoesToALiveWindowOnly) {
+    EXPECT_EQ(vlpc::HandOverText("c:\\a.wav"), std::string("c:\\a.wav\0", 9));
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = Receiver;
+    wc.hInstance = GetModuleHandleA(nullptr);
+    wc.lpszClassName = "VLHandOverTarget";
+    RegisterClassA(&wc);
+    HWND target = CreateWindowA("VLHandOverTarget", "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, wc.hInstance, nullptr);
+    ASSERT_TRUE(target);
+    EXPECT_TRUE(vlpc::HandOverToRunningRecorder(target, "c:\\diktate\\memo.wav"));
+    EXPECT_EQ(g_received, "c:\\diktate\\memo.wav");
+    DestroyWindow(target);
+    g_received.clear();
+    EXPECT_FALSE(vlpc::HandOverToRunningRecorder(target, "c:\\x.wav"));  // gone: nothing sent
+    EXPECT_FALSE(vlpc::HandOverToRunningRecorder(nullptr, "c:\\x.wav"));
+    EXPECT_EQ(g_received, "");
 }
 
 }  // namespace

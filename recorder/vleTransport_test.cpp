@@ -324,6 +324,47 @@ TEST_F(TransportTest, OneShotCommands) {
     OneShot.SetEnabled(false);
 }
 
+LRESULT CALLBACK TimerHostProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
+    if (m == WM_TIMER && DispatchTimer(wp)) return 0;
+    return DefWindowProcA(w, m, wp, lp);
+}
+
+// The window timers run through the window's timer messages.
+TEST_F(TransportTest, TimersTickThroughTheWindow) {
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = TimerHostProc;
+    wc.hInstance = GetModuleHandleA(nullptr);
+    wc.lpszClassName = "VLTimerHost";
+    RegisterClassA(&wc);
+    HWND host = CreateWindowA("VLTimerHost", "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, wc.hInstance, nullptr);
+    ASSERT_TRUE(host);
+    AttachTimers(host);
+    Script(rsRecording, 100);
+    kernel.SetLevel(-40);
+    OneShot.Tag = "clear";
+    OneShot.SetInterval(30);
+    OneShot.SetEnabled(true);
+    tmrPegel.SetEnabled(true);
+    DWORD start = GetTickCount();
+    MSG m;
+    while ((display.tips == 0 || !display.levelShown) && GetTickCount() - start < 20000) {
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
+        while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
+    }
+    EXPECT_EQ(display.tips, 1);
+    EXPECT_FALSE(OneShot.Enabled());  // one shot only
+    EXPECT_TRUE(display.levelShown);
+    EXPECT_DOUBLE_EQ(display.levelFraction, 0.6);
+    tmrPegel.SetEnabled(false);
+    AttachTimers(nullptr);
+    DestroyWindow(host);
+}
+
+TEST(KernelBinding, DefaultIsTheLibraryBesideTheProgram) {
+    SetSoundKernelPath("");
+    EXPECT_EQ(SoundKernelPath(), ProgramFolder() + "\\VLTSound.dll");
+}
+
 // The start command waits for the window's activation, but not forever.
 TEST_F(TransportTest, StartupWaitEndsWithoutActivation) {
     vle.MainWindowActivated = false;
