@@ -259,6 +259,7 @@ bool CanOpenEncoder() {
 std::once_flag g_probe;
 bool g_platform = false;
 bool g_available = false;
+HACMDRIVERID g_added = nullptr;
 
 void Probe() {
     g_platform = CanOpenEncoder();
@@ -269,8 +270,10 @@ void Probe() {
                        reinterpret_cast<LPCSTR>(&DriverProc), &self);
     HACMDRIVERID id = nullptr;
     if (acmDriverAddA(&id, self, reinterpret_cast<LPARAM>(&DriverProc), 0,
-                      ACM_DRIVERADDF_FUNCTION | ACM_DRIVERADDF_LOCAL) == 0)
+                      ACM_DRIVERADDF_FUNCTION | ACM_DRIVERADDF_LOCAL) == 0) {
+        g_added = id;
         g_available = CanOpenEncoder();
+    }
 }
 
 }  // namespace
@@ -278,6 +281,11 @@ void Probe() {
 bool EnsureMsAdpcmEncoder() {
     std::call_once(g_probe, Probe);
     return g_available;
+}
+
+void RemoveMsAdpcmEncoder() {
+    if (g_added) acmDriverRemove(g_added, 0);
+    g_added = nullptr;
 }
 
 bool PlatformEncodesMsAdpcm() {

@@ -12,4 +12,7 @@ bool EnsureMsAdpcmEncoder();
 // True when the platform could encode without ours (before any install).
 bool PlatformEncodesMsAdpcm();
 
+// Takes our driver out of the process's ACM again (before its code unloads).
+void RemoveMsAdpcmEncoder();
+
 }  // namespace vl

@@ -1,0 +1,491 @@
+// VLWavCon.dll through its exports, with our fakes standing in for the outside
+// codec libraries: headers, round trips through the platform's codecs (and
+// our MS ADPCM encoder), header repair on a dictation, progress texts, and
+// the failure paths that must leave no work file and no damaged target.
+#include "mediautil/converter/fakes/FakeCodecFormat.h"
+#include "mediautil/converter/uWavConvert.h"
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+using vl::TSoundFileInfo;
+constexpr double kPi = 3.14159265358979323846;
+
+using ConvertWAVFn = int32_t(__stdcall*)(const char*, const char*, int32_t, int32_t, int32_t, HWND);
+using PropertyFn = int32_t(__stdcall*)(const char*, TSoundFileInfo*);
+using WriteFn = int32_t(__stdcall*)(const char*, const char*);
+using RepairFn = int32_t(__stdcall*)(const char*, int32_t);
+using CodecFn = int32_t(__stdcall*)(const char*, const char*, HWND);
+
+Bytes Read(const std::string& p) {
+    std::ifstream f(p, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(f), {});
+}
+void Write(const std::string& p, const Bytes& b) {
+    std::ofstream f(p, std::ios::binary | std::ios::trunc);
+    f.write(reinterpret_cast<const char*>(b.data()), std::streamsize(b.size()));
+}
+bool Exists(const std::string& p) { return GetFileAttributesA(p.c_str()) != INVALID_FILE_ATTRIBUTES; }
+uint32_t Le32(const Bytes& b, size_t at) { return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | (uint32_t(b[at + 3]) << 24); }
+uint16_t Le16(const Bytes& b, size_t at) { return uint16_t(b[at] | (b[at + 1] << 8)); }
+
+std::string BinFolder() {
+    char buf[MAX_PATH];
+    GetModuleFileNameA(nullptr, buf, MAX_PATH);
+    std::string p = buf;
+    return p.substr(0, p.find_last_of('\\') + 1);
+}
+
+std::string Cwd() {
+    char buf[MAX_PATH];
+    GetCurrentDirectoryA(MAX_PATH, buf);
+    return std::string(buf) + "\\";
+}
+
+// A copy of the library in a folder of its own, with or without the fakes
+// beside it under the outside libraries' names.
+struct Lib {
+    HMODULE h = nullptr;
+    ConvertWAVFn convert = nullptr;
+    PropertyFn property = nullptr;
+    WriteFn writeFile = nullptr;
+    RepairFn repair = nullptr;
+    CodecFn vmo2wav = nullptr, amr2wav = nullptr, wav2amr = nullptr;
+
+    explicit Lib(bool withCodecs) {
+        const std::string dir = Cwd() + (withCodecs ? "with" : "without");
+        CreateDirectoryA(dir.c_str(), nullptr);
+        CopyFileA((BinFolder() + "VLWavCon.dll").c_str(), (dir + "\\VLWavCon.dll").c_str(), FALSE);
+        if (withCodecs) {
+            CopyFileA((BinFolder() + "FakeVLSndCon.dll").c_str(), (dir + "\\VLSndCon.dll").c_str(), FALSE);
+            CopyFileA((BinFolder() + "FakeConvWav16.dll").c_str(), (dir + "\\ConvWav16.dll").c_str(), FALSE);
+        }
+        h = LoadLibraryA((dir + "\\VLWavCon.dll").c_str());
+        if (!h) return;
+        convert = reinterpret_cast<ConvertWAVFn>(GetProcAddress(h, "ConvertWAV"));
+        property = reinterpret_cast<PropertyFn>(GetProcAddress(h, "GetSoundProperty"));
+        writeFile = reinterpret_cast<WriteFn>(GetProcAddress(h, "dllWriteFile"));
+        repair = reinterpret_cast<RepairFn>(GetProcAddress(h, "RepairWavefileHeader"));
+        vmo2wav = reinterpret_cast<CodecFn>(GetProcAddress(h, "ConvertVMO2WAV"));
+        amr2wav = reinterpret_cast<CodecFn>(GetProcAddress(h, "ConvertAMR2WAV"));
+        wav2amr = reinterpret_cast<CodecFn>(GetProcAddress(h, "ConvertWAV2AMR"));
+    }
+    ~Lib() {
+        if (h) FreeLibrary(h);
+    }
+    bool Ok() const { return convert && property && writeFile && repair && vmo2wav && amr2wav && wav2amr; }
+};
+
+std::vector<int16_t> Tone(size_t frames, int channels, int rate) {
+    std::vector<int16_t> s(frames * channels);
+    for (size_t i = 0; i < frames; ++i)
+        for (int c = 0; c < channels; ++c)
+            s[i * channels + c] = int16_t(8000 * std::sin(2 * kPi * (300 + 150 * c) * double(i) / rate) +
+                                          2500 * std::sin(2 * kPi * 1250 * double(i) / rate));
+    return s;
+}
+
+Bytes PcmWave(const std::vector<int16_t>& samples, int channels, int rate) {
+    vl::TSoundHeaderSpec spec{1, rate, 16, channels};
+    Bytes b = vl::MakeSoundHeader(spec);
+    const uint32_t data = uint32_t(samples.size() * 2);
+    auto put32 = [&b](size_t at, uint32_t v) { for (int i = 0; i < 4; ++i) b[at + i] = uint8_t(v >> (8 * i)); };
+    put32(4, 36 + data);
+    put32(40, data);
+    const auto* p = reinterpret_cast<const uint8_t*>(samples.data());
+    b.insert(b.end(), p, p + data);
+    return b;
+}
+
+// Data chunk of a WAVE file: start and size, by walking the chunks.
+bool FindData(const Bytes& w, size_t& start, uint32_t& size) {
+    for (size_t at = 12; at + 8 <= w.size(); at += 8 + Le32(w, at + 4)) {
+        if (std::memcmp(w.data() + at, "data", 4) == 0) {
+            start = at + 8;
+            size = Le32(w, at + 4);
+            return true;
+        }
+    }
+    return false;
+}
+
+std::vector<int16_t> Samples(const Bytes& w) {
+    size_t start = 0;
+    uint32_t size = 0;
+    if (!FindData(w, start, size)) return {};
+    size = uint32_t(std::min<size_t>(size, w.size() - start));
+    std::vector<int16_t> s(size / 2);
+    std::memcpy(s.data(), w.data() + start, s.size() * 2);
+    return s;
+}
+
+double SnrDb(const std::vector<int16_t>& ref, const std::vector<int16_t>& got) {
+    double sig = 0, noise = 0;
+    for (size_t i = 0; i < ref.size() && i < got.size(); ++i) {
+        sig += double(ref[i]) * ref[i];
+        noise += (double(ref[i]) - got[i]) * (double(ref[i]) - got[i]);
+    }
+    return 10 * std::log10(sig / std::max(noise, 1.0));
+}
+
+// Work files the library leaves behind.
+int StrayWorkFiles(const std::string& folder = "") {
+    WIN32_FIND_DATAA fd;
+    HANDLE h = FindFirstFileA((folder + "~vl*.tmp").c_str(), &fd);
+    if (h == INVALID_HANDLE_VALUE) return 0;
+    int n = 0;
+    do ++n; while (FindNextFileA(h, &fd));
+    FindClose(h);
+    return n;
+}
+
+// A real window that records every text sent to it.
+struct Catcher {
+    HWND wnd = nullptr;
+    static inline std::vector<std::string> got;
+    static LRESULT CALLBACK Proc(HWND h, UINT m, WPARAM w, LPARAM l) {
+        if (m == WM_SETTEXT) {
+            got.emplace_back(reinterpret_cast<const char*>(l));
+            return TRUE;
+        }
+        return DefWindowProcA(h, m, w, l);
+    }
+    Catcher() {
+        WNDCLASSA wc{};
+        wc.lpfnWndProc = Proc;
+        wc.hInstance = GetModuleHandleA(nullptr);
+        wc.lpszClassName = "VLWavConCatcher";
+        RegisterClassA(&wc);
+        wnd = CreateWindowA("VLWavConCatcher", "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, wc.hInstance, nullptr);
+        got.clear();
+    }
+    ~Catcher() { DestroyWindow(wnd); }
+};
+
+class WavCon : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { lib_ = new Lib(true); }
+    static void TearDownTestSuite() {
+        delete lib_;
+        lib_ = nullptr;
+    }
+    void SetUp() override { ASSERT_TRUE(lib_ && lib_->Ok()) << "VLWavCon.dll or its exports missing"; }
+    static Lib* lib_;
+};
+Lib* WavCon::lib_ = nullptr;
+
+TEST(WavConHeader, BytesPerFormat) {
+    struct Case { int tag, rate, bits, ch; size_t size; uint32_t avg; uint16_t align, spb; };
+    const Case cases[] = {
+        {1, 11025, 16, 1, 44, 22050, 2, 0},
+        {1, 22050, 8, 2, 44, 44100, 2, 0},
+        {49, 11025, 0, 1, 60, 2239, 65, 320},
+        {49, 8000, 0, 1, 60, 1625, 65, 320},
+        {2, 11025, 4, 1, 78, 5645, 256, 500},
+        {2, 22050, 4, 2, 78, 22311, 1024, 1012},
+        {17, 8000, 4, 1, 60, 4055, 256, 505},
+        {17, 44100, 4, 1, 60, 22126, 1024, 2041},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.tag << " " << c.rate);
+        Bytes h = vl::MakeSoundHeader(vl::TSoundHeaderSpec{c.tag, c.rate, c.bits, c.ch});
+        ASSERT_EQ(h.size(), c.size);
+        EXPECT_EQ(std::string(h.begin(), h.begin() + 4), "RIFF");
+        EXPECT_EQ(Le32(h, 4), c.size - 8);
+        EXPECT_EQ(Le16(h, 20), c.tag);
+        EXPECT_EQ(Le32(h, 24), uint32_t(c.rate));
+        EXPECT_EQ(Le32(h, 28), c.avg);
+        EXPECT_EQ(Le16(h, 32), c.align);
+        EXPECT_EQ(std::string(h.end() - 8, h.end() - 4), "data");
+        EXPECT_EQ(Le32(h, c.size - 4), 0u);
+        if (c.spb) EXPECT_EQ(Le16(h, 38), c.spb);
+    }
+    Bytes ms = vl::MakeSoundHeader(vl::TSoundHeaderSpec{2, 8000, 4, 1});
+    const int16_t coef[] = {256, 0, 512, -256, 0, 0, 192, 64, 240, 0, 460, -208, 392, -232};
+    EXPECT_EQ(Le16(ms, 40), 7);
+    for (int i = 0; i < 14; ++i) EXPECT_EQ(int16_t(Le16(ms, 42 + 2 * i)), coef[i]);
+    EXPECT_TRUE(vl::MakeSoundHeader(vl::TSoundHeaderSpec{85, 8000, 0, 1}).empty());
+}
+
+TEST_F(WavCon, PcmToGsmWritesTheKernelHeaderAndFact) {
+    Write("tone.wav", PcmWave(Tone(11025, 1, 11025), 1, 11025));
+    ASSERT_EQ(lib_->convert("tone.wav", "tone-gsm.wav", 49, 11025, 16, nullptr), 0);
+    Bytes g = Read("tone-gsm.wav");
+    ASSERT_GE(g.size(), 60u);
+    EXPECT_EQ(Le16(g, 20), 49);
+    EXPECT_EQ(Le32(g, 28), 2239u);
+    const uint32_t data = Le32(g, 56);
+    EXPECT_EQ(data % 65, 0u);
+    EXPECT_EQ(data, g.size() - 60);
+    EXPECT_EQ(Le32(g, 48), data * 320 / 65);
+    EXPECT_EQ(Le32(g, 4), g.size() - 8);
+    // Every sample arrived: 11025 samples need 35 GSM blocks (the last one filled with silence).
+    EXPECT_EQ(data / 65, (11025u + 319) / 320);
+}
+
+// Format pairs x rates: there and back to PCM 16 bit keeps the sample count
+// (to within the last block) and the sound (signal-to-noise floor per codec).
+TEST_F(WavCon, RoundTripsKeepSamplesAndSound) {
+    struct Case { int tag, channels; double floorDb; };
+    const Case codecs[] = {{49, 1, 5.0}, {2, 1, 18.0}, {2, 2, 18.0}, {17, 1, 18.0}, {17, 2, 18.0}, {1, 1, 40.0}};
+    for (const Case& c : codecs) {
+        for (int rate : {8000, 11025, 22050}) {
+            SCOPED_TRACE(testing::Message() << "tag " << c.tag << ", " << c.channels << " ch, " << rate << " Hz");
+            const size_t frames = size_t(rate) * 3 / 2 + 17;  // never a whole number of blocks
+            auto tone = Tone(frames, c.channels, rate);
+            Write("rt-src.wav", PcmWave(tone, c.channels, rate));
+            ASSERT_EQ(lib_->convert("rt-src.wav", "rt-mid.wav", c.tag, rate, c.tag == 1 ? 16 : 4, nullptr), 0);
+            TSoundFileInfo mid{};
+            ASSERT_EQ(lib_->property("rt-mid.wav", &mid), 0);
+            EXPECT_EQ(mid.FormatTag, c.tag);
+            EXPECT_EQ(mid.SampleRate, rate);
+            ASSERT_EQ(lib_->convert("rt-mid.wav", "rt-back.wav", 1, rate, 16, nullptr), 0);
+            auto back = Samples(Read("rt-back.wav"));
+            const size_t block = c.tag == 49 ? 320 : c.tag == 1 ? 1 : 2048;
+            EXPECT_GE(back.size(), tone.size());
+            EXPECT_LE(back.size(), tone.size() + block * c.channels);
+            EXPECT_GT(SnrDb(tone, back), c.floorDb);
+        }
+    }
+    EXPECT_EQ(StrayWorkFiles(), 0);
+}
+
+// Rate and size changes of PCM, and compressed to compressed through PCM.
+TEST_F(WavCon, RateChangesAndChainedConversions) {
+    auto tone = Tone(11025 * 2, 1, 11025);
+    Write("r11.wav", PcmWave(tone, 1, 11025));
+    ASSERT_EQ(lib_->convert("r11.wav", "r8.wav", 1, 8000, 16, nullptr), 0);
+    auto r8 = Samples(Read("r8.wav"));
+    EXPECT_NEAR(double(r8.size()), 16000.0, 16.0);
+
+    ASSERT_EQ(lib_->convert("r11.wav", "r22-8bit.wav", 1, 22050, 8, nullptr), 0);
+    TSoundFileInfo i{};
+    ASSERT_EQ(lib_->property("r22-8bit.wav", &i), 0);
+    EXPECT_EQ(i.BitsPerSample, 8);
+    EXPECT_EQ(i.SampleRate, 22050);
+    EXPECT_NEAR(i.Duration, 2.0, 0.01);
+
+    // PCM 11025 -> GSM at 8000 (rate change first), GSM -> MS ADPCM, MS ADPCM -> PCM 11025.
+    ASSERT_EQ(lib_->convert("r11.wav", "g8.wav", 49, 8000, 0, nullptr), 0);
+    ASSERT_EQ(lib_->property("g8.wav", &i), 0);
+    EXPECT_EQ(i.FormatTag, 49);
+    EXPECT_EQ(i.SampleRate, 8000);
+    EXPECT_NEAR(i.Duration, 2.0, 0.05);
+    ASSERT_EQ(lib_->convert("g8.wav", "a8.wav", 2, 8000, 4, nullptr), 0);
+    ASSERT_EQ(lib_->property("a8.wav", &i), 0);
+    EXPECT_EQ(i.FormatTag, 2);
+    EXPECT_NEAR(i.Duration, 2.0, 0.1);
+    ASSERT_EQ(lib_->convert("a8.wav", "p11.wav", 1, 11025, 16, nullptr), 0);
+    EXPECT_NEAR(double(Samples(Read("p11.wav")).size()), 22050.0, 600.0);
+    EXPECT_EQ(StrayWorkFiles(), 0);
+}
+
+// A dictation as the kernel leaves it: header sizes wrong, then the sound,
+// an instruction part and the marker block.
+Bytes Dictation(const std::vector<int16_t>& sound, const Bytes& part) {
+    Bytes d = PcmWave(sound, 1, 11025);
+    d.insert(d.end(), part.begin(), part.end());
+    Bytes markers(808, 0);
+    std::memcpy(markers.data(), "MARKER  ", 8);
+    markers[8] = 0x2A;
+    d.insert(d.end(), markers.begin(), markers.end());
+    return d;
+}
+
+TEST_F(WavCon, DictationWithInstructionPartAndMarkers) {
+    auto sound = Tone(5000, 1, 11025);
+    const Bytes part = PcmWave(Tone(700, 1, 11025), 1, 11025);
+    Bytes d = Dictation(sound, part);
+    Write("dict.wav", d);
+
+    // The conversion reads only the sound data.
+    ASSERT_EQ(lib_->convert("dict.wav", "dict-8k.wav", 1, 11025, 8, nullptr), 0);
+    EXPECT_EQ(Read("dict-8k.wav").size(), 44 + sound.size());
+    EXPECT_EQ(Read("dict.wav"), d);  // the source is only read
+
+    // Sizes broken as after a crash: data and RIFF size claim the whole file.
+    Bytes broken = d;
+    auto put32 = [&broken](size_t at, uint32_t v) { for (int i = 0; i < 4; ++i) broken[at + i] = uint8_t(v >> (8 * i)); };
+    put32(4, 0);
+    put32(40, 0);
+    Write("broken.wav", broken);
+    ASSERT_EQ(lib_->repair("broken.wav", 0), 0);
+    Bytes fixed = Read("broken.wav");
+    ASSERT_EQ(fixed.size(), d.size());
+    EXPECT_EQ(Le32(fixed, 40), sound.size() * 2);
+    EXPECT_EQ(Le32(fixed, 4), 36 + sound.size() * 2);
+    EXPECT_EQ(Bytes(fixed.begin() + 44, fixed.end()), Bytes(d.begin() + 44, d.end()));
+
+    // Markers without an instruction part, and a plain file.
+    Bytes noPart = Dictation(sound, {});
+    Write("nopart.wav", noPart);
+    ASSERT_EQ(lib_->repair("nopart.wav", 0), 0);
+    EXPECT_EQ(Le32(Read("nopart.wav"), 40), sound.size() * 2);
+    Bytes plain = PcmWave(sound, 1, 11025);
+    plain[40] = plain[41] = 0;
+    Write("plain.wav", plain);
+    ASSERT_EQ(lib_->repair("plain.wav", 0), 0);
+    EXPECT_EQ(Le32(Read("plain.wav"), 40), sound.size() * 2);
+
+    // Only PCM is repaired; a GSM file stays as it was.
+    ASSERT_EQ(lib_->convert("dict.wav", "dict-gsm.wav", 49, 11025, 0, nullptr), 0);
+    Bytes gsm = Read("dict-gsm.wav");
+    EXPECT_EQ(lib_->repair("dict-gsm.wav", 0), 23);
+    EXPECT_EQ(Read("dict-gsm.wav"), gsm);
+    EXPECT_EQ(lib_->repair("missing.wav", 0), 18);
+    Write("short.wav", Bytes(20, 1));
+    EXPECT_EQ(lib_->repair("short.wav", 0), 17);
+}
+
+TEST_F(WavCon, GetSoundPropertyFillsTheKernelRecord) {
+    Write("prop.wav", PcmWave(Tone(22050, 2, 22050), 2, 22050));
+    TSoundFileInfo i{};
+    ASSERT_EQ(lib_->property("prop.wav", &i), 0);
+    EXPECT_EQ(i.BlockCount, 22050);
+    EXPECT_EQ(i.FileSize, 44 + 22050 * 4);
+    EXPECT_DOUBLE_EQ(i.Duration, 1.0);
+    EXPECT_EQ(i.SampleRate, 22050);
+    EXPECT_EQ(i.BitsPerSample, 16);
+    EXPECT_EQ(i.Channels, 2);
+    EXPECT_EQ(i.FormatTag, 1);
+    EXPECT_EQ(i.BlockAlign, 4);
+    EXPECT_EQ(lib_->property("missing.wav", &i), 18);
+    Write("text.wav", Bytes(100, 'x'));
+    EXPECT_EQ(lib_->property("text.wav", &i), 17);
+}
+
+// Percent texts rise, each distinct text arrives once, and the conversion
+// ends with "-1" for its source.
+TEST_F(WavCon, ProgressTextsInOrderWithoutRepeats) {
+    Catcher c;
+    ASSERT_NE(c.wnd, nullptr);
+    Write("prog.wav", PcmWave(Tone(11025 * 30, 1, 11025), 1, 11025));
+    const std::string src = "prog.wav";
+    ASSERT_EQ(lib_->convert(src.c_str(), "prog-8.wav", 1, 11025, 8, c.wnd), 0);
+    const std::string prefix = std::string("PROGRESS \x01") + src + "\x01";
+    ASSERT_GE(Catcher::got.size(), 3u);
+    int last = -1;
+    for (size_t k = 0; k < Catcher::got.size(); ++k) {
+        const std::string& t = Catcher::got[k];
+        ASSERT_EQ(t.compare(0, prefix.size(), prefix), 0) << t;
+        if (k > 0) EXPECT_NE(t, Catcher::got[k - 1]);
+        int v = std::stoi(t.substr(prefix.size()));
+        if (k + 1 == Catcher::got.size()) {
+            EXPECT_EQ(v, -1);
+        } else {
+            EXPECT_GT(v, last);
+            EXPECT_LE(v, 100);
+            last = v;
+        }
+    }
+    // The same conversion again starts afresh but never repeats the last text.
+    const size_t before = Catcher::got.size();
+    ASSERT_EQ(lib_->convert(src.c_str(), "prog-8.wav", 1, 11025, 8, c.wnd), 0);
+    EXPECT_NE(Catcher::got[before], Catcher::got[before - 1]);
+}
+
+// Every refused or failed call leaves an existing target as it was, never
+// touches the source, and leaves no work file behind.
+TEST_F(WavCon, FailuresKeepTargetsAndRemoveWorkFiles) {
+    const Bytes precious(333, 0x5C);
+    Write("stereo.wav", PcmWave(Tone(4000, 2, 11025), 2, 11025));
+    Write("mono.wav", PcmWave(Tone(4000, 1, 11025), 1, 11025));
+    Write("empty.wav", PcmWave({}, 1, 11025));
+    Write("junk.wav", Bytes(200, 'j'));
+    Write("bad.amr", Bytes(50, 'a'));
+    const std::string fullMono = Cwd() + "MONO.WAV";
+
+    struct Case { const char* what; int32_t expected; std::function<int32_t()> call; std::string target; };
+    const std::vector<Case> cases = {
+        {"missing source", 18, [] { return lib_->convert("nothing.wav", "t.wav", 1, 8000, 16, nullptr); }, "t.wav"},
+        {"not a sound file", 17, [] { return lib_->convert("junk.wav", "t.wav", 1, 8000, 16, nullptr); }, "t.wav"},
+        {"target is the source", 19, [&] { return lib_->convert("mono.wav", fullMono.c_str(), 1, 8000, 16, nullptr); }, fullMono},
+        {"no sound data", 22, [] { return lib_->convert("empty.wav", "t.wav", 49, 11025, 0, nullptr); }, "t.wav"},
+        {"stereo to GSM", 22, [] { return lib_->convert("stereo.wav", "t.wav", 49, 11025, 0, nullptr); }, "t.wav"},
+        {"stereo to GSM at 8000", 22, [] { return lib_->convert("stereo.wav", "t.wav", 49, 8000, 0, nullptr); }, "t.wav"},
+        {"unknown target format", 20, [] { return lib_->convert("mono.wav", "t.wav", 85, 11025, 0, nullptr); }, "t.wav"},
+        {"AMR decoder fails", 22, [] { return lib_->amr2wav("bad.amr", "t.wav", nullptr); }, "t.wav"},
+        {"VMO source missing", 18, [] { return lib_->vmo2wav("nothing.vmo", "t.wav", nullptr); }, "t.wav"},
+        {"AMR onto itself", 19, [] { return lib_->amr2wav("bad.amr", "bad.amr", nullptr); }, "bad.amr"},
+        {"WAV2AMR of junk", 17, [] { return lib_->wav2amr("junk.wav", "t.amr", nullptr); }, "t.amr"},
+        {"WAV2AMR onto itself", 19, [] { return lib_->wav2amr("mono.wav", "mono.wav", nullptr); }, "mono.wav"},
+        {"missing target folder", 19, [] { return lib_->convert("mono.wav", "nope\\t.wav", 1, 8000, 16, nullptr); }, ""},
+    };
+    const Bytes mono = Read("mono.wav");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const bool self = c.target == fullMono || c.target == "bad.amr" || c.target == "mono.wav";
+        if (!c.target.empty() && !self) Write(c.target, precious);
+        const Bytes before = c.target.empty() ? Bytes() : Read(c.target);
+        EXPECT_EQ(c.call(), c.expected);
+        if (!c.target.empty()) EXPECT_EQ(Read(c.target), before);
+        EXPECT_EQ(StrayWorkFiles(), 0);
+    }
+    EXPECT_EQ(Read("mono.wav"), mono);
+}
+
+TEST_F(WavCon, AmrAndVmoThroughTheCodecLibrary) {
+    // Fake AMR: 8000 Hz 16-bit mono after a magic line.
+    auto pcm8k = Tone(8000, 1, 8000);
+    Bytes amr(kFakeAmrMagic, kFakeAmrMagic + kFakeMagicBytes);
+    const auto* p = reinterpret_cast<const uint8_t*>(pcm8k.data());
+    amr.insert(amr.end(), p, p + pcm8k.size() * 2);
+    Write("in.amr", amr);
+    Bytes vmo = amr;
+    std::memcpy(vmo.data(), kFakeVmoMagic, kFakeMagicBytes);
+    Write("in.vmo", vmo);
+
+    for (const char* src : {"in.amr", "in.vmo"}) {
+        SCOPED_TRACE(src);
+        CodecFn fn = std::string(src) == "in.amr" ? lib_->amr2wav : lib_->vmo2wav;
+        ASSERT_EQ(fn(src, "decoded.wav", nullptr), 0);
+        TSoundFileInfo i{};
+        ASSERT_EQ(lib_->property("decoded.wav", &i), 0);
+        EXPECT_EQ(i.FormatTag, 1);
+        EXPECT_EQ(i.SampleRate, 11025);
+        EXPECT_EQ(i.BitsPerSample, 16);
+        EXPECT_NEAR(i.Duration, 1.0, 0.01);
+    }
+
+    // WAVE to AMR: the codec gets PCM 8000 Hz 16 bit.
+    Write("talk.wav", PcmWave(Tone(22050, 1, 22050), 1, 22050));
+    ASSERT_EQ(lib_->wav2amr("talk.wav", "talk.amr", nullptr), 0);
+    Bytes out = Read("talk.amr");
+    ASSERT_GT(out.size(), size_t(kFakeMagicBytes));
+    EXPECT_EQ(std::memcmp(out.data(), kFakeAmrMagic, kFakeMagicBytes), 0);
+    EXPECT_NEAR(double(out.size() - kFakeMagicBytes) / 2, 8000.0, 16.0);
+
+    EXPECT_EQ(lib_->writeFile("written.txt", "hello"), 0);
+    EXPECT_EQ(Read("written.txt"), (Bytes{'h', 'e', 'l', 'l', 'o'}));
+    EXPECT_EQ(lib_->writeFile("", "x"), 3);
+    EXPECT_EQ(StrayWorkFiles(), 0);
+}
+
+// Without the outside libraries the library still loads; what needs them fails.
+TEST(WavConAlone, WithoutCodecLibraries) {
+    Write("alone.amr", Bytes(kFakeAmrMagic, kFakeAmrMagic + kFakeMagicBytes));
+    Write("alone.wav", PcmWave(Tone(8000, 1, 8000), 1, 8000));
+    Lib lib(false);
+    ASSERT_TRUE(lib.Ok());
+    EXPECT_EQ(lib.writeFile("x.txt", "x"), 1);
+    EXPECT_EQ(lib.amr2wav("alone.amr", "alone-out.wav", nullptr), 22);
+    EXPECT_EQ(lib.wav2amr("alone.wav", "alone-out.amr", nullptr), 22);
+    EXPECT_FALSE(Exists("alone-out.wav"));
+    EXPECT_FALSE(Exists("alone-out.amr"));
+    EXPECT_EQ(lib.convert("alone.wav", "alone-gsm.wav", 49, 8000, 0, nullptr), 0);
+    EXPECT_EQ(StrayWorkFiles(), 0);
+}
+
+}  // namespace
