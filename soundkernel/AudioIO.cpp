@@ -5,6 +5,7 @@
 
 #include "soundkernel/libshared/D6DLLSynchronizer.h"
 #include "soundkernel/libshared/uVar.h"
+#include "soundkernel/uDebugTap.h"
 #include "soundkernel/uKernelState.h"
 #include "soundkernel/uWaveTimer.h"
 
@@ -412,7 +413,12 @@ void TAudioOut::BufferDone(WAVEHDR* header) {
     // During a stop or flush-to-close the returned buffers were not played:
     // neither refill them nor let them move the clock.
     const bool cycling = !stopping_ && opened_;
-    if (cycling && running_ && FillBuffer(index)) QueueNextBuffer();
+    if (cycling && running_ && FillBuffer(index)) {
+        // The returned buffer is the oldest of the ring, which is the next to
+        // queue; after a partial start or a reset they could differ.
+        nextIndex_ = index;
+        QueueNextBuffer();
+    }
     if (cycling && active_ && !paused_) {
         const int next = (index + 1) % bufferCount_;
         TKernelClock& clock = KernelClock();
@@ -486,7 +492,7 @@ MMRESULT TAudioIn::Close() { return waveInClose(Handle()); }
 MMRESULT TAudioIn::Prepare(WAVEHDR* h) { return waveInPrepareHeader(Handle(), h, sizeof(WAVEHDR)); }
 MMRESULT TAudioIn::Unprepare(WAVEHDR* h) { return waveInUnprepareHeader(Handle(), h, sizeof(WAVEHDR)); }
 
-void TAudioIn::DebugText(const std::string& text) {}
+void TAudioIn::DebugText(const std::string& text) { DebugTap(dkText, 0, 0, text); }
 
 void TAudioIn::StopAtOnce() {
     TAudioIO::StopAtOnce();
@@ -576,7 +582,10 @@ void TAudioIn::BufferDone(WAVEHDR* header) {
         return;
     }
     active_ = queued_ > 0 && !stopping_;
-    if (ProcessBuffer(index, header->dwBytesRecorded) && active_) QueueBuffer();
+    if (ProcessBuffer(index, header->dwBytesRecorded) && active_) {
+        nextIndex_ = index;  // queue again the buffer that came back
+        QueueBuffer();
+    }
 }
 
 bool TAudioIn::ProcessBuffer(int index, uint32_t length) {

@@ -153,6 +153,61 @@ TEST_F(AudioDeviceTest, PlaysARingOfBuffersWithBufferDoneOnTheHostThread) {
     EXPECT_EQ(filled, kBlocks);
 }
 
+TEST_F(AudioDeviceTest, PauseHoldsTheRingAndTheClockAndFlushRefillsIt) {
+    TWaveTimer timer;
+    SetCurrentWaveTimer(&timer);
+    TAudioOut out;
+    out.SetBufferSize(1024);
+    int fills = 0;
+    out.SetOnFill([&](char* buffer, uint32_t& length, bool&, uint32_t& endMs) {
+        endMs = static_cast<uint32_t>(++fills * 50);
+        return true;  // endless sound
+    });
+    ASSERT_TRUE(out.Start()) << out.ErrorText();
+    ASSERT_TRUE(PumpUntil([&] { return fills >= 8; }));
+    out.Pause(true);
+    EXPECT_FALSE(timer.Enabled());
+    PumpMessages();
+    const int pausedAt = fills;
+    PumpUntil([] { return false; }, 300);
+    EXPECT_LE(fills, pausedAt + out.BufferCount()) << "a paused device returns nothing to refill";
+    out.Pause(false);
+    EXPECT_TRUE(timer.Enabled());
+    const int beforeFlush = fills;
+    out.Flush();
+    EXPECT_TRUE(PumpUntil([&] { return fills >= beforeFlush + out.BufferCount(); }));
+    EXPECT_TRUE(out.Active());
+    out.StopAtOnce();
+    EXPECT_FALSE(timer.Enabled());
+    EXPECT_FALSE(out.Opened());
+}
+
+TEST_F(AudioDeviceTest, ABeepLeavesTheWaveTimerAlone) {
+    TWaveTimer timer;
+    SetCurrentWaveTimer(&timer);
+    struct Case {
+        bool timerBefore;
+    };
+    for (Case c : {Case{true}, Case{false}}) {
+        SCOPED_TRACE(c.timerBefore);
+        timer.SetEnabled(c.timerBefore);
+        SetBeepPlaying(true);
+        TAudioOut beep;
+        int blocks = 0;
+        beep.SetOnFill([&](char*, uint32_t& length, bool&, uint32_t& endMs) {
+            endMs = 1;
+            return ++blocks <= 3;
+        });
+        ASSERT_TRUE(beep.Start()) << beep.ErrorText();
+        EXPECT_EQ(timer.Enabled(), c.timerBefore);
+        ASSERT_TRUE(PumpUntil([&] { return !beep.Active(); }));
+        beep.StopAtOnce();
+        EXPECT_EQ(timer.Enabled(), c.timerBefore);
+        SetBeepPlaying(false);
+    }
+    timer.SetEnabled(false);
+}
+
 TEST_F(AudioDeviceTest, AnEmptyFirstBufferStartsNothingAndIsNoDeviceError) {
     TAudioOut out;
     out.SetOnFill([](char*, uint32_t& length, bool&, uint32_t&) {
