@@ -1,12 +1,20 @@
-// The sound shaping of the output fill path: band filter, equaliser and
-// silence test per decoded block of a mono 11025 Hz file, as a fraction of
-// real time. Prints figures; asserts nothing.
+// The output fill path of a mono 11025 Hz dictation with the band filter and
+// the equaliser on, as a fraction of real time: first the whole fill callback
+// of the player (read, filter, equaliser, volume, stereo copy, level), then
+// the shaping alone per decoded block. Prints figures; asserts nothing.
+#include "soundkernel/AudioIO.h"
+#include "soundkernel/TVLAudioPlayer.h"
+#include "soundkernel/libshared/D6DLLSynchronizer.h"
+#include "soundkernel/libshared/uVar.h"
+#include "soundkernel/uAudioMain.h"
 #include "soundkernel/uTools.h"
 
 #include <windows.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <string>
 #include <cstdio>
 #include <numbers>
 #include <random>
@@ -83,9 +91,68 @@ void Run(const char* name, int blockSamples, double rate) {
     std::printf("  (%.0f s of sound in %.3f s; %d of %.0f blocks sounding)\n", audioSeconds, seconds, sounding, blocks);
 }
 
+void SetShaping(vl::TKernel& k, double rate, int readBlockBytes, bool on) {
+    k.filter = {on ? 1 : 0, vl::FrequencyToBin(200, rate, readBlockBytes), vl::FrequencyToBin(300, rate, readBlockBytes),
+                vl::FrequencyToBin(3400, rate, readBlockBytes), vl::FrequencyToBin(4000, rate, readBlockBytes), 0};
+    k.equalizer = {};
+    k.equalizer.on = on ? 1 : 0;
+    const int points[][2] = {{250, -3}, {1000, 2}, {2000, 4}, {3000, 2}, {5000, -5}};
+    for (auto& p : points)
+        k.equalizer.pairs[k.equalizer.count++] = {vl::FrequencyToBin(p[0], rate, readBlockBytes), p[1]};
+}
+
+// The player's fill callback over a whole file, as the output device would call it.
+void RunFillPath() {
+    char dir[MAX_PATH];
+    GetCurrentDirectoryA(MAX_PATH, dir);
+    const std::string path = std::string(dir) + "\\fill_bench.wav";
+    const int minutes = 10;
+    auto sound = Speech(11025 * 60, 11025);
+    {
+        vl::TFileStream f(path, vl::TFileStream::fmCreate);
+        auto h = vl::MakeSoundHeader(1, 11025);
+        const uint32_t data = static_cast<uint32_t>(sound.size() * 2 * minutes), riff = data + 36;
+        std::memcpy(h.data() + 4, &riff, 4);
+        std::memcpy(h.data() + 40, &data, 4);
+        f.WriteAll(h.data(), static_cast<int32_t>(h.size()));
+        for (int m = 0; m < minutes; ++m) f.WriteAll(sound.data(), static_cast<int32_t>(sound.size() * 2));
+    }
+
+    vl::TSyncHelper helper;
+    vl::TKernel& k = vl::Kernel();
+    for (bool on : {false, true}) {
+        vl::SoundFileInfo info{};
+        vl::TVLAudioPlayer player(path, info);
+        if (player.resultCode != 0) {
+            std::printf("fill path: player could not open the file (%d)\n", player.resultCode);
+            return;
+        }
+        SetShaping(k, 11025, static_cast<int>(player.readBlock), on);
+        std::vector<uint8_t> buffer(player.output->BufferSize());
+        double fills = 0;
+        const double t0 = Now();
+        for (;;) {
+            uint32_t length = static_cast<uint32_t>(buffer.size());
+            bool spooling = false;
+            double end = 0;
+            if (!player.FillBuffer(buffer.data(), length, spooling, end)) break;
+            ++fills;
+        }
+        const double seconds = Now() - t0;
+        const double audio = fills * player.readBlock / 22050.0;
+        std::printf("fill path, mono 11025 Hz PCM, filter and equaliser %s: %.1f us per buffer of %u bytes,"
+                    " %.3f ms per second of sound, %.4f %% of real time%s\n",
+                    on ? "on " : "off", seconds / fills * 1e6, static_cast<unsigned>(buffer.size()),
+                    seconds / audio * 1000, seconds / audio * 100, on ? " (target below 1 %)" : "");
+    }
+    SetShaping(k, 11025, 4096, false);
+    DeleteFileA(path.c_str());
+}
+
 }  // namespace
 
 int main() {
+    RunFillPath();
     Run("mono 11025 Hz PCM", 2048, 11025);
     Run("mono 11025 Hz GSM 6.10", 2080, 11025);
     return 0;
