@@ -514,7 +514,7 @@ void TUAFStream::WriteConverted(const void* pcm, uint32_t bytes) {
         WriteAll(data, outBytes);
         const int64_t end = int64_t(dataStart) + dataSize;
         if (Position() > end) SizeFix(Position() - end);
-        Flush();
+        if (options_.flushEachWrite) Flush();
         return;
     }
     if (host_ && host_->InputPaused()) return;

@@ -157,6 +157,9 @@ struct TUAFOptions {
     // Converted writes keep the source bytes a block-aligned conversion left
     // over and put them before the next block (converter), so no sound is lost.
     bool carryWriteTail = false;
+    // Each converted write is flushed to disk (a recording survives a crash);
+    // the converter, whose result is complete only at the end, skips that.
+    bool flushEachWrite = true;
 };
 
 class TUAFStream : public TFileStream {
