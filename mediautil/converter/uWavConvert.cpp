@@ -26,6 +26,7 @@ TUAFOptions ConverterStream() {
     o.pcmReadThroughAcm = true;
     o.factRule = TFactRule::ByFormat;
     o.carryWriteTail = true;
+    o.flushEachWrite = false;
     return o;
 }
 
