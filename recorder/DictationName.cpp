@@ -53,7 +53,8 @@ std::string CleanDictationName(const std::string& text, std::string* reason) {
 std::string NameFromWindowTitle(const std::string& title) {
     std::string name;
     for (unsigned char c : title) name += BadChar(c) ? '_' : static_cast<char>(c);
-    while (Contains(name, "..")) name.replace(name.find(".."), 2, "_");
+    for (size_t p = name.find(".."); p != std::string::npos; p = name.find(".."))
+        name = name.substr(0, p) + "_" + name.substr(p + 2);
     name = TrimBlanks(name);
     while (!name.empty() && (name.back() == '.' || name.back() == ' ')) name.pop_back();
     if (name.size() > kMaxNameLength) name = TrimBlanks(name.substr(0, kMaxNameLength));
