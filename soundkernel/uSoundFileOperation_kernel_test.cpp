@@ -1,0 +1,129 @@
+// Commands 16 to 19 and 22 through the kernel interface on a real
+// dictation: the text operands, the work files beside the backup file, the
+// position afterwards and the file as it is left on close.
+#include "soundkernel/uAudioMain.h"
+#include "soundkernel/uSoundFileOperation.h"
+
+#include <gtest/gtest.h>
+#include <oleauto.h>
+
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string Here(const char* name) {
+    char dir[MAX_PATH];
+    GetCurrentDirectoryA(MAX_PATH, dir);
+    return std::string(dir) + "\\" + name;
+}
+
+std::vector<uint8_t> ReadAll(const std::string& path) {
+    std::ifstream f(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
+}
+
+uint32_t Le32(const std::vector<uint8_t>& b, size_t at) {
+    uint32_t v;
+    std::memcpy(&v, b.data() + at, 4);
+    return v;
+}
+
+int32_t Command(int32_t code, const char* text = nullptr) {
+    int32_t slot = static_cast<int32_t>(reinterpret_cast<uintptr_t>(text));
+    vl::SoundFileInfo info{};
+    return vl::ForceAudio(nullptr, code, &slot, &info);
+}
+
+double Position() {
+    double ms = -1;
+    int32_t i = 0;
+    char* text = nullptr;
+    vl::SoundFileInfo info{};
+    vl::ReturnAudio(vl::AM_QUERY_POSITION, &i, &ms, &text, &info);
+    return ms;
+}
+
+// 4 s of 16-bit mono 11025 Hz sound whose sample i holds i.
+void MakeDictation(const std::string& path) {
+    auto h = vl::MakeSoundHeader(1, 11025);
+    const uint32_t data = 88200, riff = data + 36;
+    std::memcpy(h.data() + 4, &riff, 4);
+    std::memcpy(h.data() + 40, &data, 4);
+    std::ofstream f(path, std::ios::binary | std::ios::trunc);
+    f.write(reinterpret_cast<const char*>(h.data()), static_cast<std::streamsize>(h.size()));
+    for (int i = 0; i < 44100; ++i) {
+        const int16_t s = static_cast<int16_t>(i);
+        f.write(reinterpret_cast<const char*>(&s), 2);
+    }
+}
+
+int16_t SampleAt(const std::vector<uint8_t>& file, size_t index) {
+    int16_t s;
+    std::memcpy(&s, file.data() + 44 + 2 * index, 2);
+    return s;
+}
+
+TEST(SoundPartCommands, CutPasteCopyDeleteAndExportThroughTheKernel) {
+    const std::string dictation = Here("kernel edit.wav"), backup = Here("kernel backup.wav");
+    const auto work = vl::SoundPartPathsFor(backup);
+    MakeDictation(dictation);
+    DeleteFileA(work.clip.c_str());
+    ASSERT_EQ(Command(vl::PLAYER_SET_BACKUPFILE, backup.c_str()), 0);
+    ASSERT_EQ(Command(vl::PLAYER_OPEN_SOUNDFILE, dictation.c_str()), 0);
+
+    EXPECT_EQ(Command(vl::PLAYER_SOUNDPART_CUT, " 1000 # 2000 "), 0);
+    EXPECT_DOUBLE_EQ(Position(), 1000.0);
+    EXPECT_EQ(ReadAll(work.clip).size(), 22050u);
+
+    EXPECT_EQ(Command(vl::PLAYER_SOUNDPART_PASTE, "3000"), 0);  // the end of the 3 s left
+    EXPECT_FALSE(vl::FileExists(work.clip));
+    EXPECT_DOUBLE_EQ(Position(), 3000.0);
+    EXPECT_EQ(Command(vl::PLAYER_SOUNDPART_PASTE, "0"), 0);  // consumed: nothing happens
+
+    EXPECT_EQ(Command(vl::PLAYER_SOUNDPART_COPY, "0#500"), 0);
+    EXPECT_EQ(ReadAll(work.clip).size(), 11024u);
+    EXPECT_EQ(Command(vl::PLAYER_SOUNDPART_DELETE, "0#500"), 0);
+    EXPECT_FALSE(vl::FileExists(work.clip));
+
+    // Export of the first half second of what is left.
+    const std::string target = Here("kernel part.wav");
+    uint8_t element[20] = {};
+    const double start = 0, end = 500;
+    const char* path = target.c_str();
+    std::memcpy(element, &start, 8);
+    std::memcpy(element + 8, &end, 8);
+    std::memcpy(element + 16, &path, 4);
+    SAFEARRAY sa{};
+    sa.cDims = 1;
+    sa.cbElements = 20;
+    sa.pvData = element;
+    sa.rgsabound[0].cElements = 1;
+    int32_t slot = static_cast<int32_t>(reinterpret_cast<uintptr_t>(&sa));
+    vl::SoundFileInfo info{};
+    EXPECT_EQ(vl::ForceAudio(nullptr, vl::PLAYER_SOUNDPARTS_EXPORT, &slot, &info), 0);
+
+    EXPECT_EQ(Command(vl::PLAYER_CLOSE_SOUNDFILE), 0);
+
+    // 4 s - 1 s cut + 1 s pasted at the end - 11024 bytes deleted from the start,
+    // then the marker block written on close.
+    const auto file = ReadAll(dictation);
+    const uint32_t data = Le32(file, 40);
+    EXPECT_EQ(data, 88200u - 11024);
+    ASSERT_EQ(file.size(), 44u + data + 808);
+    EXPECT_EQ(std::memcmp(file.data() + 44 + data, "MARKER  ", 8), 0);
+    EXPECT_EQ(SampleAt(file, 0), 5512);             // after the deleted half second
+    EXPECT_EQ(SampleAt(file, 11025 - 5512), 22050);  // the cut second is gone
+    EXPECT_EQ(SampleAt(file, 33075 - 5512), 11025);  // and pasted at the end
+
+    const auto part = ReadAll(target);
+    ASSERT_EQ(part.size(), 44u + 11024);
+    int16_t first;
+    std::memcpy(&first, part.data() + 44, 2);
+    EXPECT_EQ(first, 5512);
+}
+
+}  // namespace
