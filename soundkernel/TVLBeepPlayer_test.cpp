@@ -113,4 +113,22 @@ TEST(BeepPlayer, ALongSoundIsCutOffAfter200Ms) {
     EXPECT_GT(vl::PlayBeep({wave.data(), static_cast<uint32_t>(wave.size())}, -1), 0u);
 }
 
+// Commands 262 and 264 in the library itself find their sound: the call
+// then holds the thread for the 200 ms the beep may sound.
+TEST(BeepResources, BeepCommandsOfTheLibraryPlayTheirSound) {
+    HMODULE dll = LoadLibraryA("VLTSound.dll");
+    ASSERT_NE(dll, nullptr);
+    using Force = int32_t(WINAPI*)(HWND, int32_t, int32_t*, void*);
+    auto force = reinterpret_cast<Force>(reinterpret_cast<void*>(GetProcAddress(dll, "ForceAudio")));
+    ASSERT_NE(force, nullptr);
+    uint8_t info[31] = {};
+    for (int32_t command : {262, 264}) {
+        int32_t one = 1;
+        const DWORD t0 = GetTickCount();
+        EXPECT_EQ(force(nullptr, command, &one, info), 0);
+        EXPECT_GE(GetTickCount() - t0, 180u) << command;
+    }
+    FreeLibrary(dll);
+}
+
 }  // namespace
