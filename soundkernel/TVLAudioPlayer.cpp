@@ -507,11 +507,13 @@ void TVLAudioPlayer::MergeTake(bool withProgress) {
     CopyBlocks(ins, s, [&](int64_t done) { progress(PercentOf(done, insSize)); });
     progress("-1");
 
-    s.Seek(p + inserted);
-    s.TimeSet(s.TimeGet());
+    // Sizes first: with the old data size the clock would be clamped to the
+    // old end and the position would land short of the take's end.
     s.FreeInsertStream();
     DeleteFileA(s.insertPath.c_str());
     s.SizeFix(inserted);
+    s.Seek(p + inserted);
+    s.TimeSet(s.TimeGet());
     s.Flush();
 }
 

@@ -1,0 +1,332 @@
+#include "soundkernel/TVLAudioPlayer.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "soundkernel/AudioIO.h"
+#include "soundkernel/libshared/D6DLLSynchronizer.h"
+#include "soundkernel/libshared/uVar.h"
+#include "soundkernel/uKernelState.h"
+#include "soundkernel/uPlayerMath.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+std::string Here(const char* name) {
+    char dir[MAX_PATH];
+    GetCurrentDirectoryA(MAX_PATH, dir);
+    return std::string(dir) + "\\" + name;
+}
+
+Bytes Load(const std::string& path) {
+    std::ifstream f(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(f), {});
+}
+
+// A PCM file (16 bit, channels, rate) whose samples are given by sample(i).
+std::string MakePcm(const char* name, uint32_t samples, std::function<int16_t(uint32_t)> sample, int channels = 1,
+                    int rate = 11025) {
+    std::string path = Here(name);
+    Bytes b = vl::MakeSoundHeader(1, rate);
+    uint16_t ch = static_cast<uint16_t>(channels), align = static_cast<uint16_t>(2 * channels);
+    uint32_t avg = rate * align;
+    std::memcpy(&b[22], &ch, 2);
+    std::memcpy(&b[28], &avg, 4);
+    std::memcpy(&b[32], &align, 2);
+    for (uint32_t i = 0; i < samples; ++i) {
+        int16_t v = sample(i);
+        b.push_back(static_cast<uint8_t>(v));
+        b.push_back(static_cast<uint8_t>(v >> 8));
+    }
+    uint32_t data = samples * 2, riff = static_cast<uint32_t>(b.size() - 8);
+    std::memcpy(&b[4], &riff, 4);
+    std::memcpy(&b[40], &data, 4);
+    std::ofstream(path, std::ios::binary | std::ios::trunc).write(reinterpret_cast<const char*>(b.data()), b.size());
+    return path;
+}
+
+int32_t Force(int32_t command, int32_t param, vl::SoundFileInfo* info = nullptr) {
+    vl::SoundFileInfo scratch{};
+    return vl::ForceAudio(nullptr, command, &param, info ? info : &scratch);
+}
+int32_t Force(int32_t command, const std::string& text, vl::SoundFileInfo* info = nullptr) {
+    return Force(command, static_cast<int32_t>(reinterpret_cast<uintptr_t>(text.c_str())), info);
+}
+int32_t State() {
+    int32_t s = -1;
+    vl::ReturnAudio(vl::AM_QUERY_STATE, &s, nullptr, nullptr, nullptr);
+    return s;
+}
+
+// Runs the thread's messages (device buffers, timers) until cond holds; false after timeoutMs.
+bool PumpUntil(const std::function<bool()>& cond, DWORD timeoutMs = 30000) {
+    const DWORD start = GetTickCount();
+    while (!cond()) {
+        if (GetTickCount() - start > timeoutMs) return false;
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+        vl::PumpMessages();
+    }
+    return true;
+}
+
+// Known PCM in place of the microphone: sample n of the recording is n * 3 + 1.
+uint32_t g_recorded = 0;
+bool Seam(int16_t* b, uint32_t bytes) {
+    for (uint32_t i = 0; i < bytes / 2; ++i) b[i] = static_cast<int16_t>(g_recorded++ * 3 + 1);
+    return true;
+}
+
+class Player : public ::testing::Test {
+protected:
+    void SetUp() override {
+        sync_ = std::make_unique<vl::TSyncHelper>();
+        vl::ResetKernel();
+        g_recorded = 0;
+        vl::TVLAudioPlayer::SetRecordSeam(Seam);
+    }
+    void TearDown() override {
+        Force(vl::RECORDER_CLOSE_SOUNDFILE, 0);
+        vl::ResetKernel();
+        vl::TVLAudioPlayer::SetRecordSeam(nullptr);
+        sync_.reset();
+    }
+    std::unique_ptr<vl::TSyncHelper> sync_;
+};
+
+TEST_F(Player, MonoFillsBothChannelsWithVolume) {
+    std::string path = MakePcm("mono.wav", 5000, [](uint32_t i) { return static_cast<int16_t>(i * 5 - 9000); });
+    vl::SoundFileInfo info{};
+    vl::TVLAudioPlayer p(path, info);
+    ASSERT_EQ(p.resultCode, 0);
+    EXPECT_EQ(p.readBlock, 4096u);
+    EXPECT_FALSE(p.stereoFile);
+    EXPECT_EQ(p.output->Format().nChannels, 2);
+    vl::Kernel().volumeFactor = 2.0;
+    std::vector<int16_t> out(4096);
+    uint32_t len = 8192;
+    bool spooling = true;
+    double end = 0;
+    ASSERT_TRUE(p.FillBuffer(reinterpret_cast<uint8_t*>(out.data()), len, spooling, end));
+    EXPECT_EQ(len, 8192u);
+    EXPECT_FALSE(spooling);
+    EXPECT_NEAR(end, 4096 / 22.05, 0.5);
+    for (uint32_t i = 0; i < 2048; ++i) {
+        int16_t want = vl::ScaleSample(static_cast<int16_t>(i * 5 - 9000), 2.0);
+        ASSERT_EQ(out[2 * i], want) << i;
+        ASSERT_EQ(out[2 * i + 1], want) << i;
+    }
+    // The rest of the file, then the end: state 1.
+    uint32_t total = len;
+    vl::Kernel().state = vl::rsPlaying;
+    for (;;) {
+        len = 8192;
+        if (!p.FillBuffer(reinterpret_cast<uint8_t*>(out.data()), len, spooling, end)) break;
+        total += len;
+    }
+    EXPECT_EQ(total, 2u * 10000);
+    EXPECT_EQ(vl::Kernel().state, vl::rsStopped);
+}
+
+TEST_F(Player, MuteSpoolingSnippetsAndSilenceSkipping) {
+    std::string path = MakePcm("spool.wav", 40000, [](uint32_t i) { return static_cast<int16_t>(1000 + i % 7); });
+    vl::SoundFileInfo info{};
+    vl::TVLAudioPlayer p(path, info);
+    ASSERT_EQ(p.resultCode, 0);
+    std::vector<int16_t> out(4096, 5);
+    uint32_t len = 8192;
+    bool spooling = false;
+    double end = 0;
+    p.forwardSpeed = 1.3;
+    ASSERT_TRUE(p.FillBuffer(reinterpret_cast<uint8_t*>(out.data()), len, spooling, end));
+    EXPECT_TRUE(spooling);
+    EXPECT_EQ(len, 2 * vl::SnippetBytes(4096, 1.3));  // a shortened snippet on both channels
+    p.forwardSpeed = 0;
+    p.SetMute(true);
+    len = 8192;
+    ASSERT_TRUE(p.FillBuffer(reinterpret_cast<uint8_t*>(out.data()), len, spooling, end));
+    EXPECT_EQ(len, 8192u);
+    for (uint32_t i = 0; i < len / 2; ++i) ASSERT_EQ(out[i], 0);
+    p.SetMute(false);
+
+    // Silence skipping: a silent mono block becomes 4 bytes of silence.
+    std::string quiet = MakePcm("quiet.wav", 8000, [](uint32_t) { return int16_t(0); });
+    vl::TVLAudioPlayer q(quiet, info);
+    q.playSilent = 1;
+    len = 8192;
+    ASSERT_TRUE(q.FillBuffer(reinterpret_cast<uint8_t*>(out.data()), len, spooling, end));
+    EXPECT_EQ(len, 4u);
+}
+
+TEST_F(Player, SpoolTicksAccelerate) {
+    std::string path = MakePcm("tick.wav", 1000, [](uint32_t) { return int16_t(0); });
+    vl::SoundFileInfo info{};
+    vl::TVLAudioPlayer p(path, info);
+    p.forwardSpeed = 1.1;
+    p.spoolStep = 10;
+    vl::Kernel().accelerationCount = 0;
+    vl::Kernel().spoolTicks = 0;
+    for (int i = 0; i < 16; ++i) p.SpoolTick();  // 1.6 s
+    EXPECT_DOUBLE_EQ(p.forwardSpeed, 1.3);
+    EXPECT_EQ(p.rewindSpeed, 0);
+    p.forwardSpeed = 0;
+    p.SetMute(true);
+    for (int i = 0; i < 8; ++i) p.SpoolTick();
+    EXPECT_EQ(vl::Kernel().accelerationCount, 0);
+    EXPECT_FALSE(p.Muted());
+}
+
+// Playback through Wine's wave-out to the end of the file.
+TEST_F(Player, PlaysToTheEnd) {
+    std::string path = MakePcm("play.wav", 11025, [](uint32_t i) { return static_cast<int16_t>((i % 100) * 50); });
+    ASSERT_EQ(Force(vl::PLAYER_OPEN_SOUNDFILE, path), 0);
+    ASSERT_EQ(Force(vl::PLAYER_PLAY_SOUNDFILE, 0), 0);
+    EXPECT_TRUE(State() == vl::rsPlaying || State() == vl::rsPaused);
+    ASSERT_TRUE(PumpUntil([] { return State() == vl::rsStopped; }));
+    EXPECT_DOUBLE_EQ(vl::Kernel().mainPlayer->stream->TimeGet(), 1000);
+    double pos = 0;
+    vl::ReturnAudio(vl::AM_QUERY_POSITION, nullptr, &pos, nullptr, nullptr);
+    EXPECT_GE(pos, 999);  // the wave timer may add a few ms while the last buffers drain
+}
+
+TEST_F(Player, FastForwardTwiceAndRewindAtZero) {
+    std::string path = MakePcm("ff.wav", 11025 * 4, [](uint32_t i) { return static_cast<int16_t>(i % 300); });
+    ASSERT_EQ(Force(vl::PLAYER_OPEN_SOUNDFILE, path), 0);
+    // Rewinding at position 0 does not play.
+    ASSERT_EQ(Force(vl::PLAYER_REWIND_SOUNDFILE, 10), 0);
+    EXPECT_EQ(State(), vl::rsStopped);
+    EXPECT_FALSE(vl::Kernel().mainPlayer->OutputActive());
+
+    ASSERT_EQ(Force(vl::PLAYER_FASTFORWARD_SOUNDFILE, 10), 0);
+    EXPECT_EQ(State(), vl::rsSeekForward);
+    EXPECT_DOUBLE_EQ(vl::Kernel().mainPlayer->forwardSpeed, 1.1);
+    ASSERT_EQ(Force(vl::PLAYER_FASTFORWARD_SOUNDFILE, 10), 0);
+    EXPECT_EQ(vl::Kernel().mainPlayer->forwardSpeed, 0);
+    EXPECT_TRUE(State() == vl::rsPlaying || State() == vl::rsPaused);
+
+    ASSERT_EQ(Force(vl::PLAYER_GOTOAUDIOPOS, std::string("2000")), 0);
+    EXPECT_EQ(State(), vl::rsStopped);
+    EXPECT_EQ(vl::Kernel().mainPlayer->stream->Position(), 44 + 44100);
+    EXPECT_DOUBLE_EQ(vl::KernelClock().position.load(), 2000);
+    ASSERT_EQ(Force(vl::PLAYER_QUICK_BACK, std::string("500")), 0);
+    EXPECT_EQ(State(), vl::rsPaused);
+    EXPECT_NEAR(vl::KernelClock().position.load(), 1500, 0.1);  // one block below
+}
+
+// Recording a new dictation into the backup file with known PCM.
+TEST_F(Player, RecordsIntoTheBackupFile) {
+    std::string backup = Here("rec.wav");
+    DeleteFileA(backup.c_str());
+    ASSERT_EQ(Force(vl::PLAYER_SET_BACKUPFILE, backup), 0);
+    vl::SoundFileInfo info{};
+    info.FormatTag = 1;
+    info.SampleRate = 11025;
+    ASSERT_EQ(Force(vl::RECORDER_RECORD_SOUNDFILE, 0, &info), 0);
+    EXPECT_EQ(State(), vl::rsRecording);
+    ASSERT_TRUE(PumpUntil([&] { return vl::Kernel().mainPlayer->stream->dataSize >= 3 * 8192; }));
+    ASSERT_EQ(Force(vl::RECORDER_RECORD_SOUNDFILE, 0, &info), 0);  // pause
+    EXPECT_EQ(State(), vl::rsPaused);
+    EXPECT_GE(info.Duration, 3 * 8192 / 22050.0);
+    ASSERT_EQ(Force(vl::RECORDER_CLOSE_SOUNDFILE, 0), 0);
+    Bytes f = Load(backup);
+    uint32_t data;
+    std::memcpy(&data, &f[40], 4);
+    ASSERT_GE(data, 3u * 8192);
+    ASSERT_EQ(f.size(), 44 + data + 808);
+    auto* s = reinterpret_cast<const int16_t*>(&f[44]);
+    for (uint32_t i = 0; i < data / 2; ++i) ASSERT_EQ(s[i], static_cast<int16_t>(i * 3 + 1)) << i;
+}
+
+// An insert take goes to the ".INT" file and is merged on pause, with progress texts.
+struct ProgressBox {
+    static inline std::vector<std::string> got;
+    static LRESULT CALLBACK Proc(HWND h, UINT m, WPARAM w, LPARAM l) {
+        if (m == WM_SETTEXT) {
+            got.emplace_back(reinterpret_cast<const char*>(l));
+            return TRUE;
+        }
+        return DefWindowProcA(h, m, w, l);
+    }
+};
+
+TEST_F(Player, InsertTakeMergedOnPause) {
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = ProgressBox::Proc;
+    wc.hInstance = GetModuleHandleA(nullptr);
+    wc.lpszClassName = "VLPlayerProgress";
+    RegisterClassA(&wc);
+    HWND box = CreateWindowA("VLPlayerProgress", "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, wc.hInstance, nullptr);
+    vl::ForceAudio(box, vl::AM_HANDLE_PROGRESS, nullptr, nullptr);
+    ProgressBox::got.clear();
+
+    std::string path = MakePcm("ins.wav", 10000, [](uint32_t i) { return static_cast<int16_t>(-1 - int(i)); });
+    Bytes before = Load(path);
+    ASSERT_EQ(Force(vl::PLAYER_OPEN_SOUNDFILE, path), 0);
+    ASSERT_EQ(Force(vl::PLAYER_GOTOAUDIOPOS, std::string("500")), 0);
+    const int64_t at = vl::Kernel().mainPlayer->stream->Position() - 44;
+    vl::SoundFileInfo info{};
+    ASSERT_EQ(Force(vl::RECORDER_RECORD_SOUNDFILE, 1, &info), 0);
+    EXPECT_EQ(State(), vl::rsRecording);
+    std::string intPath = Here("ins.INT");
+    ASSERT_TRUE(PumpUntil([&] { return vl::FileSizeOf(intPath) >= 4 + 2 * 8192; }));
+    ASSERT_EQ(Force(vl::RECORDER_RECORD_SOUNDFILE, 1, &info), 0);  // pause: merge
+    EXPECT_EQ(State(), vl::rsPaused);
+    EXPECT_FALSE(vl::FileExists(intPath));
+    const int32_t inserted = vl::Kernel().mainPlayer->stream->dataSize - 20000;
+    ASSERT_GE(inserted, 2 * 8192);
+    EXPECT_EQ(vl::Kernel().mainPlayer->stream->Position(), 44 + at + inserted);
+    ASSERT_EQ(Force(vl::PLAYER_CLOSE_SOUNDFILE, 0), 0);
+
+    Bytes after = Load(path);
+    ASSERT_EQ(after.size(), 44u + 20000 + inserted + 808);
+    EXPECT_TRUE(std::equal(before.begin() + 44, before.begin() + 44 + at, after.begin() + 44));
+    auto* take = reinterpret_cast<const int16_t*>(&after[44 + at]);
+    for (int32_t i = 0; i < inserted / 2; ++i) ASSERT_EQ(take[i], static_cast<int16_t>(i * 3 + 1)) << i;
+    EXPECT_TRUE(std::equal(before.begin() + 44 + at, before.end(), after.begin() + 44 + at + inserted));
+
+    ASSERT_GE(ProgressBox::got.size(), 3u);
+    EXPECT_EQ(ProgressBox::got.front(), vl::MakeProgressText("PROGRESS ", path, "0"));
+    EXPECT_EQ(ProgressBox::got.back(), vl::MakeProgressText("PROGRESS ", path, "-1"));
+    for (size_t i = 1; i < ProgressBox::got.size(); ++i) EXPECT_NE(ProgressBox::got[i], ProgressBox::got[i - 1]);
+    vl::ForceAudio(nullptr, vl::AM_HANDLE_PROGRESS, nullptr, nullptr);
+    DestroyWindow(box);
+}
+
+// The instruction part: recorded as a side file, appended on close, played back.
+TEST_F(Player, InstructionPartRecordedAndPlayed) {
+    std::string path = MakePcm("instr.wav", 4000, [](uint32_t i) { return static_cast<int16_t>(i); });
+    ASSERT_EQ(Force(vl::PLAYER_OPEN_SOUNDFILE, path), 0);
+    EXPECT_EQ(Force(vl::PLAYER_PLAY_VERFUEGUNG, 0), vl::AM_ERR_NO_VERFUEGUNG);
+    ASSERT_EQ(Force(vl::RECORDER_RECORD_VERFUEGUNG, 0), 0);
+    EXPECT_EQ(State(), vl::rsRecording);
+    ASSERT_NE(vl::Kernel().instructionRecorder, nullptr);
+    ASSERT_TRUE(PumpUntil([] { return vl::Kernel().instructionRecorder->stream->dataSize >= 22050 + 8192; }));
+    ASSERT_EQ(Force(vl::RECORDER_RECORD_VERFUEGUNG, 0), 0);
+    EXPECT_EQ(State(), vl::rsStopped);
+    int32_t has = 0;
+    vl::ReturnAudio(vl::AM_QUERY_HAS_VERFUEGUNG, &has, nullptr, nullptr, nullptr);
+    EXPECT_EQ(has, 1);
+    Bytes part = Load(Here("instr.VFG"));
+    ASSERT_GT(part.size(), 44u + 22050);
+
+    ASSERT_EQ(Force(vl::PLAYER_PLAY_VERFUEGUNG, 0), 0);
+    EXPECT_EQ(State(), vl::rsPlaying);
+    ASSERT_NE(vl::Kernel().instructionPlayer, nullptr);
+    // Any command first ends the instruction playback.
+    ASSERT_EQ(Force(vl::PLAYER_STOP_SOUNDFILE, 0), 0);
+    EXPECT_EQ(vl::Kernel().instructionPlayer, nullptr);
+    ASSERT_EQ(Force(vl::PLAYER_CLOSE_SOUNDFILE, 0), 0);
+
+    Bytes f = Load(path);
+    ASSERT_EQ(f.size(), 44u + 8000 + part.size() + 808);
+    EXPECT_TRUE(std::equal(part.begin(), part.end(), f.begin() + 8044));
+    EXPECT_FALSE(vl::FileExists(Here("instr.VFG")));
+}
+
+}  // namespace
