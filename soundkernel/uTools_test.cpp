@@ -52,6 +52,31 @@ TEST(SampleFilter, FactorsAlongTheBand) {
     EXPECT_EQ(vl::FilterFactor(open, 2047), 0);
 }
 
+TEST(SampleFilter, OpenBandClearsOnlyBinZeroAndTheTopBinOfTheSpectrum) {
+    vl::TSpectrumWork w(2048);
+    std::mt19937 rng(9);
+    std::uniform_int_distribution<int> d(-8000, 8000);
+    std::vector<int16_t> x(2048);
+    for (auto& s : x) s = static_cast<int16_t>(d(rng));
+    std::vector<float> in(4096, 0.0f), spec(4096);
+    for (int i = 0; i < 2048; ++i) in[i] = x[i];
+    vl::TFFTReal fft(4096);
+    fft.Forward(in.data(), spec.data());
+    fft.Rescale(spec.data());
+
+    vl::TFilterRecord f{1, 0, 0, 2047, 2047, 0};
+    vl::SampleFilter(w, f, x.data(), 4096);
+    const float* out = w.Work2();
+    EXPECT_EQ(out[0], 0.0f);
+    EXPECT_EQ(out[2048], 0.0f);  // the top (Nyquist) value shares bin 0's slot
+    EXPECT_EQ(out[2047], 0.0f);
+    EXPECT_EQ(out[2048 + 2047], 0.0f);
+    for (int k = 1; k < 2047; ++k) {
+        ASSERT_EQ(out[k], spec[k]) << k;
+        ASSERT_EQ(out[2048 + k], spec[2048 + k]) << k;
+    }
+}
+
 TEST(SampleFilter, TonesInStopRampAndPassBands) {
     static vl::TFilterRecord f;
     struct { int bin; double gain; } cases[] = {
