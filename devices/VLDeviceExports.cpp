@@ -1,0 +1,118 @@
+// The boundary of VLDevice.dll: twelve stdcall exports. No failure crosses
+// it; each export answers a code.
+#include "devices/G536Raw.h"
+#include "devices/uVAR.h"
+#include "devices/uVlDevice.h"
+#include "soundkernel/libshared/D6DLLSynchronizer.h"
+
+#include <windows.h>
+
+#include <cstdint>
+#include <string>
+
+using namespace vl::dev;
+
+namespace {
+
+vl::TSyncHelper* gSyncHelper = nullptr;
+
+// Recorder families of the pocket-recorder exports; 999 = nothing.
+constexpr int32_t kNoRecorderFamily = 999;
+
+// The pocket-recorder modules are not part of this library yet: every family
+// answers as unknown, and "nothing" answers 0.
+int32_t RecorderFamilyResult(int32_t family) { return family == kNoRecorderFamily ? 0 : -1; }
+
+template <typename F>
+int32_t Guarded(F f, int32_t onFailure = -1) {
+    try {
+        return f();
+    } catch (...) {
+        return onFailure;
+    }
+}
+
+}  // namespace
+
+extern "C" {
+
+int32_t __stdcall OpenComPortEx(const char* port, HWND host, int32_t code, HWND deviceChangeWindow) {
+    return Guarded([&] { return OpenDevice(port ? port : "", host, code, deviceChangeWindow); });
+}
+
+int32_t __stdcall CloseComPortEx() {
+    return Guarded([] { return CloseDevice(); });
+}
+
+int32_t __stdcall GetStatusEx() {
+    return StatusOfDevice();
+}
+
+void __stdcall SkipListen(int32_t flag) {
+    SetSkipListen(flag);
+}
+
+// The hand microphone on the MCI device is not part of this library yet:
+// nothing is sent, which answers 1.
+int32_t __stdcall SetSMLamp(int32_t on, int32_t insert, int32_t state) {
+    return 1;
+}
+
+void __stdcall SetG536MicState(const char* text) {
+    Guarded([&] {
+        G536Raw::SetMicState(text);
+        return 0;
+    });
+}
+
+void __stdcall SetMessageWindowHWND(HWND wnd) {
+    HostWindow = wnd;
+}
+
+int32_t __stdcall GetFolderAndFileListDVREx(int32_t family, HWND wnd, void* listSlot) {
+    return RecorderFamilyResult(family);
+}
+
+int32_t __stdcall GetWAVFileFromDVREx(int32_t family, const char* target, int32_t folder, int32_t file) {
+    return RecorderFamilyResult(family);
+}
+
+int32_t __stdcall DeleteFileFromDVREx(int32_t family, int32_t folder, int32_t file) {
+    return RecorderFamilyResult(family);
+}
+
+// The DSS and DPM decoders are not part of this library yet: every decode fails.
+int32_t __stdcall DecodeDS330FileToWav(const char* source, const char* target) {
+    return 1;
+}
+
+int32_t __stdcall DecodeDPM9400FileToWav(const char* source, const char* target) {
+    return 1;
+}
+
+BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID reserved) {
+    switch (reason) {
+    case DLL_PROCESS_ATTACH:
+        InitDeviceLibrary();
+        gSyncHelper = new vl::TSyncHelper();
+        break;
+    case DLL_PROCESS_DETACH:
+        // At process exit the other threads are gone already and nothing is
+        // left to free. On FreeLibrary every worker has ended (each holds a
+        // reference on the library), so closing an open device joins nothing.
+        if (reserved == nullptr) {
+            try {
+                CloseOpenDevice();
+            } catch (...) {
+            }
+            delete gSyncHelper;
+            gSyncHelper = nullptr;
+        }
+        break;
+    default:
+        break;
+    }
+    return TRUE;
+}
+
+}  // extern "C"

@@ -1,0 +1,122 @@
+// VLDevice.dll as a loading program sees it: the twelve exports by name and
+// ordinal, and what GetStatusEx answers after each export call.
+#include "devices/testing/TestHost.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace {
+
+using vl::dev::testing::THostWindow;
+
+using OpenFn = int32_t(__stdcall*)(const char*, HWND, int32_t, HWND);
+using NoArgFn = int32_t(__stdcall*)();
+using SkipFn = void(__stdcall*)(int32_t);
+using LampFn = int32_t(__stdcall*)(int32_t, int32_t, int32_t);
+using TextFn = void(__stdcall*)(const char*);
+using WndFn = void(__stdcall*)(HWND);
+using ListFn = int32_t(__stdcall*)(int32_t, HWND, void*);
+using GetWavFn = int32_t(__stdcall*)(int32_t, const char*, int32_t, int32_t);
+using DeleteFn = int32_t(__stdcall*)(int32_t, int32_t, int32_t);
+using DecodeFn = int32_t(__stdcall*)(const char*, const char*);
+
+struct Library {
+    HMODULE dll = LoadLibraryA("VLDevice.dll");
+    ~Library() {
+        if (dll) FreeLibrary(dll);
+    }
+    template <typename F>
+    F Get(const char* name) const {
+        return reinterpret_cast<F>(GetProcAddress(dll, name));
+    }
+};
+
+TEST(VLDevice, ExportsByNameAndOrdinal) {
+    Library lib;
+    ASSERT_NE(lib.dll, nullptr);
+    const char* names[] = {"SetMessageWindowHWND", "DecodeDPM9400FileToWav", "DecodeDS330FileToWav",
+                           "GetWAVFileFromDVREx", "DeleteFileFromDVREx", "GetFolderAndFileListDVREx",
+                           "SetSMLamp", "SkipListen", "SetG536MicState", "GetStatusEx", "CloseComPortEx",
+                           "OpenComPortEx"};
+    for (int ordinal = 1; ordinal <= 12; ++ordinal) {
+        FARPROC byName = GetProcAddress(lib.dll, names[ordinal - 1]);
+        ASSERT_NE(byName, nullptr) << names[ordinal - 1];
+        EXPECT_EQ(GetProcAddress(lib.dll, MAKEINTRESOURCEA(ordinal)), byName) << names[ordinal - 1];
+    }
+}
+
+// One row per export call: what it answers and what GetStatusEx answers after.
+TEST(VLDevice, ExportCallsAgainstStatus) {
+    THostWindow host;
+    Library lib;
+    ASSERT_NE(lib.dll, nullptr);
+    auto open = lib.Get<OpenFn>("OpenComPortEx");
+    auto close = lib.Get<NoArgFn>("CloseComPortEx");
+    auto status = lib.Get<NoArgFn>("GetStatusEx");
+    auto skip = lib.Get<SkipFn>("SkipListen");
+    const HWND w = host.Handle();
+    const char* absent = "COM199";  // no such port in the prefix
+
+    struct Row {
+        const char* call;
+        std::function<int32_t()> run;
+        int32_t result;
+        int32_t statusAfter;
+    } rows[] = {
+        {"status at load", [&] { return status(); }, -1, -1},
+        {"close with nothing selected", [&] { return close(); }, -1, -1},
+        {"open unknown code 5", [&] { return open(absent, w, 5, nullptr); }, -1, -1},
+        {"close unknown code 5", [&] { return close(); }, -1, -1},
+        {"open 104 (close-only code)", [&] { return open(absent, w, 104, nullptr); }, -1, -1},
+        {"open 100 (module not in this library)", [&] { return open(absent, w, 100, nullptr); }, -1, -1},
+        {"open code 0, port absent", [&] { return open(absent, w, 0, nullptr); }, 2, 0},
+        {"open code 3, no host window", [&] { return open(absent, nullptr, 3, nullptr); }, 1, 0},
+        {"open code 1, port absent", [&] { return open(absent, w, 1, nullptr); }, 2, 0},
+        {"open code 4, null port name", [&] { return open(nullptr, w, 4, nullptr); }, 2, 0},
+        {"listener only (999) keeps code 4", [&] { return open(absent, w, 999, nullptr); }, -1, 0},
+        {"listener only with SkipListen", [&] { skip(1); int32_t r = open(absent, w, 999, nullptr); skip(2); return r; },
+         0, 0},
+        {"close code 4, nothing open", [&] { return close(); }, 0, 0},
+        {"close again", [&] { return close(); }, 0, 0},
+        {"open 200 (module not in this library)", [&] { return open(absent, w, 200, nullptr); }, -1, -1},
+    };
+    for (const auto& r : rows) {
+        EXPECT_EQ(r.run(), r.result) << r.call;
+        EXPECT_EQ(status(), r.statusAfter) << r.call;
+    }
+}
+
+TEST(VLDevice, ExportsOfModulesNotYetInTheLibrary) {
+    Library lib;
+    ASSERT_NE(lib.dll, nullptr);
+    EXPECT_EQ(lib.Get<LampFn>("SetSMLamp")(1, 0, 2), 1);
+    auto list = lib.Get<ListFn>("GetFolderAndFileListDVREx");
+    EXPECT_EQ(list(999, nullptr, nullptr), 0);
+    EXPECT_EQ(list(0, nullptr, nullptr), -1);
+    EXPECT_EQ(lib.Get<GetWavFn>("GetWAVFileFromDVREx")(3, "C:\\x.wav", 1, 1), -1);
+    EXPECT_EQ(lib.Get<DeleteFn>("DeleteFileFromDVREx")(1, 1, 1), -1);
+    EXPECT_EQ(lib.Get<DecodeFn>("DecodeDS330FileToWav")("a.dss", "a.wav"), 1);
+    EXPECT_NE(lib.Get<DecodeFn>("DecodeDPM9400FileToWav")("a.dpm", "a.wav"), 0);
+    // Without an open microphone these change nothing and do not fail.
+    lib.Get<TextFn>("SetG536MicState")("\x17");
+    lib.Get<TextFn>("SetG536MicState")(nullptr);
+    lib.Get<WndFn>("SetMessageWindowHWND")(nullptr);
+}
+
+TEST(VLDevice, ReloadingStartsFresh) {
+    THostWindow host;
+    {
+        Library lib;
+        ASSERT_NE(lib.dll, nullptr);
+        EXPECT_EQ(lib.Get<OpenFn>("OpenComPortEx")("COM199", host.Handle(), 0, nullptr), 2);
+        EXPECT_EQ(lib.Get<NoArgFn>("GetStatusEx")(), 0);
+    }
+    Library lib;
+    ASSERT_NE(lib.dll, nullptr);
+    EXPECT_EQ(lib.Get<NoArgFn>("GetStatusEx")(), -1);
+}
+
+}  // namespace

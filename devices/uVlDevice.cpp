@@ -1,0 +1,107 @@
+#include "devices/uVlDevice.h"
+
+#include "devices/G536ComPort.h"
+#include "devices/G536Raw.h"
+#include "devices/OlympusQ24.h"
+#include "devices/PhillipsLFH109.h"
+#include "devices/uVAR.h"
+
+namespace vl::dev {
+
+int32_t DeviceCode = kNoDevice;
+bool SkipListenFlag = false;
+
+namespace {
+
+TCommApi* gCommApi = nullptr;
+
+struct TDeviceModule {
+    int32_t code;
+    int32_t (*open)(const std::string& port, HWND host);
+    int32_t (*close)();
+    bool (*isOpen)();
+};
+
+// The device modules by code. Codes whose modules this library does not
+// carry answer as unknown codes.
+const TDeviceModule kModules[] = {
+    {0, [](const std::string& port, HWND host) { return OlympusQ24::Open(port, host, CommApi()); }, OlympusQ24::Close,
+     OlympusQ24::IsOpen},
+    {1, [](const std::string& port, HWND host) { return G536Raw::Open(port, host, CommApi()); }, G536Raw::Close,
+     G536Raw::IsOpen},
+    {3, [](const std::string& port, HWND host) { return PhillipsLFH109::Open(port, host, CommApi()); }, PhillipsLFH109::Close,
+     PhillipsLFH109::IsOpen},
+    {4, [](const std::string& port, HWND host) { return G536ComPort::Open(port, host, CommApi()); }, G536ComPort::Close,
+     G536ComPort::IsOpen},
+};
+
+const TDeviceModule* ModuleOf(int32_t code) {
+    for (const auto& m : kModules)
+        if (m.code == code) return &m;
+    return nullptr;
+}
+
+// The recorder arrival listener runs beside every open device; this library
+// does not carry it yet, so starting and stopping it do nothing.
+void StopArrivalListener() {}
+void StartArrivalListener(HWND, HWND) {}
+
+}  // namespace
+
+void InitDeviceLibrary() {
+    DeviceCode = kNoDevice;
+    DeviceState = 0;
+    PreviousEvent = 0;
+    HostWindow = nullptr;
+    LastEventText.clear();
+    SkipListenFlag = false;
+}
+
+void CloseOpenDevice() {
+    for (const auto& m : kModules)
+        if (m.isOpen()) m.close();
+    DeviceState = 0;
+}
+
+void SetCommApi(TCommApi* api) { gCommApi = api; }
+
+TCommApi& CommApi() { return gCommApi ? *gCommApi : Win32CommApi(); }
+
+bool IsDeviceCodeKnown(int32_t code) { return ModuleOf(code) != nullptr; }
+
+int32_t OpenDevice(const std::string& port, HWND host, int32_t code, HWND deviceChangeWindow) {
+    if (!SkipListenFlag) StopArrivalListener();
+    if (code != kListenerOnly) {
+        // One device at a time: a device left open under another code would
+        // keep its port and threads with nobody to close them.
+        const TDeviceModule* previous = ModuleOf(DeviceCode);
+        if (DeviceCode != code && previous && previous->isOpen()) previous->close();
+        DeviceCode = code;
+    }
+    DeviceState = 0;
+    int32_t result = -1;
+    if (const TDeviceModule* m = ModuleOf(code)) {
+        result = m->open(port, host);
+    } else if (code == kListenerOnly && SkipListenFlag) {
+        result = 0;
+    }
+    if (code != kListenerOnly && !SkipListenFlag) StartArrivalListener(host, deviceChangeWindow);
+    return result;
+}
+
+int32_t CloseDevice() {
+    if (DeviceCode == kNoDevice) return -1;
+    DeviceState = 0;
+    const TDeviceModule* m = ModuleOf(DeviceCode);
+    int32_t result = m ? m->close() : -1;
+    if (!SkipListenFlag) StopArrivalListener();
+    return result;
+}
+
+int32_t StatusOfDevice() {
+    return IsDeviceCodeKnown(DeviceCode) ? static_cast<int32_t>(DeviceState) : -1;
+}
+
+void SetSkipListen(int32_t flag) { SkipListenFlag = flag == 1; }
+
+}  // namespace vl::dev
