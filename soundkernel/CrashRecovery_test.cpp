@@ -1,0 +1,147 @@
+// A dictation survives a crash: a child process records through ForceAudio,
+// is killed, and command 13 of this process recovers everything that reached
+// the backup file and the ".INT" take.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "soundkernel/TVLAudioPlayer.h"
+#include "soundkernel/libshared/D6DLLSynchronizer.h"
+#include "soundkernel/libshared/uVar.h"
+#include "soundkernel/uAudioMain.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+std::string Here(const char* name) {
+    char dir[MAX_PATH];
+    GetCurrentDirectoryA(MAX_PATH, dir);
+    return std::string(dir) + "\\" + name;
+}
+
+std::string ChildPath() {
+    char exe[MAX_PATH];
+    GetModuleFileNameA(nullptr, exe, MAX_PATH);
+    std::string s = exe;
+    return s.substr(0, s.find_last_of('\\') + 1) + "kernel_record_child.exe";
+}
+
+Bytes Load(const std::string& path) {
+    std::ifstream f(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(f), {});
+}
+
+bool WaitFor(const std::function<bool()>& cond, HANDLE child, DWORD timeoutMs = 60000) {
+    const DWORD start = GetTickCount();
+    while (!cond()) {
+        if (GetTickCount() - start > timeoutMs) return false;
+        if (WaitForSingleObject(child, 20) == WAIT_OBJECT_0) return false;  // the child gave up
+    }
+    return true;
+}
+
+// Starts the child, waits until enough has reached the file, kills it.
+// Returns the size the file had just before the kill.
+int64_t RecordAndKill(const std::string& backup, const char* mode, const std::string& watch, int64_t atLeast) {
+    std::string cmd = "\"" + ChildPath() + "\" \"" + backup + "\" " + mode;
+    STARTUPINFOA si{};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi{};
+    EXPECT_TRUE(CreateProcessA(nullptr, cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) << cmd;
+    if (!pi.hProcess) return -1;
+    bool ok = WaitFor([&] { return vl::FileSizeOf(watch) >= atLeast; }, pi.hProcess);
+    int64_t seen = vl::FileSizeOf(watch);
+    TerminateProcess(pi.hProcess, 9);
+    WaitForSingleObject(pi.hProcess, 30000);
+    DWORD code = 0;
+    GetExitCodeProcess(pi.hProcess, &code);
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+    EXPECT_TRUE(ok) << "child exit code " << code;
+    return ok ? seen : -1;
+}
+
+int32_t Force(int32_t command, const std::string& text, vl::SoundFileInfo* info) {
+    int32_t slot = static_cast<int32_t>(reinterpret_cast<uintptr_t>(text.c_str()));
+    return vl::ForceAudio(nullptr, command, &slot, info);
+}
+
+class CrashRecovery : public ::testing::Test {
+protected:
+    void SetUp() override {
+        sync_ = std::make_unique<vl::TSyncHelper>();
+        vl::ResetKernel();
+    }
+    void TearDown() override {
+        int32_t none = 0;
+        vl::ForceAudio(nullptr, vl::PLAYER_CLOSE_SOUNDFILE, &none, nullptr);
+        vl::ResetKernel();
+        sync_.reset();
+    }
+    std::unique_ptr<vl::TSyncHelper> sync_;
+};
+
+TEST_F(CrashRecovery, OverwriteRecordingSurvivesAKill) {
+    std::string backup = Here("crash.wav");
+    DeleteFileA(backup.c_str());
+    int64_t seen = RecordAndKill(backup, "overwrite", backup, 44 + 4 * 8192);
+    ASSERT_GT(seen, 0);
+
+    vl::SoundFileInfo info{};
+    ASSERT_EQ(Force(vl::PLAYER_SET_BACKUPFILE, backup, &info), 0);
+    ASSERT_NE(vl::Kernel().mainPlayer, nullptr);
+    const int32_t data = vl::Kernel().mainPlayer->stream->dataSize;
+    EXPECT_GE(44 + int64_t(data), seen);  // nothing that had reached the file is lost
+    int32_t none = 0;
+    ASSERT_EQ(vl::ForceAudio(nullptr, vl::PLAYER_CLOSE_SOUNDFILE, &none, nullptr), 0);
+    Bytes f = Load(backup);
+    ASSERT_GE(f.size(), 44u + data);
+    auto* s = reinterpret_cast<const int16_t*>(&f[44]);
+    for (int32_t i = 0; i < data / 2; ++i) ASSERT_EQ(s[i], static_cast<int16_t>(i * 3 + 1)) << i;
+}
+
+TEST_F(CrashRecovery, InsertTakeSurvivesAKill) {
+    std::string backup = Here("crashins.wav");
+    std::string take = Here("crashins.INT");
+    DeleteFileA(take.c_str());
+    // The dictation the take goes into: 2 s of a sawtooth.
+    Bytes base = vl::MakeSoundHeader(1, 11025);
+    for (uint32_t i = 0; i < 22050; ++i) {
+        int16_t v = static_cast<int16_t>(-(int32_t(i) % 5000) - 7);
+        base.push_back(static_cast<uint8_t>(v));
+        base.push_back(static_cast<uint8_t>(v >> 8));
+    }
+    uint32_t data = 44100, riff = static_cast<uint32_t>(base.size() - 8);
+    std::memcpy(&base[4], &riff, 4);
+    std::memcpy(&base[40], &data, 4);
+    std::ofstream(backup, std::ios::binary | std::ios::trunc).write(reinterpret_cast<const char*>(base.data()), base.size());
+
+    int64_t seen = RecordAndKill(backup, "insert", take, 4 + 3 * 8192);
+    ASSERT_GT(seen, 0);
+    EXPECT_EQ(Load(backup), base);  // the dictation itself is untouched until the merge
+
+    vl::SoundFileInfo info{};
+    ASSERT_EQ(Force(vl::PLAYER_SET_BACKUPFILE, backup, &info), 0);
+    EXPECT_FALSE(vl::FileExists(take));
+    ASSERT_NE(vl::Kernel().mainPlayer, nullptr);
+    const int32_t inserted = vl::Kernel().mainPlayer->stream->dataSize - 44100;
+    EXPECT_GE(4 + int64_t(inserted), seen);
+    int32_t none = 0;
+    ASSERT_EQ(vl::ForceAudio(nullptr, vl::PLAYER_CLOSE_SOUNDFILE, &none, nullptr), 0);
+
+    Bytes f = Load(backup);
+    const size_t at = 44 + 11024;  // 500 ms, whole blocks
+    ASSERT_EQ(f.size(), base.size() + inserted + 808);
+    EXPECT_TRUE(std::equal(base.begin() + 44, base.begin() + at, f.begin() + 44));
+    auto* s = reinterpret_cast<const int16_t*>(&f[at]);
+    for (int32_t i = 0; i < inserted / 2; ++i) ASSERT_EQ(s[i], static_cast<int16_t>(i * 3 + 1)) << i;
+    EXPECT_TRUE(std::equal(base.begin() + at, base.end(), f.begin() + at + inserted));
+}
+
+}  // namespace
