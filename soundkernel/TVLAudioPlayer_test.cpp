@@ -329,4 +329,62 @@ TEST_F(Player, InstructionPartRecordedAndPlayed) {
     EXPECT_FALSE(vl::FileExists(Here("instr.VFG")));
 }
 
+// The compressed quality: a GSM 6.10 dictation recorded through the kernel.
+TEST_F(Player, RecordsGsm610) {
+    std::string backup = Here("recgsm.wav");
+    DeleteFileA(backup.c_str());
+    ASSERT_EQ(Force(vl::PLAYER_SET_BACKUPFILE, backup), 0);
+    vl::SoundFileInfo info{};
+    info.FormatTag = 49;
+    info.SampleRate = 11025;
+    ASSERT_EQ(Force(vl::RECORDER_RECORD_SOUNDFILE, 0, &info), 0);
+    EXPECT_EQ(vl::Kernel().blockSize, 8320);  // 13 GSM blocks of 320 samples per buffer
+    ASSERT_TRUE(PumpUntil([&] { return vl::Kernel().mainPlayer->stream->dataSize >= 3 * 845; }));
+    ASSERT_EQ(Force(vl::RECORDER_CLOSE_SOUNDFILE, 0, &info), 0);
+    Bytes f = Load(backup);
+    uint32_t data, fact;
+    std::memcpy(&data, &f[56], 4);
+    std::memcpy(&fact, &f[48], 4);
+    EXPECT_EQ(data % 65, 0u);
+    EXPECT_EQ(fact, data * 320 / 65);
+    EXPECT_EQ(f.size(), 60 + data + 808);
+}
+
+// Wine's real wave-in (the null device) end to end, no seam: silence arrives.
+TEST_F(Player, RecordsFromTheRealWaveIn) {
+    vl::TVLAudioPlayer::SetRecordSeam(nullptr);
+    std::string backup = Here("recreal.wav");
+    DeleteFileA(backup.c_str());
+    ASSERT_EQ(Force(vl::PLAYER_SET_BACKUPFILE, backup), 0);
+    vl::SoundFileInfo info{};
+    info.FormatTag = 1;
+    info.SampleRate = 11025;
+    ASSERT_EQ(Force(vl::RECORDER_RECORD_SOUNDFILE, 0, &info), 0);
+    ASSERT_TRUE(PumpUntil([&] { return vl::Kernel().mainPlayer->stream->dataSize >= 2 * 8192; }));
+    double level = 0;
+    vl::ReturnAudio(vl::AM_QUERY_LEVEL, nullptr, &level, nullptr, nullptr);
+    EXPECT_EQ(level, -98);  // silence
+    double pos = 0;
+    vl::ReturnAudio(vl::AM_QUERY_POSITION, nullptr, &pos, nullptr, nullptr);
+    EXPECT_GT(pos, 700);
+    ASSERT_EQ(Force(vl::RECORDER_CLOSE_SOUNDFILE, 0, &info), 0);
+    EXPECT_GE(vl::FileSizeOf(backup), 44 + 2 * 8192 + 808);
+}
+
+TEST_F(Player, PlaybackRateRestartsOutput) {
+    std::string path = MakePcm("rate.wav", 11025 * 3, [](uint32_t i) { return static_cast<int16_t>(i % 999); });
+    ASSERT_EQ(Force(vl::PLAYER_OPEN_SOUNDFILE, path), 0);
+    ASSERT_EQ(Force(vl::PLAYER_PLAY_SOUNDFILE, 0), 0);
+    ASSERT_EQ(Force(vl::PLAYER_SET_PLAYBACK_RATE, std::string("1.5")), 0);
+    EXPECT_EQ(vl::Kernel().mainPlayer->output->Format().nSamplesPerSec, 16538u);
+    EXPECT_DOUBLE_EQ(vl::Kernel().rateFactor, 1.5);
+    EXPECT_EQ(State(), vl::rsPlaying);
+    EXPECT_TRUE(vl::Kernel().mainPlayer->OutputActive());
+    ASSERT_EQ(Force(vl::PLAYER_PAUSE_SOUNDFILE, 0), 0);
+    EXPECT_EQ(State(), vl::rsPaused);
+    ASSERT_EQ(Force(vl::PLAYER_PAUSE_SOUNDFILE, 0), 0);
+    EXPECT_EQ(State(), vl::rsPlaying);
+    ASSERT_TRUE(PumpUntil([] { return State() == vl::rsStopped; }));
+}
+
 }  // namespace
