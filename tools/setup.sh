@@ -11,6 +11,7 @@ packages=(
   xvfb xauth
   googletest
   sox libsox-fmt-all openssl
+  python3
 )
 
 missing=()
