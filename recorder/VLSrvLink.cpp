@@ -99,4 +99,9 @@ std::unique_ptr<IVLSrv> CreateVLSrv() {
     return std::make_unique<DispatchVLSrv>(d);
 }
 
+std::unique_ptr<IVLSrv> WrapVLSrv(IDispatch* object) {
+    if (!object) return nullptr;
+    return std::make_unique<DispatchVLSrv>(object);
+}
+
 }  // namespace vlpc

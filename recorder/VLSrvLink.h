@@ -7,6 +7,8 @@
 #include <memory>
 #include <string>
 
+struct IDispatch;
+
 namespace vlpc {
 
 class IVLSrv {
@@ -27,6 +29,9 @@ public:
 // A new server object, or null when the component is not registered or
 // cannot be created. COM must be initialised on the calling thread.
 std::unique_ptr<IVLSrv> CreateVLSrv();
+// The same over an object the caller already holds (the wrapper takes over
+// the caller's reference).
+std::unique_ptr<IVLSrv> WrapVLSrv(IDispatch* object);
 
 // The recorder's server object (null when there is none).
 extern std::unique_ptr<IVLSrv> VLSrv;
