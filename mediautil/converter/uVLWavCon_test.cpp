@@ -210,7 +210,9 @@ TEST(WavConHeader, BytesPerFormat) {
         EXPECT_EQ(Le16(h, 32), c.align);
         EXPECT_EQ(std::string(h.end() - 8, h.end() - 4), "data");
         EXPECT_EQ(Le32(h, c.size - 4), 0u);
-        if (c.spb) EXPECT_EQ(Le16(h, 38), c.spb);
+        if (c.spb) {
+            EXPECT_EQ(Le16(h, 38), c.spb);
+        }
     }
     Bytes ms = vl::MakeSoundHeader(vl::TSoundHeaderSpec{2, 8000, 4, 1});
     const int16_t coef[] = {256, 0, 512, -256, 0, 0, 192, 64, 240, 0, 460, -208, 392, -232};
@@ -342,6 +344,21 @@ TEST_F(WavCon, DictationWithInstructionPartAndMarkers) {
     // Only PCM is repaired; a GSM file stays as it was.
     ASSERT_EQ(lib_->convert("dict.wav", "dict-gsm.wav", 49, 11025, 0, nullptr), 0);
     Bytes gsm = Read("dict-gsm.wav");
+
+    // A GSM dictation as the kernel records it, with its additions, in a
+    // read-only file: decoding reads the sound data only.
+    Bytes gsmDict = gsm;
+    gsmDict.insert(gsmDict.end(), part.begin(), part.end());
+    Bytes markers(808, 0);
+    std::memcpy(markers.data(), "MARKER  ", 8);
+    gsmDict.insert(gsmDict.end(), markers.begin(), markers.end());
+    Write("gsm-dict.wav", gsmDict);
+    SetFileAttributesA("gsm-dict.wav", FILE_ATTRIBUTE_READONLY);
+    ASSERT_EQ(lib_->convert("gsm-dict.wav", "gsm-dict-pcm.wav", 1, 11025, 16, nullptr), 0);
+    ASSERT_EQ(lib_->convert("dict-gsm.wav", "gsm-pcm.wav", 1, 11025, 16, nullptr), 0);
+    EXPECT_EQ(Read("gsm-dict-pcm.wav"), Read("gsm-pcm.wav"));
+    SetFileAttributesA("gsm-dict.wav", FILE_ATTRIBUTE_NORMAL);
+    EXPECT_EQ(Read("gsm-dict.wav"), gsmDict);
     EXPECT_EQ(lib_->repair("dict-gsm.wav", 0), 23);
     EXPECT_EQ(Read("dict-gsm.wav"), gsm);
     EXPECT_EQ(lib_->repair("missing.wav", 0), 18);
@@ -380,7 +397,9 @@ TEST_F(WavCon, ProgressTextsInOrderWithoutRepeats) {
     for (size_t k = 0; k < Catcher::got.size(); ++k) {
         const std::string& t = Catcher::got[k];
         ASSERT_EQ(t.compare(0, prefix.size(), prefix), 0) << t;
-        if (k > 0) EXPECT_NE(t, Catcher::got[k - 1]);
+        if (k > 0) {
+            EXPECT_NE(t, Catcher::got[k - 1]);
+        }
         int v = std::stoi(t.substr(prefix.size()));
         if (k + 1 == Catcher::got.size()) {
             EXPECT_EQ(v, -1);
@@ -430,7 +449,9 @@ TEST_F(WavCon, FailuresKeepTargetsAndRemoveWorkFiles) {
         if (!c.target.empty() && !self) Write(c.target, precious);
         const Bytes before = c.target.empty() ? Bytes() : Read(c.target);
         EXPECT_EQ(c.call(), c.expected);
-        if (!c.target.empty()) EXPECT_EQ(Read(c.target), before);
+        if (!c.target.empty()) {
+            EXPECT_EQ(Read(c.target), before);
+        }
         EXPECT_EQ(StrayWorkFiles(), 0);
     }
     EXPECT_EQ(Read("mono.wav"), mono);

@@ -89,7 +89,8 @@ protected:
 };
 
 TEST_F(Crypto, SizesHeadersAndRoundTrips) {
-    for (size_t n : {0u, 1u, 7u, 8u, 13u, 4095u, 4096u, 4097u, 8200u}) {
+    // The last size crosses the library's 1 MiB disk pieces.
+    for (size_t n : {0u, 1u, 7u, 8u, 13u, 4095u, 4096u, 4097u, 8200u, (1u << 20) + 13u}) {
         SCOPED_TRACE(n);
         Bytes plain = Random(n, unsigned(n) + 1);
         Write("plain.bin", plain);
