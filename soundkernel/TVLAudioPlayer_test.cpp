@@ -387,4 +387,38 @@ TEST_F(Player, PlaybackRateRestartsOutput) {
     ASSERT_TRUE(PumpUntil([] { return State() == vl::rsStopped; }));
 }
 
+// Voice activation: silent buffers are not written and do not move the clock.
+bool g_voice = false;
+bool VoiceSeam(int16_t* b, uint32_t bytes) {
+    for (uint32_t i = 0; i < bytes / 2; ++i)
+        b[i] = g_voice ? static_cast<int16_t>(12000 * ((i / 12) % 2 ? 1 : -1)) : int16_t(0);
+    return true;
+}
+
+TEST_F(Player, VoiceActivationSkipsSilence) {
+    vl::TVLAudioPlayer::SetRecordSeam(VoiceSeam);
+    g_voice = false;
+    std::string backup = Here("voice.wav");
+    DeleteFileA(backup.c_str());
+    ASSERT_EQ(Force(vl::PLAYER_SET_BACKUPFILE, backup), 0);
+    ASSERT_EQ(Force(vl::RECORDER_VOICEACTIVATION, 1), 0);
+    vl::SoundFileInfo info{};
+    info.FormatTag = 1;
+    info.SampleRate = 11025;
+    ASSERT_EQ(Force(vl::RECORDER_RECORD_SOUNDFILE, 0, &info), 0);
+    int32_t energy = -1;
+    ASSERT_TRUE(PumpUntil([&] {
+        vl::ReturnAudio(vl::AM_QUERY_MAX_VOICE_ENERGY, &energy, nullptr, nullptr, nullptr);
+        return vl::Kernel().mainPlayer->input->Level() != 0;  // buffers have come back
+    }));
+    PumpUntil([] { return false; }, 600);
+    EXPECT_EQ(vl::Kernel().mainPlayer->stream->dataSize, 0);
+    g_voice = true;
+    ASSERT_TRUE(PumpUntil([&] { return vl::Kernel().mainPlayer->stream->dataSize >= 2 * 8192; }));
+    vl::ReturnAudio(vl::AM_QUERY_MAX_VOICE_ENERGY, &energy, nullptr, nullptr, nullptr);
+    EXPECT_GT(energy, vl::Kernel().voiceThreshold);
+    ASSERT_EQ(Force(vl::RECORDER_VOICEACTIVATION, 0), 0);
+    vl::TVLAudioPlayer::SetRecordSeam(Seam);
+}
+
 }  // namespace

@@ -37,8 +37,9 @@ BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID reserved) {
         g_syncHelper = new vl::TSyncHelper();
         vl::DebugTap(vl::dkText, 0, 0, "Thread notify version");
     } else if (reason == DLL_PROCESS_DETACH && reserved == nullptr) {
-        // FreeLibrary: the caller has closed its file; the process is not ending.
-        vl::ResetKernel();
+        // FreeLibrary: the caller has closed its file before. A player left
+        // open is not freed here: its device threads could not end while the
+        // loader holds its lock.
         delete g_syncHelper;
         g_syncHelper = nullptr;
     }
