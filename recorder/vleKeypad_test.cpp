@@ -1,0 +1,268 @@
+#include "recorder/vleKeypad.h"
+
+#include "recorder/modHelper.h"
+#include "recorder/modIni.h"
+#include "recorder/testing/RecorderFixture.h"
+#include "recorder/vleValues.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+namespace {
+
+using namespace vlpc;
+using vltest::RecorderTest;
+
+std::string Enabled(const ButtonPlan& p) {
+    std::string s;
+    for (int i = 0; i < pad::Count; ++i)
+        if (p.enabled[i]) s += (s.empty() ? "" : " ") + std::to_string(i);
+    return s;
+}
+
+TEST(UpdateButtonsRule, CodeTimesLengthTimesNearEnd) {
+    struct Case {
+        int code;
+        double len, pos;
+        const char* enabled;
+        int pointer;
+    } cases[] = {
+        // No length: only the code's own buttons (the file buttons stay off).
+        {1, 0, 0, "0", 0},
+        {2, 0, 0, "0 2", 2},  // fast forward off: within 5 s of the end
+        {5, 0, 0, "1 7 9", 1},
+        // A long file in the middle.
+        {1, 60000, 30000, "0 3 4 5 6 11 12", 0},
+        {2, 60000, 0, "0 2 3 4 5 6 8 10 11 12", 2},
+        {3, 60000, 60000, "0 2 3 4 5 6 7 9 11 12", 2},
+        {4, 60000, 30000, "0 2 3 4 5 6 7 8 9 10 11 12", 2},
+        {5, 60000, 30000, "1 7 8 9 10 11", 1},
+        {6, 60000, 30000, "2 11", 2},
+        // Less than 5 s to the end: fast forward and to-end off.
+        {4, 60000, 55001, "0 2 3 4 5 6 7 9 11 12", 2},
+        {4, 60000, 55000, "0 2 3 4 5 6 7 8 9 10 11 12", 2},
+    };
+    for (const Case& c : cases) {
+        ButtonPlan p = UpdateButtonsRule(c.code, c.len, c.pos, false, pad::Play);
+        EXPECT_EQ(Enabled(p), c.enabled) << "code " << c.code << " len " << c.len << " pos " << c.pos;
+        EXPECT_EQ(p.pointer, c.pointer) << "code " << c.code;
+        EXPECT_TRUE(p.cmdNew);
+        EXPECT_FALSE(p.cmdNext);
+    }
+    EXPECT_TRUE(UpdateButtonsRule(1, 0, 0, true, 0).cmdNext);
+}
+
+TEST(DigitKeys, MapToKeypadButtons) {
+    std::array<bool, pad::Count> all{}, none{};
+    all.fill(true);
+    const char keys[] = "1234567890";
+    const int withAll[] = {0, 1, 2, 3, 4, 5, 6, -1, -1, 11};
+    const int withNone[] = {-1, 1, -1, -1, -1, -1, -1, -1, -1, 11};  // "2" and "0" act even when disabled
+    for (int i = 0; i < 10; ++i) {
+        EXPECT_EQ(DigitKeyIndex(keys[i], all), withAll[i]) << keys[i];
+        EXPECT_EQ(DigitKeyIndex(keys[i], none), withNone[i]) << keys[i];
+    }
+    EXPECT_EQ(DigitKeyIndex('a', all), -1);
+}
+
+void Touch(const std::string& path, const std::string& content) { std::ofstream(path, std::ios::binary) << content; }
+
+std::string Slurp(const std::string& path) {
+    std::ifstream f(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(f), {});
+}
+
+struct ScriptedHost : IKeypadHost {
+    IFileView* files = nullptr;
+    std::string typed;           // what the user types into the name field
+    bool closeWhileEditing = false;
+    int transportLooks = 0, buttonPlans = 0, edits = 0, endEdits = 0;
+    std::string proposalShown;
+    void ShowTransportState() override { ++transportLooks; }
+    void ApplyButtons(const ButtonPlan&) override { ++buttonPlans; }
+    void BeginNameEdit(const std::string& proposal) override {
+        ++edits;
+        proposalShown = proposal;
+        if (!proposal.empty()) files->SetNameField(proposal);
+    }
+    bool WaitForNameEdit() override {
+        files->SetNameField(typed);
+        vle.NameEditing = false;
+        return !closeWhileEditing;
+    }
+    void EndNameEdit() override { ++endEdits; }
+    std::string ProposedTitleName() override { return "Letter to Smith"; }
+};
+
+class KeypadTest : public RecorderTest {
+protected:
+    void SetUp() override {
+        RecorderTest::SetUp();
+        dir = folder + "\\dict";
+        CreateDirectoryA(dir.c_str(), nullptr);
+        WriteKey(ini::NetworkDrive, dir);
+        files.SetNameField("name");
+        host.files = &files;
+    }
+    void TearDown() override {
+        WIN32_FIND_DATAA fd;
+        HANDLE h = FindFirstFileA((dir + "\\*").c_str(), &fd);
+        if (h != INVALID_HANDLE_VALUE) {
+            do DeleteFileA((dir + "\\" + fd.cFileName).c_str());
+            while (FindNextFileA(h, &fd));
+            FindClose(h);
+        }
+        RecorderTest::TearDown();
+    }
+    // A dictation of that name in the folder, opened as the current one.
+    void Dictation(const std::string& name, bool withSides) {
+        Touch(dir + "\\" + name + ".wav", "wav");
+        if (withSides) {
+            Touch(dir + "\\" + name + ".bmp", "bmp");
+            Touch(dir + "\\" + name + ".avi", "avi");
+        }
+        vle.CurrentSoundFile = dir + "\\" + name + ".wav";
+        files.SetNameField(name);
+    }
+    bool Exists(const std::string& name) { return FileExists(dir + "\\" + name); }
+
+    ScriptedHost host;
+    vleKeypad keypad{host};
+    std::string dir;
+};
+
+TEST_F(KeypadTest, RecordKeyProposesRecordsPausesAndToggles) {
+    // First press: a numbered name and a new recording at once.
+    keypad.btnAud_Click(pad::Record);
+    EXPECT_EQ(files.NameField(), "VLPC001");
+    EXPECT_EQ(vle.CurrentSoundFile, dir + "\\VLPC001.wav");
+    EXPECT_TRUE(vle.RecordKeyActive);
+    EXPECT_TRUE(vle.TakeActive);
+    EXPECT_EQ(host.transportLooks, 1);
+    std::string cmds = kernel.Commands();
+    EXPECT_NE(cmds.find("261 15 13 263"), std::string::npos) << cmds;  // "new"
+    EXPECT_EQ(cmds.substr(cmds.size() - 11), "262 260 259") << cmds;  // "record"
+
+    // Second press while recording: pause, the record key is released.
+    kernel.SetFile(1, 3.0, 49, 11025);
+    kernel.SetState(rsRecording);
+    Touch(vle.CurrentSoundFile, "wav");  // the kernel wrote the take
+    kernel.ClearLog();
+    keypad.btnAud_Click(pad::Record);
+    EXPECT_EQ(kernel.Commands(), "3");
+    EXPECT_FALSE(vle.RecordKeyActive);
+
+    // Third press: the take goes on.
+    kernel.SetState(rsPaused);
+    kernel.ClearLog();
+    keypad.btnAud_Click(pad::Record);
+    EXPECT_EQ(kernel.Commands(), "262 260 259");
+    EXPECT_EQ(files.NameField(), "VLPC001");
+}
+
+TEST_F(KeypadTest, WhileTheNameIsEditedAPressOnlyEndsTheEditing) {
+    vle.NameEditing = true;
+    keypad.btnAud_Click(pad::Play);
+    EXPECT_FALSE(vle.NameEditing);
+    vle.NameEditing = true;
+    keypad.btnAudio_MouseDown(img::Play, vleKeypad::kLeft);
+    EXPECT_TRUE(vle.NameEditing);  // the press does nothing, the release ends it
+    keypad.btnAudio_MouseUp(img::Play, vleKeypad::kLeft);
+    EXPECT_FALSE(vle.NameEditing);
+    vle.NameEditing = true;
+    std::array<bool, pad::Count> all{};
+    all.fill(true);
+    keypad.Form_KeyPress('3', all);
+    EXPECT_EQ(kernel.Commands(), "");
+}
+
+TEST_F(KeypadTest, FirstImagePressOnlyArmsTheTake) {
+    keypad.btnAudio_MouseDown(img::Record, vleKeypad::kLeft);
+    EXPECT_TRUE(vle.RecordKeyActive);
+    EXPECT_TRUE(vle.NameEditing);
+    EXPECT_EQ(files.NameField(), "VLPC001");
+    EXPECT_EQ(kernel.Commands(), "");
+    keypad.btnAudio_MouseUp(img::Record, vleKeypad::kLeft);
+    EXPECT_FALSE(vle.NameEditing);
+    keypad.btnAudio_MouseDown(img::Record, vleKeypad::kLeft);
+    std::string cmds = kernel.Commands();
+    EXPECT_EQ(cmds.substr(cmds.size() - 11), "262 260 259") << cmds;
+}
+
+TEST_F(KeypadTest, RenameMovesTheDictationWithItsSideFiles) {
+    Dictation("VL007", true);  // an automatic name takes the title's
+    host.typed = "  Smith memo ";
+    keypad.btnAud_Click(pad::Rename);
+    EXPECT_EQ(host.proposalShown, "Letter to Smith");
+    for (const char* ext : {".wav", ".bmp", ".avi"}) {
+        EXPECT_TRUE(Exists(std::string("Smith memo") + ext)) << ext;
+        EXPECT_FALSE(Exists(std::string("VL007") + ext)) << ext;
+    }
+    EXPECT_EQ(Slurp(dir + "\\Smith memo.bmp"), "bmp");
+    EXPECT_EQ(vle.CurrentSoundFile, dir + "\\Smith memo.wav");
+    EXPECT_EQ(host.endEdits, 1);
+    EXPECT_FALSE(vle.NameEditing);
+}
+
+TEST_F(KeypadTest, RenameRefusesExistingTargetsBadNamesAndBlanks) {
+    struct Case {
+        const char* typed;
+        bool showsError;
+    } cases[] = {{"other", true}, {"..\\escape", true}, {"a:b", true}, {"   ", false}, {"CON", true}};
+    Touch(dir + "\\other.avi", "theirs");  // one side file of another dictation is enough to refuse
+    for (const Case& c : cases) {
+        Dictation("memo", true);
+        files.errors.clear();
+        host.typed = c.typed;
+        keypad.btnAud_Click(pad::Rename);
+        EXPECT_EQ(files.errors.empty(), !c.showsError) << c.typed;
+        EXPECT_EQ(files.NameField(), "memo") << c.typed;
+        EXPECT_TRUE(Exists("memo.wav") && Exists("memo.bmp") && Exists("memo.avi")) << c.typed;
+        EXPECT_EQ(vle.CurrentSoundFile, dir + "\\memo.wav") << c.typed;
+    }
+    EXPECT_EQ(Slurp(dir + "\\other.avi"), "theirs");
+}
+
+TEST_F(KeypadTest, MoveIsAllOrNothing) {
+    Touch(dir + "\\a.wav", "wav");
+    Touch(dir + "\\a.bmp", "bmp");
+    Touch(dir + "\\a.avi", "avi");
+    // The .avi cannot move: the target appears after the plan was made.
+    Touch(dir + "\\b.avi", "theirs");
+    EXPECT_FALSE(MoveDictationFiles(dir, "a", "b"));
+    EXPECT_TRUE(Exists("a.wav") && Exists("a.bmp") && Exists("a.avi"));
+    EXPECT_FALSE(Exists("b.wav") || Exists("b.bmp"));
+    EXPECT_EQ(Slurp(dir + "\\b.avi"), "theirs");
+}
+
+TEST_F(KeypadTest, RenameEndsWhenTheWindowCloses) {
+    Dictation("memo", false);
+    host.typed = "new name";
+    host.closeWhileEditing = true;
+    keypad.btnAud_Click(pad::Rename);
+    EXPECT_TRUE(Exists("memo.wav"));
+    EXPECT_FALSE(Exists("new name.wav"));
+    EXPECT_FALSE(vle.NameEditing);
+}
+
+TEST_F(KeypadTest, DoubleClickNearTheEndPlaysTheLastThreeSeconds) {
+    kernel.SetFile(1, 10.0, 1, 11025);
+    kernel.SetState(rsStopped);
+    kernel.SetPosition(9900);
+    vle.CurrentSoundFile = dir + "\\x.wav";
+    vle.SoundInfo.Duration = 10.0;
+    keypad.btnAudio_DblClick(img::Record);
+    std::string texts;
+    for (auto& c : kernel.CommandCalls())
+        if (c.code == 7) texts += std::string(c.text) + ";";
+    // "eof", then 3 s before the end (the fake's position stays where it was scripted).
+    EXPECT_EQ(texts.substr(0, 11), "10000;7000;") << kernel.Commands();
+    EXPECT_EQ(kernel.CommandCalls().back().code, 3);
+    kernel.SetState(rsPlaying);
+    kernel.ClearLog();
+    keypad.btnAudio_DblClick(img::Record);
+    EXPECT_EQ(kernel.Commands(), "");
+}
+
+}  // namespace

@@ -1,0 +1,60 @@
+#include "recorder/vleStartup.h"
+
+#include "recorder/ApiSupport.h"
+
+#include <gtest/gtest.h>
+
+using namespace vlpc;
+
+TEST(Startup, ProcessEntriesMatchTheProgramNameExactly) {
+    struct Case {
+        const char* entry;
+        bool own;
+    } cases[] = {
+        {"VLPC.exe", true},       {"vlpc.EXE", true},          {"C:\\x\\VLPC.exe", true},
+        {"VLPC.exe]extra", true}, {"myVLPC.exe", false},       {"VLPC.exe.bak", false},
+        {"vle.exe", false},       {"", false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(IsOwnProgramEntry(c.entry, "C:\\prog\\VLPC.exe"), c.own) << c.entry;
+    // This test program is running, and it is the only copy of itself.
+    EXPECT_EQ(ScanForOtherInstance(ProgramPath(), GetCurrentProcessId()), ScanResult::NoneFound);
+    // Seen from another process id, this program is a running copy.
+    EXPECT_EQ(ScanForOtherInstance(ProgramPath(), GetCurrentProcessId() + 4), ScanResult::OtherRunning);
+}
+
+TEST(Startup, SecondInstanceRunsQuitAndHandOverBeforeItEnds) {
+    struct Case {
+        StartFacts facts;
+        StartAction want;
+    } cases[] = {
+        {{false, true, "c:\\a.wav", false}, StartAction::Continue},
+        {{false, false, "", true}, StartAction::Continue},
+        {{true, true, "c:\\a.wav", false}, StartAction::ClosePrevAndExit},
+        {{true, false, "c:\\a.wav", false}, StartAction::HandOverAndExit},
+        {{true, false, "", true}, StartAction::ActivateAndExit},
+        {{true, false, "", false}, StartAction::Exit},  // "new" only: nothing to hand on
+    };
+    for (const Case& c : cases) EXPECT_EQ(DecideStart(c.facts), c.want);
+}
+
+TEST(Startup, IpcHandleIsHexadecimalOrNothing) {
+    EXPECT_EQ(ParseIpcHandle("1A2b"), reinterpret_cast<HWND>(0x1A2B));
+    EXPECT_EQ(ParseIpcHandle(" 10 "), reinterpret_cast<HWND>(0x10));
+    EXPECT_EQ(ParseIpcHandle("0"), nullptr);
+    EXPECT_EQ(ParseIpcHandle("zz"), nullptr);
+    EXPECT_EQ(ParseIpcHandle("12 34"), nullptr);
+}
+
+TEST(Startup, StoredSizesAndPauses) {
+    EXPECT_EQ(StoredSize("-1"), -1);
+    EXPECT_EQ(StoredSize("4215"), 4215);
+    EXPECT_EQ(StoredSize(" 4215 "), 4215);
+    EXPECT_EQ(StoredSize("42x"), -1);
+    EXPECT_EQ(StoredSize("4215.5"), -1);
+    EXPECT_EQ(StoredSize(""), -1);
+    EXPECT_EQ(SizeText(4215), "4215");
+    EXPECT_EQ(SizeText(2147.5), "2147.5");
+    // The pauses end (they wait on a steady clock); no timing is asserted.
+    ShortPause();
+    TinyPause();
+}
