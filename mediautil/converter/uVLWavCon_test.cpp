@@ -278,6 +278,11 @@ TEST_F(WavCon, RateChangesAndChainedConversions) {
     EXPECT_EQ(i.BitsPerSample, 8);
     EXPECT_EQ(i.SampleRate, 22050);
     EXPECT_NEAR(i.Duration, 2.0, 0.01);
+    // 8-bit PCM reaches the GSM coder as 16 bit.
+    ASSERT_EQ(lib_->convert("r22-8bit.wav", "g22.wav", 49, 22050, 0, nullptr), 0);
+    ASSERT_EQ(lib_->property("g22.wav", &i), 0);
+    EXPECT_EQ(i.FormatTag, 49);
+    EXPECT_NEAR(i.Duration, 2.0, 0.05);
 
     // PCM 11025 -> GSM at 8000 (rate change first), GSM -> MS ADPCM, MS ADPCM -> PCM 11025.
     ASSERT_EQ(lib_->convert("r11.wav", "g8.wav", 49, 8000, 0, nullptr), 0);
@@ -487,6 +492,10 @@ TEST_F(WavCon, AmrAndVmoThroughTheCodecLibrary) {
     ASSERT_GT(out.size(), size_t(kFakeMagicBytes));
     EXPECT_EQ(std::memcmp(out.data(), kFakeAmrMagic, kFakeMagicBytes), 0);
     EXPECT_NEAR(double(out.size() - kFakeMagicBytes) / 2, 8000.0, 16.0);
+    // PCM 8000 Hz 16 bit goes to the codec as it is.
+    Write("talk8.wav", PcmWave(pcm8k, 1, 8000));
+    ASSERT_EQ(lib_->wav2amr("talk8.wav", "talk8.amr", nullptr), 0);
+    EXPECT_EQ(Read("talk8.amr"), amr);
 
     EXPECT_EQ(lib_->writeFile("written.txt", "hello"), 0);
     EXPECT_EQ(Read("written.txt"), (Bytes{'h', 'e', 'l', 'l', 'o'}));
