@@ -21,9 +21,10 @@ constexpr size_t kIoSize = kChunk * kIoChunks;
 class TFile {
 public:
     ~TFile() { Close(); }
-    bool OpenRead(const std::string& p) {
-        h_ = CreateFileA(p.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                         FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    // shareWrite: a mere look at the header may share a file another program writes.
+    bool OpenRead(const std::string& p, bool shareWrite = false) {
+        h_ = CreateFileA(p.c_str(), GENERIC_READ, FILE_SHARE_READ | (shareWrite ? FILE_SHARE_WRITE : 0), nullptr,
+                         OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
         return h_ != INVALID_HANDLE_VALUE;
     }
     bool OpenWrite(const std::string& p) {
@@ -90,7 +91,7 @@ bool HeaderValid(const uint8_t* h) { return HasMagic(h, kHeaderSize) && h[3] >= 
 bool IsEncryptedFile(const std::string& path) {
     TFile f;
     uint8_t h[3];
-    return f.OpenRead(path) && f.ReadAll(h, 3) && HasMagic(h, 3);
+    return f.OpenRead(path, true) && f.ReadAll(h, 3) && HasMagic(h, 3);
 }
 
 bool EncryptFileTo(const std::string& source, const std::string& target, const std::string& key) {

@@ -201,7 +201,19 @@ TEST_F(Crypto, FailuresLeaveTheTargetUntouched) {
 
 // The empty key means the default key: the settings file's value when one is
 // set, else the library's own key (which must be a usable key).
+// Puts back the prefix-wide setting as the test found it.
+struct SavedDefaultKey {
+    char value[256] = {};
+    bool had = GetPrivateProfileStringA("VLCrypto", "DefaultKey", "\x01", value, sizeof value, "verolan.ini") &&
+               std::string(value) != "\x01";
+    ~SavedDefaultKey() {
+        WritePrivateProfileStringA("VLCrypto", "DefaultKey", had ? value : nullptr, "verolan.ini");
+        SecureZeroMemory(value, sizeof value);
+    }
+};
+
 TEST_F(Crypto, EmptyKeyUsesTheDefaultKeySetting) {
+    SavedDefaultKey saved;
     Bytes plain = Random(33, 21);
     Write("d.bin", plain);
     WritePrivateProfileStringA("VLCrypto", "DefaultKey", nullptr, "verolan.ini");
@@ -216,7 +228,6 @@ TEST_F(Crypto, EmptyKeyUsesTheDefaultKeySetting) {
     ASSERT_EQ(L().enc("d.bin", "explicit.bex", "Praxis-Schluessel-7"), 1);
     EXPECT_EQ(Read("setting.bex"), Read("explicit.bex"));
     EXPECT_NE(Read("setting.bex"), Read("builtin.bex"));
-    WritePrivateProfileStringA("VLCrypto", "DefaultKey", nullptr, "verolan.ini");
 }
 
 }  // namespace
