@@ -511,9 +511,14 @@ void TUAFStream::WriteConverted(const void* pcm, uint32_t bytes) {
     if (outBytes <= 0) return;
 
     if (!insertMode) {
-        WriteAll(data, outBytes);
         const int64_t end = int64_t(dataStart) + dataSize;
-        if (Position() > end) SizeFix(Position() - end);
+        const int64_t newEnd = Position() + outBytes;
+        // Sizes before sound: a process killed between the two writes leaves a
+        // data size that the next open clamps to what arrived. The other order
+        // would leave recorded sound behind the data size, and the next open
+        // cuts the file there.
+        if (newEnd > end) WriteSizes(std::max(Size(), newEnd), newEnd - end);
+        WriteAll(data, outBytes);
         if (options_.flushEachWrite) Flush();
         return;
     }
@@ -562,9 +567,11 @@ void TUAFStream::TimeSet(double ms) {
     }
 }
 
-void TUAFStream::SizeFix(int64_t grow) {
+void TUAFStream::SizeFix(int64_t grow) { WriteSizes(Size(), grow); }
+
+void TUAFStream::WriteSizes(int64_t fileSize, int64_t grow) {
     const int64_t keep = Position();
-    PutInt32At(*this, 4, static_cast<int32_t>(Size() - 8));
+    PutInt32At(*this, 4, static_cast<int32_t>(fileSize - 8));
     dataSize = static_cast<int32_t>(dataSize + grow);
     PutInt32At(*this, dataStart - 4, dataSize);
     if (factPosition != 0) {

@@ -213,6 +213,8 @@ public:
 
 private:
     void ReadHeader();
+    // The size fix for a file of fileSize bytes (RIFF size, data size, fact).
+    void WriteSizes(int64_t fileSize, int64_t grow);
     bool FindDataByScan();
     void CutAdditions();
     bool OpenReadConverter(uint32_t pcmBytes);
