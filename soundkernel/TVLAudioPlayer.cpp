@@ -498,7 +498,6 @@ void TVLAudioPlayer::MergeTake(bool withProgress) {
     s.Seek(p);
     ins.Seek(ins.Size());
     CopyBlocks(s, ins, [&](int64_t done) { progress(PercentOf(done, mainSize)); });
-    ins.Flush();
 
     s.Seek(p);
     ins.Seek(4);
@@ -514,7 +513,6 @@ void TVLAudioPlayer::MergeTake(bool withProgress) {
     s.SizeFix(inserted);
     s.Seek(p + inserted);
     s.TimeSet(s.TimeGet());
-    s.Flush();
 }
 
 void TVLAudioPlayer::MergeBackupInsert() {
