@@ -64,6 +64,9 @@ void TComReadThread::Execute() {
         if (WaitForSingleObject(stop_, kPollMs) == WAIT_OBJECT_0) break;
     }
     ended_ = true;
+    // A thread that gave up stays parked until its owner stops it: workers
+    // end only when the host closes the device (see WorkerThread.h).
+    WaitForSingleObject(stop_, INFINITE);
 }
 
 }  // namespace vl::dev

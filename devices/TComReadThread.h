@@ -21,7 +21,7 @@ public:
     static constexpr DWORD kReadSize = 80;
     static constexpr DWORD kPollMs = 1;
     // A failing read is reported and retried after a pause that grows with
-    // each failure in a row; after this many in a row the thread ends.
+    // each failure in a row; after this many in a row the thread gives up.
     static constexpr int kMaxReadFailures = 5;
     static constexpr DWORD kFirstBackoffMs = 20;
 
@@ -38,7 +38,8 @@ public:
 
     DWORD ThreadId() const { return threadId_; }
     HANDLE ThreadHandle() const { return thread_; }
-    // True once the thread has left its loop.
+    // True once the thread has left its loop (stopped, or given up after
+    // failures: it then waits for Stop without using the CPU).
     bool Ended() const { return ended_.load(); }
 
 private:

@@ -93,9 +93,12 @@ void TComThread::Execute() {
         events_ = set;
         DispatchWait(set);
     }
-    ended_ = true;
     api.SetCommMask(h, 0);
     api.PurgeComm(h, PURGE_TXABORT | PURGE_RXABORT | PURGE_TXCLEAR | PURGE_RXCLEAR);
+    ended_ = true;
+    // A thread that gave up stays parked until its owner stops it: workers
+    // end only when the host closes the device (see WorkerThread.h).
+    WaitForSingleObject(stop_, INFINITE);
 }
 
 void TComThread::DispatchWait(TComEvents set) {

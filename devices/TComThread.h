@@ -16,7 +16,7 @@ class TCustomComPort;
 class TComThread {
 public:
     // A failing event wait is reported and retried after a pause that grows
-    // with each failure in a row; after this many in a row the thread ends.
+    // with each failure in a row; after this many in a row the thread gives up.
     static constexpr int kMaxWaitFailures = 5;
     static constexpr DWORD kFirstBackoffMs = 20;
 
@@ -37,7 +37,8 @@ public:
     HANDLE ThreadHandle() const { return thread_; }
     // The events of the last wait.
     TComEvents Events() const { return events_.load(); }
-    // True once the thread has left its loop (stopped, or given up after failures).
+    // True once the thread has left its loop (stopped, or given up after
+    // failures: it then waits for Stop without using the CPU).
     bool Ended() const { return ended_.load(); }
 
 private:

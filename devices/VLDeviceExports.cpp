@@ -100,7 +100,9 @@ BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID reserved) {
         // At process exit the other threads are gone already and nothing is
         // left to free. On FreeLibrary every worker has ended (each holds a
         // reference on the library), so closing an open device joins nothing.
-        if (reserved == nullptr) {
+        // When the last worker itself drops the last reference, this runs on
+        // that worker: the host's objects are then left alone.
+        if (reserved == nullptr && gSyncHelper && gSyncHelper->ThreadId() == GetCurrentThreadId()) {
             try {
                 CloseOpenDevice();
             } catch (...) {

@@ -1,6 +1,9 @@
 // Worker threads of the library keep the library loaded while they run: a
 // host that unloads it with a device still open then leaves it loaded instead
-// of pulling the code from under a running thread.
+// of pulling the code from under a running thread. Workers end only when the
+// host closes the device (a worker that gives up waits for that), so the
+// host's own reference is never the one a worker drops last, and the
+// library's unload runs on the host's thread.
 #pragma once
 
 #include <windows.h>
