@@ -60,11 +60,19 @@ void TG536Object::Start() {
     if (readThread_ || handle_ == INVALID_HANDLE_VALUE) return;
     readThread_ = std::make_unique<TComReadThread>(api_, handle_, [this](const std::vector<uint8_t>& bytes) {
         // Every byte of a read, in order: two changes in one read are two events.
-        for (uint8_t b : bytes) ProcessByte(b);
+        handling_ = true;
+        try {
+            for (uint8_t b : bytes) ProcessByte(b);
+        } catch (...) {
+            handling_ = false;
+            throw;
+        }
+        handling_ = false;
     });
 }
 
 bool TG536Object::Shutdown() {
+    if (handling_) return false;
     StopHoldTimer();
     if (readThread_) {
         if (!readThread_->Stop()) return false;
@@ -234,11 +242,8 @@ int32_t Close() {
     HostWindow = nullptr;
     if (gObject == nullptr) return 0;
     try {
-        if (!gObject->Shutdown()) {
-            // Its thread still runs: leave the object to it rather than free it.
-            gObject = nullptr;
-            return 3;
-        }
+        // Its thread still runs: the object stays for a later close.
+        if (!gObject->Shutdown()) return 3;
         delete gObject;
         gObject = nullptr;
         DeviceState = 0;

@@ -37,7 +37,9 @@ public:
     void Start();
     // Stops the hold timer and the read thread (joined while the host's
     // messages run), then writes the lamp-off byte and closes the port.
-    // False when the read thread did not end: nothing it uses is freed then.
+    // False when the read thread did not end, or when called while a byte of
+    // this microphone is being handled (the thread waits for that): nothing
+    // is stopped or freed then.
     bool Shutdown();
 
     // Handles one status byte (on the host thread).
@@ -70,6 +72,7 @@ private:
     bool record_ = false;
     bool insert_ = false;
     uint32_t bytesHandled_ = 0;
+    bool handling_ = false;  // a read is being handled on the host thread
 };
 
 // Open and close of device code 1 (results as the dispatcher answers them):

@@ -105,6 +105,18 @@ TEST_F(G536RawTest, LampBytesFromTheHostAndAtClose) {
     EXPECT_EQ(api.Written().size(), 3u);
 }
 
+TEST_F(G536RawTest, CloseFromTheHostsTextHandler) {
+    std::vector<int32_t> results;
+    host.onText = [&](const std::string&) { results.push_back(G536Raw::Close()); };
+    Feed({0x81});
+    host.onText = nullptr;
+    EXPECT_EQ(results, std::vector<int32_t>{3});
+    ASSERT_TRUE(G536Raw::IsOpen());
+    EXPECT_TRUE(api.Written().empty());
+    EXPECT_EQ(G536Raw::Close(), 0);
+    EXPECT_EQ(api.Written(), Bytes{G536Raw::kLampOff});
+}
+
 TEST_F(G536RawTest, SetupFailuresAnswerTwo) {
     G536Raw::Close();
     const char* steps[] = {"Open", "SetupComm", "GetCommState", "SetCommState", "SetCommTimeouts"};

@@ -147,6 +147,21 @@ TEST_F(SerialDeviceTest, RefusalsAndFailures) {
     EXPECT_EQ(CloseDevice(), 0);  // nothing open any more
 }
 
+// A host that closes the device in answer to one of its texts: the event
+// thread waits for that very text, so the close answers 3 at once and leaves
+// the device open; a close after the text works.
+TEST_F(SerialDeviceTest, CloseFromTheHostsTextHandler) {
+    ASSERT_EQ(OpenDevice("COM1", host.Handle(), 0, nullptr), 0);
+    std::vector<int32_t> results;
+    host.onText = [&](const std::string&) { results.push_back(CloseDevice()); };
+    Wait(EV_CTS, 0);
+    host.onText = nullptr;
+    EXPECT_EQ(results, std::vector<int32_t>{3});
+    EXPECT_TRUE(OlympusQ24::IsOpen());
+    EXPECT_EQ(CloseDevice(), 0);
+    EXPECT_FALSE(api.PortOpen());
+}
+
 TEST_F(SerialDeviceTest, OpeningAnotherCodeClosesTheOpenDevice) {
     ASSERT_EQ(OpenDevice("COM1", host.Handle(), 0, nullptr), 0);
     const DWORD firstThread = OlympusQ24::Current()->Port().EventThread()->ThreadId();

@@ -171,6 +171,9 @@ void TCustomComPort::CloseHandleOnly() {
 
 void TCustomComPort::Close() {
     if (!connected_) return;
+    // Called from one of this port's own callbacks, the event thread waits
+    // for that very callback to return: it cannot be joined now.
+    if (dispatchDepth_ > 0) throw EComPort(CE_WaitFailed);
     if (OnBeforeClose) OnBeforeClose();
     bool purged = api_.PurgeComm(handle_, kPurgeAll) != FALSE;
     long purgeError = purged ? -1 : LastError();
@@ -237,13 +240,16 @@ void TCustomComPort::SetRTS(bool on) {
 void TCustomComPort::DispatchEvents(TComEvents set) {
     TComEvents outer = currentEvents_;
     currentEvents_ = set;
+    ++dispatchDepth_;
     try {
         for (TComEvent e : kComEventDispatchOrder)
             if (HasEvent(set, e)) DispatchEvent(e);
     } catch (...) {
+        --dispatchDepth_;
         currentEvents_ = outer;
         throw;
     }
+    --dispatchDepth_;
     currentEvents_ = outer;
 }
 
@@ -302,11 +308,13 @@ LRESULT TCustomComPort::SyncWndProc(void* data, HWND wnd, UINT msg, WPARAM wp, L
         if (c.code != wp) continue;
         TComEvents outer = port->currentEvents_;
         port->currentEvents_ = port->thread_ ? port->thread_->Events() : EventBit(c.event);
+        ++port->dispatchDepth_;
         try {
             port->DispatchEvent(c.event);
         } catch (...) {
             OutputDebugStringA("VLDevice: serial event failed\n");
         }
+        --port->dispatchDepth_;
         port->currentEvents_ = outer;
         break;
     }

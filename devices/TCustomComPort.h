@@ -61,8 +61,8 @@ public:
     void Open();
     // Nothing when not connected. Stops and joins the event thread before the
     // handle is closed. Raises EComPort 5 when the purge fails (the port is
-    // closed all the same), 21 when the thread did not end (the port stays
-    // open).
+    // closed all the same), 21 when the thread did not end or when called
+    // from one of the port's own callbacks (the port stays open).
     void Close();
     bool Connected() const { return connected_; }
     HANDLE Handle() const { return handle_; }
@@ -118,6 +118,7 @@ private:
     HWND syncWindow_ = nullptr;
     std::unique_ptr<TComThread> thread_;
     TComEvents currentEvents_ = 0;
+    int dispatchDepth_ = 0;  // callbacks of this port running on this thread
 };
 
 }  // namespace vl::dev

@@ -31,6 +31,7 @@ LRESULT CALLBACK THostWindow::Proc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp) {
         if (self) {
             self->texts_.emplace_back(reinterpret_cast<const char*>(lp));
             self->threads_.push_back(GetCurrentThreadId());
+            if (self->onText) self->onText(self->texts_.back());
         }
         return TRUE;
     }

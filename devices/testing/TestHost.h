@@ -30,6 +30,8 @@ public:
     // The thread each text arrived on.
     const std::vector<DWORD>& Threads() const { return threads_; }
     void Clear();
+    // Called on each text after it was recorded (the host reacting to it).
+    std::function<void(const std::string&)> onText;
 
 private:
     static LRESULT CALLBACK Proc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp);
