@@ -67,13 +67,19 @@ std::string WaveInErrorText(MMRESULT code) { return ErrorText(code, waveInGetErr
 TWaveCallbackThread::TWaveCallbackThread(TAudioIO& device, UINT doneMessage, UINT wakeMessage)
     : device_(device), doneMessage_(doneMessage), wakeMessage_(wakeMessage) {
     ready_ = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-    if (!ready_) throw std::runtime_error("Wave callback thread: no event");
+    done_ = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    if (!ready_ || !done_) {
+        if (ready_) CloseHandle(ready_);
+        if (done_) CloseHandle(done_);
+        throw std::runtime_error("Wave callback thread: no event");
+    }
     for (int tries = 0; tries < 20 && !thread_; ++tries) {
         if (tries > 0) Sleep(TAudioIO::kRetryPauseMs);
         thread_ = CreateThread(nullptr, 0, &TWaveCallbackThread::Main, this, 0, &threadId_);
     }
     if (!thread_) {
         CloseHandle(ready_);
+        CloseHandle(done_);
         throw std::runtime_error("Wave callback thread not created");
     }
     SetThreadPriority(thread_, THREAD_PRIORITY_HIGHEST);
@@ -85,14 +91,17 @@ TWaveCallbackThread::TWaveCallbackThread(TAudioIO& device, UINT doneMessage, UIN
 TWaveCallbackThread::~TWaveCallbackThread() {
     terminated_ = true;
     PostThreadMessageA(threadId_, wakeMessage_, 0, 0);
-    // It may be waiting for us in a synchronize request.
-    WaitForThreadPumping(thread_);
+    const HANDLE ends[] = {done_, thread_};
+    WaitForAnyPumping(ends, 2);
     CloseHandle(thread_);
     CloseHandle(ready_);
+    CloseHandle(done_);
 }
 
 DWORD WINAPI TWaveCallbackThread::Main(void* self) {
-    static_cast<TWaveCallbackThread*>(self)->Execute();
+    auto* t = static_cast<TWaveCallbackThread*>(self);
+    t->Execute();
+    SetEvent(t->done_);
     return 0;
 }
 

@@ -66,7 +66,8 @@ class TAudioIO;
 class TWaveCallbackThread {
 public:
     TWaveCallbackThread(TAudioIO& device, UINT doneMessage, UINT wakeMessage);
-    // Ends the thread and waits for it, running synchronize requests meanwhile.
+    // Ends the thread and waits for it, running synchronize requests meanwhile
+    // (it may be waiting for us in one). Safe inside DllMain.
     ~TWaveCallbackThread();
     TWaveCallbackThread(const TWaveCallbackThread&) = delete;
     TWaveCallbackThread& operator=(const TWaveCallbackThread&) = delete;
@@ -82,6 +83,7 @@ private:
     UINT wakeMessage_;
     std::atomic<bool> terminated_{false};
     HANDLE ready_ = nullptr;
+    HANDLE done_ = nullptr;  // set as the thread's last act
     HANDLE thread_ = nullptr;
     DWORD threadId_ = 0;
 };

@@ -157,8 +157,13 @@ bool CheckSynchronize() {
     return true;
 }
 
-bool WaitForThreadPumping(HANDLE thread, DWORD timeoutMs) {
-    if (!thread) return false;
+bool WaitForThreadPumping(HANDLE thread, DWORD timeoutMs) { return WaitForAnyPumping(&thread, 1, timeoutMs); }
+
+bool WaitForAnyPumping(const HANDLE* handles, DWORD count, DWORD timeoutMs) {
+    if (!handles || count == 0 || count >= MAXIMUM_WAIT_OBJECTS) return false;
+    for (DWORD i = 0; i < count; ++i) {
+        if (!handles[i]) return false;
+    }
     const DWORD start = GetTickCount();
     for (;;) {
         DWORD remaining = INFINITE;
@@ -166,9 +171,9 @@ bool WaitForThreadPumping(HANDLE thread, DWORD timeoutMs) {
             DWORD spent = GetTickCount() - start;
             remaining = spent >= timeoutMs ? 0 : timeoutMs - spent;
         }
-        DWORD r = MsgWaitForMultipleObjects(1, &thread, FALSE, remaining, QS_ALLINPUT);
-        if (r == WAIT_OBJECT_0) return true;
-        if (r == WAIT_OBJECT_0 + 1) {
+        DWORD r = MsgWaitForMultipleObjects(count, handles, FALSE, remaining, QS_ALLINPUT);
+        if (r < WAIT_OBJECT_0 + count) return true;
+        if (r == WAIT_OBJECT_0 + count) {
             CheckSynchronize();
             PumpMessages();
             continue;
@@ -176,9 +181,7 @@ bool WaitForThreadPumping(HANDLE thread, DWORD timeoutMs) {
         // A request queued while we were not looking wakes nobody when the
         // wake-up is off; run it before giving up on a timeout.
         CheckSynchronize();
-        if (r == WAIT_TIMEOUT) {
-            return WaitForSingleObject(thread, 0) == WAIT_OBJECT_0;
-        }
+        if (r == WAIT_TIMEOUT) return WaitForMultipleObjects(count, handles, FALSE, 0) < WAIT_OBJECT_0 + count;
         return false;
     }
 }

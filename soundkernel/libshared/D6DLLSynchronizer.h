@@ -70,4 +70,11 @@ bool CheckSynchronize();
 // True when the handle was signalled, false on timeout or failure.
 bool WaitForThreadPumping(HANDLE thread, DWORD timeoutMs = INFINITE);
 
+// The same for the first of count handles (at most 63) to become signalled.
+// A worker's owner waits for an event the worker sets as its last act and for
+// the thread handle together: inside DllMain the thread handle cannot become
+// signalled (ending a thread needs the loader lock), while at process exit the
+// event never will (the thread was killed).
+bool WaitForAnyPumping(const HANDLE* handles, DWORD count, DWORD timeoutMs = INFINITE);
+
 }  // namespace vl

@@ -230,7 +230,10 @@ TVLTimerThread::~TVLTimerThread() {
     state_->terminated = true;
     SetEvent(state_->gate);
     SetEvent(state_->tick);
-    if (GetCurrentThreadId() != threadId_) WaitForThreadPumping(state_->done);
+    if (GetCurrentThreadId() != threadId_) {
+        const HANDLE ends[] = {state_->done, thread_};
+        WaitForAnyPumping(ends, 2);
+    }
     CloseHandle(thread_);
 }
 
