@@ -74,8 +74,8 @@ int32_t OpenDevice(const std::string& port, HWND host, int32_t code, HWND device
     if (code != kListenerOnly) {
         // One device at a time: a device left open under another code would
         // keep its port and threads with nobody to close them.
-        const TDeviceModule* previous = ModuleOf(DeviceCode);
-        if (DeviceCode != code && previous && previous->isOpen()) previous->close();
+        for (const auto& m : kModules)
+            if (m.code != code && m.isOpen()) m.close();
         DeviceCode = code;
     }
     DeviceState = 0;
