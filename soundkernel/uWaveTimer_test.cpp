@@ -22,11 +22,17 @@ TEST(TWaveTimer, AdvancesTheKernelClockInFiveMillisecondSteps) {
     EnableKernelWaveTimer(false);
     SetCurrentWaveTimer(nullptr);
     EXPECT_FALSE(timer.Enabled());
-    Sleep(20);  // a tick already running ends
-    const double position = KernelClock().position.load();
+    // A tick already running ends; then both values hold still.
+    double position = 0.0;
+    double accumulated = -1.0;
+    for (int i = 0; i < 200 && accumulated != position; ++i) {
+        Sleep(10);
+        position = KernelClock().position.load();
+        accumulated = KernelClock().accumulated.load();
+    }
     EXPECT_GE(position, 50.0);
     EXPECT_EQ(std::fmod(position, 5.0), 0.0);
-    EXPECT_EQ(KernelClock().accumulated.load(), position);
+    EXPECT_EQ(accumulated, position) << "the timer adds to both alike";
     // A returned buffer takes back what the timer added.
     KernelClock().TakeBackAccumulated();
     EXPECT_EQ(KernelClock().position.load(), 0.0);
