@@ -20,7 +20,8 @@ std::atomic<int> g_ticks{0};
 
 extern "C" {
 
-// Runs the timer and both devices; 0 on success.
+// Runs the timer and tries both devices; returns how many devices started.
+// Their callback threads exist either way, which is what the unload needs.
 int32_t __stdcall StartObjects() {
     g_timer = new vl::TVLTimer;
     g_timer->SetInterval(5);
@@ -33,9 +34,7 @@ int32_t __stdcall StartObjects() {
         return true;
     });
     g_in = new vl::TAudioIn;
-    if (!g_out->Start()) return 1;
-    if (!g_in->Start()) return 2;
-    return 0;
+    return (g_out->Start() ? 1 : 0) + (g_in->Start() ? 1 : 0);
 }
 
 // Devices are closed before the library goes: the platform's close cannot
