@@ -17,7 +17,6 @@ vl_make_home() {
   mkdir -p "$VL_TEST_HOME"
   cat > "$VL_TEST_HOME/.asoundrc" <<'ASOUND'
 pcm.!default { type null }
-ctl.!default { type hw card 0 }
 ASOUND
 }
 
