@@ -1,0 +1,1309 @@
+#include "recorder/vleWindow.h"
+
+#include "recorder/ApiSupport.h"
+#include "recorder/VLSrvLink.h"
+#include "recorder/clsCommand.h"
+#include "recorder/modHelper.h"
+#include "recorder/modIni.h"
+#include "recorder/modMixerHelper.h"
+#include "recorder/modSound.h"
+#include "recorder/modText.h"
+#include "recorder/modWavExt.h"
+#include "recorder/vleDictation.h"
+#include "recorder/vleTimers.h"
+#include "recorder/vleTransport.h"
+#include "recorder/vleValues.h"
+
+#include <commctrl.h>
+#include <windowsx.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace vlpc {
+
+namespace {
+
+constexpr const char* kImageClass = "vleImage";
+constexpr UINT_PTR kBlinkTimerId = 104;
+constexpr UINT kBlinkInterval = 500;
+// Mouse events of the transport images: wParam index, lParam kind | button << 16.
+constexpr UINT kImageMouse = WM_APP + 0x52;
+enum ImageEvent { kDown = 0, kUp = 1, kDblClick = 2 };
+
+vleWindow* g_main = nullptr;
+
+COLORREF Resolve(uint32_t colour) {
+    if (colour & 0x80000000u) return GetSysColor(static_cast<int>(colour & 0xFF));
+    return static_cast<COLORREF>(colour);
+}
+
+std::string WindowText(HWND w) {
+    if (!w) return "";
+    int n = GetWindowTextLengthA(w);
+    std::string s(static_cast<size_t>(n) + 1, '\0');
+    n = GetWindowTextA(w, s.data(), n + 1);
+    s.resize(n > 0 ? static_cast<size_t>(n) : 0);
+    return s;
+}
+
+// A 16 x 16 icon of one colour with a lighter frame: the tray's two icons.
+HICON MakeIcon(COLORREF fill) {
+    HDC screen = GetDC(nullptr);
+    HDC dc = CreateCompatibleDC(screen);
+    HBITMAP colour = CreateCompatibleBitmap(screen, 16, 16);
+    HBITMAP mask = CreateBitmap(16, 16, 1, 1, nullptr);
+    HGDIOBJ old = SelectObject(dc, colour);
+    RECT r{0, 0, 16, 16};
+    HBRUSH frame = CreateSolidBrush(RGB(255, 255, 255));
+    FillRect(dc, &r, frame);
+    DeleteObject(frame);
+    InflateRect(&r, -2, -2);
+    HBRUSH b = CreateSolidBrush(fill);
+    FillRect(dc, &r, b);
+    DeleteObject(b);
+    SelectObject(dc, mask);
+    r = {0, 0, 16, 16};
+    FillRect(dc, &r, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));  // all opaque
+    SelectObject(dc, old);
+    ICONINFO ii{};
+    ii.fIcon = TRUE;
+    ii.hbmColor = colour;
+    ii.hbmMask = mask;
+    HICON icon = CreateIconIndirect(&ii);
+    DeleteObject(colour);
+    DeleteObject(mask);
+    DeleteDC(dc);
+    ReleaseDC(nullptr, screen);
+    return icon;
+}
+
+// The tooltip control comes with the common controls, loaded by name.
+void InitCommonControlsOnce() {
+    static bool done = false;
+    if (done) return;
+    done = true;
+    HMODULE cc = LoadLibraryA("comctl32.dll");
+    if (!cc) return;
+    using InitProc = BOOL(WINAPI*)(const INITCOMMONCONTROLSEX*);
+    auto init = reinterpret_cast<InitProc>(reinterpret_cast<void*>(GetProcAddress(cc, "InitCommonControlsEx")));
+    if (init) {
+        INITCOMMONCONTROLSEX icc{sizeof icc, ICC_WIN95_CLASSES};
+        init(&icc);
+    }
+}
+
+struct MenuItemDef {
+    Menu menu;  // Menu::Count: separator
+};
+
+}  // namespace
+
+vleWindow* MainWindow() { return g_main; }
+
+vleWindow::vleWindow() : keypad_(*this) {}
+
+vleWindow::~vleWindow() {
+    if (g_main == this) g_main = nullptr;
+    SetSeams(nullptr, nullptr, nullptr, nullptr);
+    if (wnd_ && IsWindow(wnd_)) DestroyWindow(wnd_);
+    for (HFONT f : {posFont_, pos1Font_, nameFont_, lenFont_, dateFont_, recNumFont_, keyFont_})
+        if (f) DeleteObject(f);
+    for (HBRUSH b : brushes_)
+        if (b) DeleteObject(b);
+    if (menus_) DestroyMenu(menus_);
+}
+
+// ---------------------------------------------------------------- creation
+
+bool vleWindow::Create(HINSTANCE inst) {
+    inst_ = inst;
+    InitCommonControlsOnce();
+    WNDCLASSA wc{};
+    wc.style = CS_DBLCLKS;
+    wc.lpfnWndProc = WndProc;
+    wc.hInstance = inst;
+    wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
+    wc.lpszClassName = kRecorderWindowClass;
+    RegisterClassA(&wc);
+    WNDCLASSA ic{};
+    ic.style = CS_DBLCLKS;
+    ic.lpfnWndProc = ImageProc;
+    ic.hInstance = inst;
+    ic.hCursor = LoadCursor(nullptr, IDC_HAND);
+    ic.lpszClassName = kImageClass;
+    RegisterClassA(&ic);
+
+    HDC screen = GetDC(nullptr);
+    tppX_ = 1440.0 / GetDeviceCaps(screen, LOGPIXELSX);
+    tppY_ = 1440.0 / GetDeviceCaps(screen, LOGPIXELSY);
+    ReleaseDC(nullptr, screen);
+
+    // The designed size: 4800 x 2160 twips.
+    int w = TwipsToPixels(4800, tppX_), h = TwipsToPixels(2160, tppY_);
+    wnd_ = CreateWindowExA(WS_EX_TOPMOST, kRecorderWindowClass, kProgramTitle,
+                           WS_POPUP | WS_THICKFRAME | WS_CLIPCHILDREN | WS_MINIMIZEBOX | WS_SYSMENU, 40, 40, w, h,
+                           nullptr, nullptr, inst, this);
+    if (!wnd_) return false;
+    g_main = this;
+    CreateControls();
+    CreateMenus();
+    SetSeams(this, this, nullptr, this);
+    AttachTimers(wnd_);
+    return true;
+}
+
+void vleWindow::CreateControls() {
+    const DWORD child = WS_CHILD | WS_CLIPSIBLINGS;
+    auto make = [&](const char* cls, DWORD style, int id, const char* text = "") {
+        return CreateWindowExA(0, cls, text, child | style, 0, 0, 10, 10, wnd_,
+                               reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), inst_, nullptr);
+    };
+    frmVerolan_ = make("STATIC", WS_VISIBLE, ctl::frmVerolan);
+    lblPos_ = make("STATIC", WS_VISIBLE | SS_LEFT, ctl::lblPos);
+    lblPos1_ = make("STATIC", SS_LEFT | SS_NOPREFIX, ctl::lblPos1, "00:00  ");
+    lblLen_ = make("STATIC", WS_VISIBLE | SS_LEFT | SS_NOPREFIX, ctl::lblLen);
+    lblDate_ = make("STATIC", SS_LEFT | SS_NOPREFIX, ctl::lblDate);
+    lblRecNum_ = make("STATIC", WS_VISIBLE | SS_RIGHT | SS_NOPREFIX, ctl::lblRecNum);
+    lblVL_ = make("STATIC", SS_CENTER, ctl::lblVL, "Verolan");
+    shpLevel_ = make("STATIC", 0, ctl::shpLevel);
+    txtPOName_ = make("EDIT", WS_VISIBLE | ES_AUTOHSCROLL | ES_READONLY, ctl::txtPOName, "name");
+    nameFieldDefault_ = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrA(txtPOName_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(NameFieldProc)));
+    imgCAM_ = make("STATIC", SS_BLACKFRAME, ctl::imgCAM);
+    imgPhoto_ = make("STATIC", SS_BITMAP | SS_CENTERIMAGE, ctl::imgPhoto);
+    for (int i = 0; i < pad::Count; ++i)
+        btnAud_[i] = make("BUTTON", BS_OWNERDRAW | WS_TABSTOP | WS_DISABLED, ctl::btnAud0 + i);
+    for (int i = 0; i < img::Count; ++i) btnAudio_[i] = make(kImageClass, 0, ctl::btnAudio0 + i);
+    cmdNEW_ = make("BUTTON", WS_VISIBLE | BS_PUSHBUTTON | WS_TABSTOP, ctl::cmdNEW, "New");
+    cmdNEXT_ = make("BUTTON", WS_VISIBLE | BS_PUSHBUTTON | WS_TABSTOP, ctl::cmdNEXT, "Next");
+    imgVL_ = make("STATIC", SS_CENTER | SS_NOTIFY, ctl::imgVL, "VL");
+    lblCover_ = make("STATIC", SS_CENTER, ctl::lblCover);
+    // The display and the picture box lie under everything else.
+    SetWindowPos(lblPos_, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    SetWindowPos(frmVerolan_, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+
+    tooltip_ = CreateWindowExA(WS_EX_TOPMOST, TOOLTIPS_CLASSA, nullptr, WS_POPUP | TTS_ALWAYSTIP, CW_USEDEFAULT,
+                               CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, wnd_, nullptr, inst_, nullptr);
+    for (HWND img : btnAudio_) AddToolTip(img, "");
+    AddToolTip(btnAud_[pad::Settings], "");
+    SetDateLabel("");
+}
+
+void vleWindow::CreateMenus() {
+    menus_ = CreateMenu();
+    auto item = [&](HMENU popup, Menu m) {
+        int id = ctl::menuBase + static_cast<int>(m);
+        AppendMenuA(popup, MF_STRING, id, DesignedMenuCaption(m));
+        menuOwner_[static_cast<int>(m)] = popup;
+    };
+    mnuSystray_ = CreatePopupMenu();
+    for (Menu m : {Menu::mnuOptions, Menu::mnuNetworkDrive, Menu::mnuRemovableDevice, Menu::Count, Menu::mnuDock,
+                   Menu::mnuUnDock, Menu::mnuStayOnTop, Menu::mnuMouseTrack, Menu::Count, Menu::mnuWebcam,
+                   Menu::mnuScreenshot, Menu::mnuWebcamOptions, Menu::mnuVideo, Menu::Count, Menu::mnuHelp,
+                   Menu::mnuReadMe, Menu::mnuFirstSteps, Menu::mnuInfo, Menu::Count, Menu::mnuQuit}) {
+        if (m == Menu::Count)
+            AppendMenuA(mnuSystray_, MF_SEPARATOR, 0, nullptr);
+        else
+            item(mnuSystray_, m);
+    }
+    HMENU send = CreatePopupMenu();
+    for (Menu m : {Menu::mnusendDE, Menu::mnusendUK, Menu::mnusendUS, Menu::mnuSendEMail, Menu::mnuStrip})
+        item(send, m);
+    mnuPopUp2_ = CreatePopupMenu();
+    for (Menu m : {Menu::mnuInsert, Menu::mnudel2end, Menu::mnuDelFStart, Menu::Count, Menu::mnuCopy,
+                   Menu::mnuSaveAs, Menu::mnuRename, Menu::mnuEncrypt, Menu::mnuDecrypt, Menu::mnuLock, Menu::mnuSend,
+                   Menu::Count, Menu::nmuClear, Menu::mnuClearDoc, Menu::mnuUnload}) {
+        if (m == Menu::Count) {
+            AppendMenuA(mnuPopUp2_, MF_SEPARATOR, 0, nullptr);
+        } else if (m == Menu::mnuSend) {
+            MENUITEMINFOA mi{};
+            mi.cbSize = sizeof mi;
+            mi.fMask = MIIM_ID | MIIM_SUBMENU | MIIM_STRING;
+            mi.wID = ctl::menuBase + static_cast<int>(m);
+            mi.hSubMenu = send;
+            std::string caption = DesignedMenuCaption(m);
+            mi.dwTypeData = caption.data();
+            InsertMenuItemA(mnuPopUp2_, GetMenuItemCount(mnuPopUp2_), TRUE, &mi);
+            menuOwner_[static_cast<int>(m)] = mnuPopUp2_;
+        } else {
+            item(mnuPopUp2_, m);
+        }
+    }
+    AppendMenuA(menus_, MF_POPUP, reinterpret_cast<UINT_PTR>(mnuSystray_), "mnuSystray");
+    AppendMenuA(menus_, MF_POPUP, reinterpret_cast<UINT_PTR>(mnuPopUp2_), "mnuPopUp2");
+}
+
+void vleWindow::AddToolTip(HWND control, const std::string& text) {
+    if (!tooltip_) return;
+    TOOLINFOA ti{};
+    ti.cbSize = TTTOOLINFOA_V1_SIZE;
+    ti.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+    ti.hwnd = wnd_;
+    ti.uId = reinterpret_cast<UINT_PTR>(control);
+    ti.lpszText = const_cast<char*>(text.c_str());
+    SendMessageA(tooltip_, TTM_ADDTOOLA, 0, reinterpret_cast<LPARAM>(&ti));
+}
+
+void vleWindow::SetToolTip(HWND control, const std::string& text) {
+    if (!tooltip_) return;
+    TOOLINFOA ti{};
+    ti.cbSize = TTTOOLINFOA_V1_SIZE;
+    ti.hwnd = wnd_;
+    ti.uId = reinterpret_cast<UINT_PTR>(control);
+    ti.lpszText = const_cast<char*>(text.c_str());
+    SendMessageA(tooltip_, TTM_UPDATETIPTEXTA, 0, reinterpret_cast<LPARAM>(&ti));
+}
+
+std::string vleWindow::ToolTip(int controlId) const {
+    if (!tooltip_) return "";
+    char buf[512] = {};
+    TOOLINFOA ti{};
+    ti.cbSize = TTTOOLINFOA_V1_SIZE;
+    ti.hwnd = wnd_;
+    ti.uId = reinterpret_cast<UINT_PTR>(GetDlgItem(wnd_, controlId));
+    ti.lpszText = buf;
+    SendMessageA(tooltip_, TTM_GETTEXTA, sizeof buf, reinterpret_cast<LPARAM>(&ti));
+    return buf;
+}
+
+// ---------------------------------------------------------------- start-up
+
+StartAction vleWindow::Form_Load(const LoadOptions& o) {
+    // 1. The designed size, before a stored size is applied.
+    RECT wr;
+    GetWindowRect(wnd_, &wr);
+    designWidth_ = std::lround((wr.right - wr.left) * tppX_);
+    designHeight_ = std::lround((wr.bottom - wr.top) * tppY_);
+    // 2. Position text hidden at zero.
+    ShowWindow(lblPos1_, SW_HIDE);
+    SetWindowTextA(lblPos1_, "00:00  ");
+    // 3. Windows version.
+    int version = o.systemSetup ? GetWindowsVersionCode() : 5;
+    if (version < 2) {
+        MessageBoxA(nullptr, "Verolan Windows PC Recorder needs Windows 98SE or better", "Verolan Windows PC Recorder",
+                    MB_ICONERROR);
+        return StartAction::Exit;
+    }
+    xp_ = version == 5;
+    // 4.
+    for (Menu m : {Menu::mnuLock, Menu::mnuCopy, Menu::mnuVideo})
+        EnableMenuItem(menus_, ctl::menuBase + static_cast<int>(m), MF_BYCOMMAND | MF_GRAYED);
+    // 5.
+    vle.CompressedFormat = true;
+    vle.RecordSampleRate = 22050;
+    // 6. Audio and association set-up, language.
+    if (o.systemSetup) {
+        InitInputVolume();
+        RestoreWavExtension();
+        DetectLanguage();
+    }
+    // 7. The help entries exist in German only.
+    if (!IsGerman()) {
+        for (Menu m : {Menu::mnuReadMe, Menu::mnuHelp}) {
+            DeleteMenu(mnuSystray_, ctl::menuBase + static_cast<int>(m), MF_BYCOMMAND);
+            menuOwner_[static_cast<int>(m)] = nullptr;
+        }
+    }
+    // 8. Single instance, part one.
+    bool otherInstance = false;
+    if (o.instanceChecks) {
+        mutex_ = CreateMutexA(nullptr, TRUE, kInstanceMutexName);
+        if (GetLastError() == ERROR_ALREADY_EXISTS) otherInstance = true;
+    }
+    // 9.
+    vle.MainWindowActivated = false;
+    // 10. Single instance, part two: another copy of this very program. A
+    // failed process list leaves the decision to the mutex.
+    if (o.instanceChecks && !otherInstance &&
+        ScanForOtherInstance(ProgramPath(), GetCurrentProcessId()) == ScanResult::OtherRunning)
+        otherInstance = true;
+    // 11. Stored window size.
+    long h = StoredSize(ReadKey(ini::H1)), w = StoredSize(ReadKey(ini::W1));
+    if (h > 0 || w > 0) ResizeToTwips(w > 0 ? w : designWidth_, h > 0 ? h : designHeight_);
+    // 12. - 15.
+    bool screenshot = ReadKey(ini::WCSS) == "SS";
+    CheckMenuItem(menus_, ctl::menuBase + static_cast<int>(Menu::mnuScreenshot), screenshot ? MF_CHECKED : MF_UNCHECKED);
+    CheckMenuItem(menus_, ctl::menuBase + static_cast<int>(Menu::mnuWebcam), screenshot ? MF_UNCHECKED : MF_CHECKED);
+    bool sot = ReadKey(ini::SOT) == "1";
+    CheckMenuItem(menus_, ctl::menuBase + static_cast<int>(Menu::mnuStayOnTop), sot ? MF_CHECKED : MF_UNCHECKED);
+    CheckMenuItem(menus_, ctl::menuBase + static_cast<int>(Menu::mnuDock), MF_UNCHECKED);
+    CheckMenuItem(menus_, ctl::menuBase + static_cast<int>(Menu::mnuMouseTrack), MouseTracking ? MF_CHECKED : MF_UNCHECKED);
+    vle.PlaybackRate = 1.0;
+    vle.IpcWindowHandle = nullptr;
+    functionNames_ = FunctionNames{};
+    EnableMenuItem(menus_, ctl::menuBase + static_cast<int>(Menu::mnuRename), MF_BYCOMMAND | MF_GRAYED);
+    // 16. - 21. Command line; a second instance carries out its request and ends.
+    clsCommand& cmd = clsCommand::Instance();
+    bool commandLineEmpty = true;
+    if (o.instanceChecks) {
+        ParseCommandLine();
+        commandLineEmpty = TrimBlanks(StripProgramPath(GetCommandLineA())).empty();
+    }
+    StartFacts facts{otherInstance, cmd.Quit(), cmd.Wave(), commandLineEmpty};
+    StartAction action = DecideStart(facts);
+    switch (action) {
+        case StartAction::ClosePrevAndExit: ClosePrevInstance(); return action;
+        case StartAction::HandOverAndExit:
+            ActivatePrevInstance();
+            vle.IpcWindowHandle = ParseIpcHandle(ReadKey(ini::IPC));
+            HandOverToRunningRecorder(vle.IpcWindowHandle, cmd.Wave());
+            return action;
+        case StartAction::ActivateAndExit: ActivatePrevInstance(); return action;
+        case StartAction::Exit: return action;
+        case StartAction::Continue: break;
+    }
+    // 18. - 19.
+    debug_ = !ReadKey(ini::DEBUG).empty();
+    usbPhone_ = false;  // the handset library comes with the options components
+    // 22.
+    hostClassList_ = ReadKey(ini::STM);
+    // 23.
+    tray_ = std::make_unique<clsSystray>();
+    // 24. - 25.
+    if (IsGerman())
+        SetGermanCaptions();
+    else
+        SetEnglishCaptions();
+    SetWindowTextA(wnd_, (std::string(kProgramTitle) + " (" + kRevision + ")").c_str());
+    // 26. Image buttons one size; texts empty.
+    SetWindowTextA(lblRecNum_, "");
+    SetWindowTextA(lblLen_, "");
+    // 27. - 28.
+    ArrangeControls();
+    for (HWND b : btnAud_) ShowWindow(b, SW_SHOW);
+    ShowWindow(btnAud_[pad::Mms], SW_HIDE);
+    ShowWindow(btnAud_[pad::Extra], SW_HIDE);
+    // 31. The drop cover carries the program's title.
+    SetWindowTextA(lblCover_, kProgramTitle);
+    SetWindowPos(lblCover_, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    ShowWindow(lblCover_, SW_HIDE);
+    // 32. Naming after the foreground window.
+    trigger_ = ReadKey(ini::Trigger);
+    hitSequence_ = ReadKey(ini::HitSequence);
+    titleName_ = (!trigger_.empty() && !hitSequence_.empty()) ? "" : "-XXX-";
+    // 33. - 35.
+    EnableMenuItem(menus_, ctl::menuBase + static_cast<int>(Menu::mnuRemovableDevice), MF_BYCOMMAND | MF_ENABLED);
+    vle.WebcamButtonFlag = IniBoolTrueText(ReadKey(ini::WCAMV));
+    ShowFileInfo("");
+    // 36. The deferred start command.
+    OneShot.Tag = "Startup";
+    OneShot.SetInterval(1000);
+    OneShot.SetEnabled(true);
+    // 37. Tray icon: the window's icon and the recording icon blink in turn.
+    if (o.trayIcon) {
+        tray_->InitSysTray(wnd_, kProgramTitle, MakeIcon(RGB(157, 120, 68)), MakeIcon(RGB(240, 0, 0)));
+        trayPresent_ = true;
+    }
+    // 39.
+    ShowWindow(wnd_, SW_SHOW);
+    if (IsIconic(wnd_)) ShowWindow(wnd_, SW_RESTORE);
+    UpdateWindow(wnd_);
+    // 40. The messaging server, when its component is there.
+    VLSrv = CreateVLSrv();
+    if (VLSrv) VLSrv->SetGUI(cmd.GUI());
+    return StartAction::Continue;
+}
+
+void vleWindow::ResizeToTwips(double width, double height) {
+    SetWindowPos(wnd_, nullptr, 0, 0, TwipsToPixels(width, tppX_), TwipsToPixels(height, tppY_),
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void vleWindow::ShutdownCleanup() {
+    if (shuttingDown_) return;
+    shuttingDown_ = true;
+    tmrPosCheck.SetEnabled(false);
+    EnableBlinkTimer(false);
+    OneShot.SetEnabled(false);
+    RestoreInputVolume();
+    HideCover();
+    if (mutex_) {
+        CloseHandle(mutex_);
+        mutex_ = nullptr;
+    }
+    VLSrv.reset();
+    vle.CurrentSoundFile.clear();
+    if (tray_) {
+        tray_->ClearSysTray();
+        tray_.reset();
+    }
+    trayPresent_ = false;
+}
+
+void vleWindow::OnClose() {
+    if (editWait_) {
+        // The name is being typed: end that wait first; the close follows.
+        closeRequested_ = true;
+        vle.NameEditing = false;
+        return;
+    }
+    ShowWindow(wnd_, SW_SHOW);
+    if (IsIconic(wnd_)) ShowWindow(wnd_, SW_RESTORE);
+    CloseDictation(false);
+    ShutdownCleanup();
+    DestroyWindow(wnd_);
+}
+
+void vleWindow::Unload() {
+    if (wnd_) PostMessageA(wnd_, WM_CLOSE, 0, 0);
+}
+
+// ---------------------------------------------------------------- captions
+
+void vleWindow::SetMenuCaption(Menu m, const std::string& text) {
+    if (!menuOwner_[static_cast<int>(m)]) return;
+    MENUITEMINFOA mi{};
+    mi.cbSize = sizeof mi;
+    mi.fMask = MIIM_STRING;
+    std::string t = text;
+    mi.dwTypeData = t.data();
+    SetMenuItemInfoA(menus_, ctl::menuBase + static_cast<int>(m), FALSE, &mi);
+}
+
+void vleWindow::ApplyCaptions(const CaptionSet& set) {
+    for (const auto& [m, text] : set.menus) SetMenuCaption(m, text);
+    for (const auto& [i, text] : set.imageTips) SetToolTip(btnAudio_[i], text);
+    SetToolTip(btnAud_[pad::Settings], set.settingsKeyTip);
+    if (set.setsFunctionNames) {
+        functionNames_.play = set.playName;
+        functionNames_.pause = set.pauseName;
+        functionNames_.quickBack = set.quickBackName;
+    }
+    KeypadCaptions k = KeypadCaptionsFor(IsGerman());
+    for (int i = 0; i < pad::Count; ++i) SetWindowTextA(btnAud_[i], k.keys[i].c_str());
+    SetWindowTextA(cmdNEW_, k.newButton.c_str());
+    SetWindowTextA(cmdNEXT_, k.nextButton.c_str());
+}
+
+void vleWindow::SetGermanCaptions() { ApplyCaptions(GermanCaptions()); }
+void vleWindow::SetEnglishCaptions() { ApplyCaptions(EnglishCaptions()); }
+
+// ---------------------------------------------------------------- layout
+
+void vleWindow::Place(HWND control, const TwipRect& r) {
+    MoveWindow(control, TwipsToPixels(r.left, tppX_), TwipsToPixels(r.top, tppY_),
+               std::max(1, TwipsToPixels(r.width, tppX_)), std::max(1, TwipsToPixels(r.height, tppY_)), TRUE);
+}
+
+void vleWindow::SetLabelFont(HWND label, HFONT& font, double points, bool bold) {
+    if (points < 1) points = 1;
+    HDC dc = GetDC(wnd_);
+    int height = -MulDiv(static_cast<int>(std::lround(points * 10)), GetDeviceCaps(dc, LOGPIXELSY), 720);
+    ReleaseDC(wnd_, dc);
+    HFONT f = CreateFontA(height, 0, 0, 0, bold ? FW_BOLD : FW_NORMAL, 0, 0, 0, ANSI_CHARSET, 0, 0, DEFAULT_QUALITY,
+                          DEFAULT_PITCH, "Arial");
+    SendMessageA(label, WM_SETFONT, reinterpret_cast<WPARAM>(f), TRUE);
+    if (font) DeleteObject(font);
+    font = f;
+}
+
+void vleWindow::ArrangeControls() {
+    if (!wnd_ || IsIconic(wnd_)) return;
+    RECT cr;
+    GetClientRect(wnd_, &cr);
+    LayoutInput in;
+    in.innerWidth = cr.right * tppX_;
+    in.innerHeight = cr.bottom * tppY_;
+    in.twipsPerPixelX = tppX_;
+    in.twipsPerPixelY = tppY_;
+    in.xp = xp_;
+    in.webcamButtonFlag = vle.WebcamButtonFlag;
+    layout_ = ArrangeRule(in);
+    const LayoutResult& r = layout_;
+
+    for (HWND w : {lblCover_, lblPos1_, lblVL_, imgVL_, btnAudio_[img::Record]}) ShowWindow(w, SW_HIDE);
+    SetWindowPos(lblLen_, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+
+    Place(lblPos_, r.lblPos);
+    posFontSize_ = r.posFont;
+    if (posFontTag_ == 0) SetLabelFont(lblPos_, posFont_, posFontSize_, true);
+    ShowWindow(btnAud_[pad::Mms], SW_HIDE);
+    for (int i = 0; i < pad::Count; ++i)
+        if (i != pad::Mms) Place(btnAud_[i], r.btnAud[i]);
+    SetLabelFont(btnAud_[0], keyFont_, std::max(6.0, std::floor(r.btnAud[0].height / 20 * 0.55)));
+    for (HWND b : btnAud_) SendMessageA(b, WM_SETFONT, reinterpret_cast<WPARAM>(keyFont_), TRUE);
+    Place(frmVerolan_, r.frmVerolan);
+    Place(lblVL_, r.lblVL);
+    for (int i = 0; i < img::Count; ++i) Place(btnAudio_[i], r.btnAudio[i]);
+    SetWindowPos(btnAudio_[img::Drag], HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    Place(txtPOName_, r.txtPOName);
+    SetLabelFont(txtPOName_, nameFont_, r.nameFont);
+    SetWindowPos(txtPOName_, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    Place(lblLen_, r.lblLen);
+    SetLabelFont(lblLen_, lenFont_, r.lenFont);
+    Place(lblDate_, r.lblDate);
+    SetLabelFont(lblDate_, dateFont_, r.lenFont);
+    Place(lblRecNum_, r.lblRecNum);
+    SetLabelFont(lblRecNum_, recNumFont_, r.recNumFont);
+    ShowWindow(btnAud_[pad::Extra], SW_HIDE);
+    Place(imgCAM_, r.imgCAM);
+    Place(imgPhoto_, r.imgPhoto);
+    ShowWindow(btnAudio_[img::Video], r.videoButtonVisible ? SW_SHOW : SW_HIDE);
+    for (int i : {img::Stop, img::Play, img::Options, img::Undock, img::ToBeginning, img::ToEnd})
+        ShowWindow(btnAudio_[i], SW_SHOW);
+    Place(cmdNEW_, r.cmdNEW);
+    Place(cmdNEXT_, r.cmdNEXT);
+    // The level bar sits above the position text; its full width is half the name field.
+    levelReference_ = r.lblLen.width / tppX_ / 2;
+    RECT wr;
+    GetWindowRect(wnd_, &wr);
+    WriteKey(ini::H1, SizeText((wr.bottom - wr.top) * tppY_));
+    WriteKey(ini::W1, SizeText((wr.right - wr.left) * tppX_));
+    std::string name = LowerCase(TrimBlanks(NameField()));
+    ShowWindow(txtPOName_, name == "name" ? SW_HIDE : SW_SHOW);
+    Place(lblPos1_, r.lblPos1);
+    SetLabelFont(lblPos1_, pos1Font_, r.posFont, true);
+    ShowWindow(lblPos1_, SW_SHOW);
+    SetWindowPos(lblPos1_, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    Place(imgVL_, r.imgVL);
+    ShowWindow(imgVL_, SW_SHOW);
+    InvalidateRect(wnd_, nullptr, TRUE);
+}
+
+// ---------------------------------------------------------------- state display
+
+void vleWindow::SetColour(uint32_t& slot, uint32_t colour, HWND control) {
+    slot = colour;
+    if (control) InvalidateRect(control, nullptr, TRUE);
+}
+
+void vleWindow::EnableBlinkTimer(bool on) {
+    blinkEnabled_ = on;
+    if (!wnd_) return;
+    if (on)
+        SetTimer(wnd_, kBlinkTimerId, kBlinkInterval, nullptr);
+    else
+        KillTimer(wnd_, kBlinkTimerId);
+}
+
+void vleWindow::ShowTransportState() {
+    SetColour(posBack_, kColourRecording, lblPos_);
+    SetColour(pos1Back_, posBack_, lblPos1_);
+    SetColour(levelColour_, posBack_, shpLevel_);
+    SetColour(key0Back_, posBack_, btnAud_[pad::Record]);
+    ShowWindow(btnAudio_[img::Drag], SW_SHOW);
+    EnableBlinkTimer(true);
+    SetWindowPos(btnAudio_[img::Record], HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    for (HWND img : btnAudio_) InvalidateRect(img, nullptr, TRUE);
+}
+
+void vleWindow::ShowReadyState() {
+    SetColour(posBack_, kColourReady, lblPos_);
+    SetColour(pos1Back_, posBack_, lblPos1_);
+    SetColour(levelColour_, posBack_, shpLevel_);
+    ShowWindow(btnAudio_[img::Drag], SW_SHOW);
+    for (HWND img : btnAudio_) InvalidateRect(img, nullptr, TRUE);
+}
+
+void vleWindow::RefreshDisplay() {
+    SetColour(key0Back_, kWindowBackColour, btnAud_[pad::Record]);
+    SetColour(posBack_, kColourNormal, lblPos_);
+    SetColour(pos1Back_, posBack_, lblPos1_);
+    SetColour(levelColour_, posBack_, shpLevel_);
+    SetColour(lenBack_, posBack_, lblLen_);
+    SetColour(dateBack_, posBack_, lblDate_);
+    SetColour(recNumBack_, posBack_, lblRecNum_);
+    SetColour(nameBack_, posBack_, txtPOName_);
+    EnableBlinkTimer(false);
+    if (tray_) tray_->BlinkStop();
+    for (HWND img : btnAudio_) InvalidateRect(img, nullptr, TRUE);
+}
+
+void vleWindow::BlinkTimer_Timer() {
+    if (tray_) tray_->BlinkIcon();
+    if (key0Back_ == pos1Back_)
+        SetColour(key0Back_, kWindowBackColour, btnAud_[pad::Record]);
+    else
+        SetColour(key0Back_, pos1Back_, btnAud_[pad::Record]);
+}
+
+void vleWindow::Beep(int count) {
+    for (int i = 0; i < count; ++i) {
+        if (i > 0) ShortPause();
+        MessageBeep(MB_OK);
+    }
+}
+
+void vleWindow::ShowPosition() {
+    const int32_t len = static_cast<int32_t>(std::lround(GetAudioTimeMs()));
+    const int32_t pos = static_cast<int32_t>(std::lround(GetAudioPosition()));
+    if (len == 0) return;
+    if (IsWindowVisible(lblCover_)) return;
+    EndOfFile end = EndOfFileRule(GetAudioState(), len, pos);
+    if (end != EndOfFile::None) {
+        vle.OneShotPending = 0;
+        if (end == EndOfFile::Playing) SendAudioCommand("pause");
+        if (!resumeRecordAfterPlay_) {
+            UpdateButtons(3);
+        } else {
+            resumeRecordAfterPlay_ = false;
+            SetPlayPicture(false);
+            SetAudioPosition(len);
+            PressRecordButton();
+        }
+    }
+    if (len > 0) {
+        SetWindowTextA(lblPos1_, PositionCaption(pos).c_str());
+        SetWindowTextA(lblLen_, LengthCaption(len, IsGerman()).c_str());
+        if (GetAudioState() == rsRecording) {
+            int32_t max = GetMaxRecordSeconds();
+            RecordLimitStep step = RecordLimitRule(len, max);
+            if (step.limitNear) {
+                SetColour(posBack_, kColourLimitNear, lblPos_);
+                SetColour(pos1Back_, posBack_, lblPos1_);
+            }
+            if (step.bringToView) BringWindowToView();
+            Beep(warnings_.Warn(step.warning));
+            if (RecordLimitReached(vle.TakeIsInsert, pos, len, GetMaxRecordSeconds())) {
+                vle.RecordKeyActive = false;
+                keypad_.ToggleRecordPause();
+            }
+        }
+    } else {
+        SetWindowTextA(lblPos1_, "");
+        SetWindowTextA(lblLen_, "");
+        SetWindowTextA(lblRecNum_, "");
+    }
+    ShowWindow(lblLen_, SW_SHOW);
+    ShowWindow(lblRecNum_, SW_SHOW);
+    currentState_ = GetAudioState();
+    if (currentState_ != lastShownState_) {
+        RefreshDisplay();
+        if (currentState_ == rsRecording) ShowTransportState();
+    }
+    lastShownState_ = currentState_;
+}
+
+void vleWindow::BringWindowToView() {
+    if (!IsWindowVisible(wnd_)) ShowWindow(wnd_, SW_SHOW);
+    if (IsIconic(wnd_)) ShowWindow(wnd_, SW_RESTORE);
+}
+
+void vleWindow::ShowRecNum() {
+    RecordNumberInput in;
+    in.bkz = ReadKey(ini::BKZ);
+    IClipList& clips = *Seams().clips;
+    in.listLoaded = clips.InitForm();
+    in.currentFile = vle.CurrentSoundFile;
+    in.lengthText = WindowText(lblLen_);
+    in.positionText = WindowText(lblPos1_);
+    RecordNumberResult r = RecordNumberRule(in);
+    SetWindowTextA(lblRecNum_, r.text.c_str());
+    if (r.enableNew) EnableWindow(cmdNEW_, TRUE);
+    clips.Unload();
+}
+
+void vleWindow::ShowTip() {
+    if (!vle.CurrentSoundFile.empty() || tipShown_) return;
+    tipShown_ = true;
+    posFontTag_ = posFontSize_;
+    SetLabelFont(lblPos_, posFont_, 10);
+    SetWindowTextA(lblPos_, IdleTipText(usbPhone_, IsGerman()).c_str());
+    OneShot.Tag = "clear";
+    OneShot.SetInterval(8000);
+    OneShot.SetEnabled(true);
+}
+
+void vleWindow::ClearPositionTip() {
+    SetWindowTextA(lblPos_, "");
+    if (posFontTag_ > 0) {
+        SetLabelFont(lblPos_, posFont_, posFontTag_, true);
+        posFontTag_ = 0;
+    }
+}
+
+void vleWindow::ClearPositionTexts() {
+    SetWindowTextA(lblPos1_, "");
+    SetWindowTextA(lblLen_, "");
+    SetWindowTextA(lblRecNum_, "");
+}
+
+std::string vleWindow::RecordNumberText() { return WindowText(lblRecNum_); }
+
+void vleWindow::ShowLevel(bool visible, double fraction) {
+    if (!visible) {
+        ShowWindow(shpLevel_, SW_HIDE);
+        return;
+    }
+    RECT r;
+    GetWindowRect(lblPos1_, &r);
+    MapWindowPoints(nullptr, wnd_, reinterpret_cast<POINT*>(&r), 2);
+    int width = std::max(1, static_cast<int>(levelReference_ * std::clamp(fraction, 0.0, 1.0)));
+    MoveWindow(shpLevel_, r.left, r.top - 6, width, 4, TRUE);
+    SetWindowPos(shpLevel_, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_SHOWWINDOW);
+}
+
+void vleWindow::SetPlayPicture(bool alternate) {
+    playAlternate_ = alternate;
+    InvalidateRect(btnAudio_[img::Play], nullptr, TRUE);
+    SetToolTip(btnAudio_[img::Play], alternate ? functionNames_.quickBack : functionNames_.play);
+}
+
+// ---------------------------------------------------------------- file view
+
+std::string vleWindow::NameField() { return WindowText(txtPOName_); }
+
+void vleWindow::SetNameField(const std::string& text) {
+    SetWindowTextA(txtPOName_, text.c_str());
+    ShowWindow(txtPOName_, LowerCase(TrimBlanks(text)) == "name" ? SW_HIDE : SW_SHOW);
+}
+
+void vleWindow::EnableNameField(bool on) { EnableWindow(txtPOName_, on); }
+
+void vleWindow::SetDateLabel(const std::string& text) { SetWindowTextA(lblDate_, text.c_str()); }
+
+void vleWindow::ShowDateLabel(bool visible) { ShowWindow(lblDate_, visible ? SW_SHOW : SW_HIDE); }
+
+void vleWindow::EnableButton(FileButton b, bool on) {
+    switch (b) {
+        case FileButton::EndButton: EnableWindow(btnAudio_[img::Drag], on); break;
+        case FileButton::Index10Button: EnableWindow(btnAud_[pad::ToEnd], on); break;
+        case FileButton::PictureButton: EnableWindow(btnAudio_[img::Video], on); break;
+        case FileButton::NewDictation: EnableWindow(cmdNEW_, on); break;
+    }
+}
+
+void vleWindow::ClearPicture() {
+    HBITMAP old = reinterpret_cast<HBITMAP>(SendMessageA(imgPhoto_, STM_SETIMAGE, IMAGE_BITMAP, 0));
+    if (old) DeleteObject(old);
+    ShowWindow(imgPhoto_, SW_HIDE);
+}
+
+void vleWindow::ShowPicture(const std::string& bmpPath) {
+    HBITMAP bmp = static_cast<HBITMAP>(
+        LoadImageA(nullptr, bmpPath.c_str(), IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE));
+    if (!bmp) return;
+    HBITMAP old = reinterpret_cast<HBITMAP>(
+        SendMessageA(imgPhoto_, STM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(bmp)));
+    if (old) DeleteObject(old);
+    Place(imgPhoto_, layout_.imgCAM);
+    ShowWindow(imgPhoto_, SW_SHOW);
+}
+
+void vleWindow::ShowError(const std::string& text) {
+    MessageBoxA(wnd_, text.c_str(), kProgramTitle, MB_ICONEXCLAMATION | MB_OK);
+}
+
+void vleWindow::Information(const std::string& text, const std::string& title) {
+    MessageBoxA(wnd_, text.c_str(), title.c_str(), MB_ICONINFORMATION | MB_OK);
+}
+
+// ---------------------------------------------------------------- main-window actions
+
+void vleWindow::SpaceKey() {
+    HWND focus = GetFocus();
+    for (int i = 0; i < pad::Count; ++i) {
+        if (btnAud_[i] == focus && IsWindowEnabled(focus)) {
+            keypad_.btnAud_Click(i);
+            return;
+        }
+    }
+    if (IsWindowEnabled(btnAud_[pad::Record])) keypad_.btnAud_Click(pad::Record);
+}
+
+void vleWindow::EnablePositionTimer(bool on) { tmrPosCheck.SetEnabled(on); }
+void vleWindow::EnableLevelTimer(bool on) { tmrPegel.SetEnabled(on); }
+
+void vleWindow::ClearPositionCaption() { SetWindowTextA(lblPos_, ""); }
+
+void vleWindow::HideCover() { ShowWindow(lblCover_, SW_HIDE); }
+
+void vleWindow::ApplyButtons(const ButtonPlan& plan) {
+    for (int i = 0; i < pad::Count; ++i) EnableWindow(btnAud_[i], plan.enabled[i]);
+    EnableWindow(cmdNEW_, plan.cmdNew);
+    EnableWindow(cmdNEXT_, plan.cmdNext);
+}
+
+void vleWindow::TrackPointerToKeypad(int index) {
+    if (index >= 0 && index < pad::Count) TrackMouseToControl(btnAud_[index]);
+}
+
+void vleWindow::MovePointerToImage(int index) {
+    if (index >= 0 && index < img::Count) MoveMouseToControl(btnAudio_[index]);
+}
+
+void vleWindow::ShowDragImage() { ShowWindow(btnAudio_[img::Drag], SW_SHOW); }
+
+void vleWindow::ShowPositionMenu() {
+    POINT p;
+    GetCursorPos(&p);
+    TrackPopupMenu(mnuPopUp2_, TPM_LEFTALIGN | TPM_RIGHTBUTTON, p.x, p.y, 0, wnd_, nullptr);
+}
+
+void vleWindow::BeginNameEdit(const std::string& proposal) {
+    SendMessageA(txtPOName_, EM_SETREADONLY, FALSE, 0);
+    SetColour(nameBack_, RGB(255, 255, 255), txtPOName_);
+    ShowWindow(txtPOName_, SW_SHOW);
+    if (!proposal.empty()) SetWindowTextA(txtPOName_, proposal.c_str());
+    SendMessageA(txtPOName_, EM_SETSEL, 0, -1);
+    SetFocus(txtPOName_);
+}
+
+bool vleWindow::WaitForNameEdit() {
+    editWait_ = true;
+    bool quit = false;
+    MSG m;
+    while (vle.NameEditing && !closeRequested_ && IsWindow(wnd_)) {
+        if (GetMessageA(&m, nullptr, 0, 0) <= 0) {
+            PostQuitMessage(static_cast<int>(m.wParam));
+            quit = true;
+            break;
+        }
+        if (PreTranslate(m)) continue;
+        TranslateMessage(&m);
+        DispatchMessageA(&m);
+    }
+    editWait_ = false;
+    if (closeRequested_) {
+        closeRequested_ = false;
+        PostMessageA(wnd_, WM_CLOSE, 0, 0);
+        return false;
+    }
+    return !quit && IsWindow(wnd_);
+}
+
+void vleWindow::EndNameEdit() {
+    SendMessageA(txtPOName_, EM_SETSEL, static_cast<WPARAM>(-1), 0);
+    SendMessageA(txtPOName_, EM_SETREADONLY, TRUE, 0);
+    SetColour(nameBack_, posBack_, txtPOName_);
+    SetFocus(btnAud_[keypad_.LastKeypadIndex()]);
+}
+
+void vleWindow::DeleteCommand() {
+    bool german = IsGerman();
+    int answer = MessageBoxA(wnd_,
+                             german ? "Sind Sie sicher, dass Sie diesen Voxlet löschen wollen?"
+                                    : "Are you sure you want to delete this sound clip?",
+                             german ? "Voxlet löschen" : "Delete Sound Clip", MB_YESNO | MB_ICONQUESTION);
+    if (answer != IDYES) return;
+    CloseDictation(true);
+    cmdNEXT_Click();
+}
+
+void vleWindow::cmdNEW_Click() {
+    if (vle.NameEditing) {
+        vle.NameEditing = false;
+        return;
+    }
+    OpenSoundFile("");
+    ShowTip();
+    if (!vle.CurrentSoundFile.empty()) ShowFileInfo(vle.CurrentSoundFile);
+    SetWindowTextA(lblRecNum_, "");
+    ShowRecNum();
+    RefreshDisplay();
+}
+
+void vleWindow::cmdNEXT_Click() {
+    if (vle.NameEditing) {
+        vle.NameEditing = false;
+        return;
+    }
+    // The next dictation comes from the clip list; without one the button switches off.
+    IClipList& clips = *Seams().clips;
+    if (!clips.InitForm()) {
+        EnableWindow(cmdNEXT_, FALSE);
+    } else {
+        std::string next = clips.GetMRU();
+        CloseDictation(false);
+        OpenSoundFile(next);
+    }
+    clips.Unload();
+}
+
+// ---------------------------------------------------------------- messages
+
+bool vleWindow::PreTranslate(MSG& m) {
+    if (!wnd_ || (m.hwnd != wnd_ && !IsChild(wnd_, m.hwnd))) return false;
+    if (m.hwnd == txtPOName_ && vle.NameEditing) return false;
+    switch (m.message) {
+        case WM_KEYDOWN:
+            if (m.wParam == VK_SPACE) {
+                if (!vle.NameEditing && !(m.lParam & 0x40000000)) SpaceKey();  // not on auto-repeat
+                return true;
+            }
+            if (m.wParam == VK_LEFT || m.wParam == VK_RIGHT) {
+                int index = m.wParam == VK_LEFT ? pad::Rewind : pad::FastForward;
+                if (IsWindowEnabled(btnAud_[index])) {
+                    TrackMouseToControl(btnAud_[index]);
+                    keypad_.btnAud_Click(index);
+                }
+                return true;
+            }
+            return false;
+        case WM_KEYUP:
+            return m.wParam == VK_SPACE;
+        case WM_CHAR:
+            if (m.wParam == ' ') return true;
+            if (m.wParam >= '0' && m.wParam <= '9') {
+                std::array<bool, pad::Count> enabled{};
+                for (int i = 0; i < pad::Count; ++i) enabled[i] = IsWindowEnabled(btnAud_[i]) != FALSE;
+                keypad_.Form_KeyPress(static_cast<char>(m.wParam), enabled);
+                return true;
+            }
+            return false;
+        default: return false;
+    }
+}
+
+void vleWindow::OnCommand(int id, int code) {
+    if (id >= ctl::btnAud0 && id < ctl::btnAud0 + pad::Count) {
+        if (code == BN_CLICKED) keypad_.btnAud_Click(id - ctl::btnAud0);
+    } else if (id == ctl::cmdNEW) {
+        if (code == BN_CLICKED) cmdNEW_Click();
+    } else if (id == ctl::cmdNEXT) {
+        if (code == BN_CLICKED) cmdNEXT_Click();
+    } else if (id == ctl::imgVL) {
+        if (code == STN_CLICKED)
+            ShellOpen(IsGerman() ? "http://www.verolan.de" : "http://www.verolan.com", "Open");
+    } else if (id >= ctl::menuBase && id < ctl::menuBase + static_cast<int>(Menu::Count)) {
+        OnMenu(static_cast<Menu>(id - ctl::menuBase));
+    }
+}
+
+void vleWindow::OnMenu(Menu m) {
+    const int id = ctl::menuBase + static_cast<int>(m);
+    switch (m) {
+        case Menu::mnuQuit:
+            CloseDictation(false);
+            ShutdownCleanup();
+            Unload();
+            break;
+        case Menu::mnuUnload:
+            CloseDictation(false);
+            HideCover();
+            break;
+        case Menu::nmuClear: DeleteCommand(); break;
+        case Menu::mnuStayOnTop: {
+            bool on = !(GetMenuState(menus_, id, MF_BYCOMMAND) & MF_CHECKED);
+            CheckMenuItem(menus_, id, on ? MF_CHECKED : MF_UNCHECKED);
+            WriteKey(ini::SOT, on ? "1" : "0");
+            break;
+        }
+        case Menu::mnuMouseTrack: {
+            MouseTracking = !MouseTracking;
+            CheckMenuItem(menus_, id, MouseTracking ? MF_CHECKED : MF_UNCHECKED);
+            WriteKey(ini::MTRACK, MouseTracking ? "1" : "0");
+            break;
+        }
+        case Menu::mnuEncrypt:
+        case Menu::mnuDecrypt:
+            MessageBoxA(wnd_,
+                        IsGerman() ? "Diese Funktion ist in Kürze verfügbar." : "This function will be available shortly.",
+                        "Verolan Windows PC Recorder", MB_ICONINFORMATION | MB_OK);
+            break;
+        case Menu::mnuHelp:
+        case Menu::mnuReadMe: ShowHelp(); break;
+        case Menu::mnuFirstSteps: ShowFirstSteps(); break;
+        default: break;  // the entries of the options, docking and transfer components
+    }
+}
+
+void vleWindow::OnTray(LPARAM mouseMessage) {
+    if (vle.NameEditing) return;
+    if (mouseMessage == WM_LBUTTONDOWN) {
+        BringWindowToView();
+        SetForegroundWindow(wnd_);
+    } else if (mouseMessage == WM_RBUTTONUP) {
+        POINT p;
+        GetCursorPos(&p);
+        SetForegroundWindow(wnd_);
+        TrackPopupMenu(mnuSystray_, TPM_LEFTALIGN | TPM_RIGHTBUTTON, p.x, p.y, 0, wnd_, nullptr);
+    }
+}
+
+HBRUSH vleWindow::BrushFor(HWND control, HDC dc) {
+    uint32_t colour = kWindowBackColour;
+    COLORREF text = RGB(255, 255, 255);
+    if (control == lblPos_) {
+        colour = posBack_;
+        text = Resolve(kPositionTextColour);
+    } else if (control == lblPos1_) {
+        colour = pos1Back_;
+        text = RGB(255, 255, 255);
+    } else if (control == lblLen_) {
+        colour = lenBack_;
+    } else if (control == lblDate_) {
+        colour = dateBack_;
+    } else if (control == lblRecNum_) {
+        colour = recNumBack_;
+    } else if (control == txtPOName_) {
+        colour = nameBack_;
+        text = vle.NameEditing ? RGB(0, 0, 0) : RGB(255, 255, 255);
+    } else if (control == shpLevel_) {
+        colour = RGB(255, 255, 255);
+    } else if (control == imgVL_ || control == lblVL_) {
+        text = RGB(255, 255, 255);
+    }
+    COLORREF c = Resolve(colour);
+    SetBkColor(dc, c);
+    SetTextColor(dc, text);
+    for (int i = 0; i < 8; ++i) {
+        if (brushes_[i] && brushColours_[i] == c) return brushes_[i];
+    }
+    for (int i = 0; i < 8; ++i) {
+        if (!brushes_[i]) {
+            brushes_[i] = CreateSolidBrush(c);
+            brushColours_[i] = c;
+            return brushes_[i];
+        }
+    }
+    // Full: the oldest brush makes way.
+    DeleteObject(brushes_[0]);
+    for (int i = 0; i < 7; ++i) {
+        brushes_[i] = brushes_[i + 1];
+        brushColours_[i] = brushColours_[i + 1];
+    }
+    brushes_[7] = CreateSolidBrush(c);
+    brushColours_[7] = c;
+    return brushes_[7];
+}
+
+void vleWindow::DrawKey(const DRAWITEMSTRUCT& d) {
+    int index = static_cast<int>(d.CtlID) - ctl::btnAud0;
+    bool enabled = !(d.itemState & ODS_DISABLED);
+    COLORREF back = Resolve(index == pad::Record ? key0Back_ : kWindowBackColour);
+    HBRUSH b = CreateSolidBrush(back);
+    FillRect(d.hDC, &d.rcItem, b);
+    DeleteObject(b);
+    RECT r = d.rcItem;
+    DrawEdge(d.hDC, &r, (d.itemState & ODS_SELECTED) ? EDGE_SUNKEN : EDGE_RAISED, BF_RECT);
+    char text[64] = {};
+    GetWindowTextA(d.hwndItem, text, sizeof text);
+    SetBkMode(d.hDC, TRANSPARENT);
+    SetTextColor(d.hDC, enabled ? RGB(255, 255, 255) : RGB(170, 190, 225));
+    DrawTextA(d.hDC, text, -1, &r, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+    if (d.itemState & ODS_FOCUS) {
+        InflateRect(&r, -3, -3);
+        DrawFocusRect(d.hDC, &r);
+    }
+}
+
+void vleWindow::PaintImage(HWND img, HDC dc) {
+    int index = GetDlgCtrlID(img) - ctl::btnAudio0;
+    RECT r;
+    GetClientRect(img, &r);
+    bool onDisplay = index != img::Undock && index != img::AttachImage && index != img::Video;
+    HBRUSH back = CreateSolidBrush(Resolve(onDisplay ? posBack_ : kWindowBackColour));
+    FillRect(dc, &r, back);
+    DeleteObject(back);
+    const bool enabled = IsWindowEnabled(img) != FALSE;
+    COLORREF ink = enabled ? RGB(255, 255, 255) : RGB(150, 150, 150);
+    if (index == img::Record) ink = RGB(220, 0, 0);
+    HBRUSH inkBrush = CreateSolidBrush(ink);
+    HPEN pen = CreatePen(PS_SOLID, 2, ink);
+    HGDIOBJ oldBrush = SelectObject(dc, inkBrush);
+    HGDIOBJ oldPen = SelectObject(dc, pen);
+    const int w = r.right, h = r.bottom, m = std::max(2, std::min(w, h) / 5);
+    auto tri = [&](int x0, int x1, bool right) {
+        POINT p[3] = {{right ? x0 : x1, m}, {right ? x0 : x1, h - m}, {right ? x1 : x0, h / 2}};
+        Polygon(dc, p, 3);
+    };
+    switch (index == img::Play && playAlternate_ ? -1 : index) {
+        case img::Record: Ellipse(dc, m, m, w - m, h - m); break;
+        case img::Stop: Rectangle(dc, m, m, w - m, h - m); break;
+        case img::Play: tri(m, w - m, true); break;
+        case -1:  // replay: back to the last seconds
+            tri(m, w / 2, false);
+            tri(w / 2, w - m, true);
+            break;
+        case img::ToBeginning:
+            Rectangle(dc, m, m, m + 3, h - m);
+            tri(m + 3, w - m, false);
+            break;
+        case img::ToEnd:
+            tri(m, w - m - 3, true);
+            Rectangle(dc, w - m - 3, m, w - m, h - m);
+            break;
+        case img::Drag: {
+            // A sheet with a folded corner: the dictation to drag out.
+            SelectObject(dc, GetStockObject(NULL_BRUSH));
+            Rectangle(dc, m, m / 2, w - m, h - m / 2);
+            MoveToEx(dc, w - m - w / 4, m / 2, nullptr);
+            LineTo(dc, w - m - w / 4, m / 2 + h / 4);
+            LineTo(dc, w - m, m / 2 + h / 4);
+            break;
+        }
+        case img::Options:
+            SelectObject(dc, GetStockObject(NULL_BRUSH));
+            Ellipse(dc, m, m, w - m, h - m);
+            Ellipse(dc, w / 2 - 2, h / 2 - 2, w / 2 + 2, h / 2 + 2);
+            break;
+        case img::Undock:
+            MoveToEx(dc, m, m, nullptr);
+            LineTo(dc, w - m, h - m);
+            MoveToEx(dc, w - m, m, nullptr);
+            LineTo(dc, m, h - m);
+            break;
+        default:
+            SelectObject(dc, GetStockObject(NULL_BRUSH));
+            Rectangle(dc, m, m, w - m, h - m);
+            break;
+    }
+    SelectObject(dc, oldBrush);
+    SelectObject(dc, oldPen);
+    DeleteObject(inkBrush);
+    DeleteObject(pen);
+}
+
+LRESULT CALLBACK vleWindow::ImageProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp) {
+    HWND parent = GetParent(wnd);
+    vleWindow* self = g_main && g_main->wnd_ == parent ? g_main : nullptr;
+    int index = GetDlgCtrlID(wnd) - ctl::btnAudio0;
+    auto post = [&](int kind, int button) {
+        if (self) self->OnMessage(kImageMouse, static_cast<WPARAM>(index), MAKELPARAM(kind, button));
+    };
+    switch (msg) {
+        case WM_PAINT: {
+            PAINTSTRUCT ps;
+            HDC dc = BeginPaint(wnd, &ps);
+            if (self) self->PaintImage(wnd, dc);
+            EndPaint(wnd, &ps);
+            return 0;
+        }
+        case WM_ERASEBKGND: return 1;
+        case WM_ENABLE: InvalidateRect(wnd, nullptr, TRUE); return 0;
+        case WM_LBUTTONDOWN: SetCapture(wnd); post(kDown, vleKeypad::kLeft); return 0;
+        case WM_RBUTTONDOWN: post(kDown, vleKeypad::kRight); return 0;
+        case WM_LBUTTONUP: ReleaseCapture(); post(kUp, vleKeypad::kLeft); return 0;
+        case WM_RBUTTONUP: post(kUp, vleKeypad::kRight); return 0;
+        case WM_LBUTTONDBLCLK: post(kDblClick, vleKeypad::kLeft); return 0;
+        default: return DefWindowProcA(wnd, msg, wp, lp);
+    }
+}
+
+LRESULT CALLBACK vleWindow::NameFieldProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp) {
+    vleWindow* self = g_main;
+    WNDPROC def = self ? self->nameFieldDefault_ : DefWindowProcA;
+    if (msg == WM_CHAR && self) {
+        switch (wp) {
+            case 27:
+                SetWindowTextA(wnd, "");
+                vle.NameEditing = false;
+                return 0;
+            case 13: vle.NameEditing = false; return 0;
+            case ':': case '|': case '.': case ',': case '\\': case '?': case '*':
+                return 0;  // the name becomes part of a file name
+            default: break;
+        }
+    }
+    return CallWindowProcA(def, wnd, msg, wp, lp);
+}
+
+LRESULT CALLBACK vleWindow::WndProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp) {
+    if (msg == WM_NCCREATE) {
+        auto* cs = reinterpret_cast<CREATESTRUCTA*>(lp);
+        auto* self = static_cast<vleWindow*>(cs->lpCreateParams);
+        SetWindowLongPtrA(wnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
+        self->wnd_ = wnd;
+    }
+    auto* self = reinterpret_cast<vleWindow*>(GetWindowLongPtrA(wnd, GWLP_USERDATA));
+    if (!self) return DefWindowProcA(wnd, msg, wp, lp);
+    if (msg == WM_NCDESTROY) {
+        self->wnd_ = nullptr;
+        if (g_main == self) g_main = nullptr;
+        SetWindowLongPtrA(wnd, GWLP_USERDATA, 0);
+        return DefWindowProcA(wnd, msg, wp, lp);
+    }
+    return self->OnMessage(msg, wp, lp);
+}
+
+LRESULT vleWindow::OnMessage(UINT msg, WPARAM wp, LPARAM lp) {
+    switch (msg) {
+        case WM_PAINT: {
+            PAINTSTRUCT ps;
+            BeginPaint(wnd_, &ps);
+            EndPaint(wnd_, &ps);
+            if (!firstPaintDone_) {
+                firstPaintDone_ = true;
+                ArrangeControls();
+            }
+            return 0;
+        }
+        case WM_ERASEBKGND: {
+            RECT r;
+            GetClientRect(wnd_, &r);
+            HBRUSH b = CreateSolidBrush(Resolve(kWindowBackColour));
+            FillRect(reinterpret_cast<HDC>(wp), &r, b);
+            DeleteObject(b);
+            return 1;
+        }
+        case WM_CTLCOLORSTATIC:
+        case WM_CTLCOLOREDIT:
+            return reinterpret_cast<LRESULT>(BrushFor(reinterpret_cast<HWND>(lp), reinterpret_cast<HDC>(wp)));
+        case WM_DRAWITEM: {
+            auto* d = reinterpret_cast<DRAWITEMSTRUCT*>(lp);
+            if (d->CtlType == ODT_BUTTON) {
+                DrawKey(*d);
+                return TRUE;
+            }
+            break;
+        }
+        case WM_COMMAND: OnCommand(LOWORD(wp), HIWORD(wp)); return 0;
+        case WM_TIMER:
+            if (wp == kBlinkTimerId) {
+                BlinkTimer_Timer();
+                return 0;
+            }
+            if (DispatchTimer(wp)) return 0;
+            break;
+        case WM_ACTIVATE:
+            if (LOWORD(wp) != WA_INACTIVE) vle.MainWindowActivated = true;
+            break;
+        case WM_LBUTTONDOWN:
+            if (vle.NameEditing) return 0;
+            // The borderless window moves with the mouse.
+            ReleaseCapture();
+            SendMessageA(wnd_, WM_NCLBUTTONDOWN, HTCAPTION, 0);
+            return 0;
+        case WM_RBUTTONDOWN: {
+            if (vle.NameEditing) return 0;
+            POINT p{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)};
+            ClientToScreen(wnd_, &p);
+            TrackPopupMenu(mnuSystray_, TPM_LEFTALIGN | TPM_RIGHTBUTTON, p.x, p.y, 0, wnd_, nullptr);
+            return 0;
+        }
+        case WM_LBUTTONUP:
+            if (vle.NameEditing) {
+                vle.NameEditing = false;
+                return 0;
+            }
+            ArrangeControls();
+            SetCursor(LoadCursor(nullptr, IDC_ARROW));
+            return 0;
+        case WM_LBUTTONDBLCLK:
+            // Back to the designed size.
+            ResizeToTwips(designWidth_, designHeight_);
+            ArrangeControls();
+            return 0;
+        case WM_SIZE:
+            if (firstPaintDone_) ArrangeControls();
+            if (IsWindowVisible(lblCover_)) SetWindowTextA(lblCover_, kProgramTitle);
+            return 0;
+        case WM_CLOSE: OnClose(); return 0;
+        case WM_DESTROY:
+            if (tray_) tray_->ClearSysTray();
+            PostQuitMessage(0);
+            return 0;
+        case kImageMouse: {
+            int index = static_cast<int>(wp);
+            int kind = LOWORD(lp), button = HIWORD(lp);
+            if (kind == kDown)
+                keypad_.btnAudio_MouseDown(index, button);
+            else if (kind == kUp)
+                keypad_.btnAudio_MouseUp(index, button);
+            else if (kind == kDblClick)
+                keypad_.btnAudio_DblClick(index);
+            return 0;
+        }
+        default:
+            if (msg == kTrayCallbackMessage) {
+                OnTray(lp);
+                return 0;
+            }
+            break;
+    }
+    return DefWindowProcA(wnd_, msg, wp, lp);
+}
+
+}  // namespace vlpc

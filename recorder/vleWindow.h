@@ -1,0 +1,208 @@
+// The recorder's main window vle: a borderless, always-on-top Win32 window
+// with the state display, the keypad and transport images, the name field,
+// the tray icon and the menus. It fills the core's seams (state display,
+// file view, main-window actions) and the keypad's host.
+#pragma once
+
+#include "recorder/clsSystray.h"
+#include "recorder/vleCaptions.h"
+#include "recorder/vleKeypad.h"
+#include "recorder/vleLayout.h"
+#include "recorder/vleSeams.h"
+#include "recorder/vleStartup.h"
+#include "recorder/vleStateDisplay.h"
+
+#include <windows.h>
+
+#include <array>
+#include <memory>
+#include <string>
+
+namespace vlpc {
+
+inline constexpr const char* kProgramTitle = "Verolan PC Recorder";
+inline constexpr const char* kRevision = "1";
+
+// Control ids of the window's children (tests find controls by them).
+namespace ctl {
+inline constexpr int lblPos = 1001, lblPos1 = 1002, lblLen = 1003, lblDate = 1004, lblRecNum = 1005, lblVL = 1006,
+                     lblCover = 1007, txtPOName = 1008, shpLevel = 1009, frmVerolan = 1010, imgVL = 1011,
+                     imgCAM = 1012, imgPhoto = 1013, cmdNEW = 1014, cmdNEXT = 1015;
+inline constexpr int btnAud0 = 1100;    // + index 0..12
+inline constexpr int btnAudio0 = 1200;  // + index 0..9
+inline constexpr int menuBase = 40000;  // + Menu
+}  // namespace ctl
+
+// How much of the start-up the window runs itself (tests leave out the
+// single-instance checks and the machine-wide set-up).
+struct LoadOptions {
+    bool instanceChecks = true;
+    bool systemSetup = true;
+    bool trayIcon = true;
+};
+
+class vleWindow : public IStateDisplay, public IFileView, public IMainWindow, public IKeypadHost {
+public:
+    vleWindow();
+    ~vleWindow() override;
+
+    // Creates the window (hidden) and its controls, and makes it the core's seams.
+    bool Create(HINSTANCE inst);
+    // The start-up of the window in its order. Continue: the window runs;
+    // any other action: the process ends (the action has been carried out).
+    StartAction Form_Load(const LoadOptions& options = {});
+    // Message filter of the message loops: keys for the keypad.
+    bool PreTranslate(MSG& m);
+    void ShutdownCleanup();
+
+    HWND Handle() const { return wnd_; }
+    HWND Control(int id) const { return GetDlgItem(wnd_, id); }
+    HMENU MenuHandle() const { return menus_; }
+    bool FirstPaintDone() const { return firstPaintDone_; }
+    int32_t CurrentState() const { return currentState_; }
+    uint32_t PositionColour() const { return posBack_; }
+    clsSystray* Tray() { return tray_.get(); }
+    vleKeypad& Keypad() { return keypad_; }
+    std::string ToolTip(int controlId) const;
+
+    // State display.
+    void ShowTransportState() override;
+    void ShowReadyState();
+    void RefreshDisplay() override;
+    void BlinkTimer_Timer();
+    void ShowPosition() override;
+    void BringWindowToView();
+    void ShowRecNum();
+    void ShowTip();
+    void SetGermanCaptions();
+    void SetEnglishCaptions();
+    void ArrangeControls();
+
+    // IStateDisplay
+    void UpdateButtons(int code) override { keypad_.UpdateButtons(code); }
+    void ResetRecordLimitWarnings() override { warnings_.Reset(); }
+    void ClearPositionTexts() override;
+    std::string RecordNumberText() override;
+    void ShowLevel(bool visible, double fraction) override;
+    void SetPlayPicture(bool alternate) override;
+    void ClearPositionTip() override;
+
+    // IFileView
+    std::string NameField() override;
+    void SetNameField(const std::string& text) override;
+    void EnableNameField(bool on) override;
+    void SetDateLabel(const std::string& text) override;
+    void ShowDateLabel(bool visible) override;
+    void SetTransportHint(const std::string& text) override { transportHint_ = text; }
+    void EnableButton(FileButton b, bool on) override;
+    void ClearPicture() override;
+    void ShowPicture(const std::string& bmpPath) override;
+    void ShowError(const std::string& text) override;
+
+    // IMainWindow
+    void SpaceKey() override;
+    void PressNewDictationButton() override { cmdNEW_Click(); }
+    void PressRecordButton() override { keypad_.PressRecordButton(); }
+    void Unload() override;
+    void EnablePositionTimer(bool on) override;
+    void EnableLevelTimer(bool on) override;
+
+    // IKeypadHost
+    void ClearPositionCaption() override;
+    void HideCover() override;
+    void ApplyButtons(const ButtonPlan& plan) override;
+    void TrackPointerToKeypad(int index) override;
+    void MovePointerToImage(int index) override;
+    void ShowDragImage() override;
+    void ShowPositionMenu() override;
+    void BeginNameEdit(const std::string& proposal) override;
+    bool WaitForNameEdit() override;
+    void EndNameEdit() override;
+    void DeleteCommand() override;
+    void UnloadWindow() override { Unload(); }
+    void Information(const std::string& text, const std::string& title) override;
+    std::string ProposedTitleName() override { return titleName_; }
+
+    void cmdNEW_Click();
+    void cmdNEXT_Click();
+
+private:
+    static LRESULT CALLBACK WndProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp);
+    static LRESULT CALLBACK ImageProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp);
+    static LRESULT CALLBACK NameFieldProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp);
+    LRESULT OnMessage(UINT msg, WPARAM wp, LPARAM lp);
+    void CreateControls();
+    void CreateMenus();
+    void OnCommand(int id, int code);
+    void OnMenu(Menu m);
+    void OnClose();
+    void OnTray(LPARAM mouseMessage);
+    void DrawKey(const DRAWITEMSTRUCT& d);
+    void PaintImage(HWND img, HDC dc);
+    HBRUSH BrushFor(HWND control, HDC dc);
+    void SetColour(uint32_t& slot, uint32_t colour, HWND control);
+    void Place(HWND control, const TwipRect& r);
+    void SetLabelFont(HWND label, HFONT& font, double points, bool bold = false);
+    void Beep(int count);
+    void SetMenuCaption(Menu m, const std::string& text);
+    void ApplyCaptions(const CaptionSet& set);
+    void AddToolTip(HWND control, const std::string& text);
+    void SetToolTip(HWND control, const std::string& text);
+    void EnableBlinkTimer(bool on);
+    void ResizeToTwips(double width, double height);
+    double TwipsPerPixelX() const { return tppX_; }
+
+    HWND wnd_ = nullptr;
+    HINSTANCE inst_ = nullptr;
+    HWND lblPos_{}, lblPos1_{}, lblLen_{}, lblDate_{}, lblRecNum_{}, lblVL_{}, lblCover_{}, txtPOName_{}, shpLevel_{},
+        frmVerolan_{}, imgVL_{}, imgCAM_{}, imgPhoto_{}, cmdNEW_{}, cmdNEXT_{}, tooltip_{};
+    std::array<HWND, pad::Count> btnAud_{};
+    std::array<HWND, img::Count> btnAudio_{};
+    HMENU menus_ = nullptr;     // the window's pop-up menus (one bar, never shown as such)
+    HMENU mnuSystray_ = nullptr;
+    HMENU mnuPopUp2_ = nullptr;
+    std::array<HMENU, static_cast<int>(Menu::Count)> menuOwner_{};
+
+    // Display state.
+    uint32_t posBack_ = kColourNormal, pos1Back_ = kColourNormal, levelColour_ = kColourNormal,
+             lenBack_ = kColourNormal, dateBack_ = kColourNormal, recNumBack_ = kColourNormal,
+             nameBack_ = kColourNormal, key0Back_ = kWindowBackColour;
+    int32_t currentState_ = 0, lastShownState_ = -1;
+    bool tipShown_ = false;
+    bool resumeRecordAfterPlay_ = false;
+    bool playAlternate_ = false;
+    RecordLimitWarnings warnings_;
+    double posFontTag_ = 0;   // lblPos font size kept while the tip shows
+    double posFontSize_ = 10;
+    bool blinkEnabled_ = false;
+    double levelReference_ = 0;  // full width of the level bar (pixels)
+
+    // Window state.
+    vleKeypad keypad_;
+    std::unique_ptr<clsSystray> tray_;
+    HANDLE mutex_ = nullptr;
+    bool xp_ = true;
+    bool debug_ = false;
+    bool usbPhone_ = false;
+    bool firstPaintDone_ = false;
+    bool shuttingDown_ = false;
+    bool editWait_ = false;
+    bool closeRequested_ = false;
+    bool trayPresent_ = false;
+    long designWidth_ = 0, designHeight_ = 0;  // twips
+    double tppX_ = 15, tppY_ = 15;
+    std::string titleName_ = "-XXX-";
+    std::string trigger_, hitSequence_, hostClassList_;
+    std::string transportHint_;
+    FunctionNames functionNames_;
+    LayoutResult layout_;
+    HFONT posFont_{}, pos1Font_{}, nameFont_{}, lenFont_{}, dateFont_{}, recNumFont_{}, keyFont_{};
+    HBRUSH brushes_[8]{};
+    uint32_t brushColours_[8]{};
+    WNDPROC nameFieldDefault_ = nullptr;
+};
+
+// The one main window of the program (null when none is loaded).
+vleWindow* MainWindow();
+
+}  // namespace vlpc
