@@ -322,4 +322,43 @@ TEST(KernelDll, ExportsByName) {
     FreeLibrary(dll);
 }
 
+// Commands 23 and 24 store frequencies as bins of the read block (4096 bytes
+// for a mono file): bin = round(Hz / (rate / 4096)).
+TEST_F(Kernel, FilterAndEqualizerRecords) {
+    std::string path = MakePcm("filter.wav", 4000);
+    ASSERT_EQ(Force(vl::PLAYER_OPEN_SOUNDFILE, path), 0);
+    int32_t filter[6] = {1, 300, 1000, 3000, 4000, 77};
+    ASSERT_EQ(Force(vl::PLAYER_SET_FILTER, static_cast<int32_t>(reinterpret_cast<uintptr_t>(filter))), 0);
+    const vl::TFilterRecord& f = vl::Kernel().filter;
+    EXPECT_EQ(f.on, 1);
+    EXPECT_EQ(f.bin1, 111);   // 111.46
+    EXPECT_EQ(f.bin2, 372);   // 371.52
+    EXPECT_EQ(f.bin3, 1115);
+    EXPECT_EQ(f.bin4, 1486);
+    EXPECT_EQ(f.field5, 77);
+    int32_t eq[2 + 2 * 3] = {1, 3, 500, 10, 2000, -5, 5000, 3};
+    ASSERT_EQ(Force(vl::PLAYER_SET_EQUALIZER, static_cast<int32_t>(reinterpret_cast<uintptr_t>(eq))), 0);
+    const vl::TEqualizerTable& e = vl::Kernel().equalizer;
+    EXPECT_EQ(e.on, 1);
+    ASSERT_EQ(e.count, 3);
+    EXPECT_EQ(e.pairs[0].bin, 186);
+    EXPECT_EQ(e.pairs[0].gain, 10);
+    EXPECT_EQ(e.pairs[1].bin, 743);
+    EXPECT_EQ(e.pairs[2].bin, 1858);
+    EXPECT_EQ(e.pairs[2].gain, 3);
+
+    // Mute, silence skipping and the device numbers are stored.
+    ASSERT_EQ(Force(vl::PLAYER_MUTE, 1), 0);
+    EXPECT_TRUE(vl::Kernel().mainPlayer->Muted());
+    ASSERT_EQ(Force(vl::PLAYER_MUTE, 2), 0);
+    EXPECT_FALSE(vl::Kernel().mainPlayer->Muted());
+    ASSERT_EQ(Force(vl::PLAYER_PLAY_SILENT, 1), 0);
+    EXPECT_EQ(vl::Kernel().mainPlayer->playSilent, 1);
+    ASSERT_EQ(Force(vl::PLAYER_DEVICE, 0), 0);
+    ASSERT_EQ(Force(vl::RECORDER_DEVICE, 0), 0);
+    EXPECT_EQ(vl::Kernel().outputDevice, 0);
+    EXPECT_EQ(vl::Kernel().inputDevice, 0);
+    vl::Kernel().outputDevice = vl::Kernel().inputDevice = -1;
+}
+
 }  // namespace
