@@ -132,9 +132,14 @@ int32_t RunCommand(HWND wnd, int32_t command, int32_t* param, SoundFileInfo* inf
 // Runs command as the kernel itself: busy flag cleared first, the kernel's own copy
 // of the record passed.
 int32_t InternalCommand(int32_t command, int32_t param) {
-    Kernel().forceBusy = false;
+    TKernel& k = Kernel();
+    const bool busy = k.forceBusy;
+    k.forceBusy = false;
     int32_t slot = param;
-    return ForceAudio(nullptr, command, &slot, &Kernel().info);
+    int32_t r = ForceAudio(nullptr, command, &slot, &k.info);
+    // The outer command is still running: keep re-entry out for its rest.
+    k.forceBusy = busy;
+    return r;
 }
 
 namespace {
