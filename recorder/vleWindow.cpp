@@ -355,6 +355,10 @@ StartAction vleWindow::Form_Load(const LoadOptions& o) {
     }
     // 18. - 19.
     debug_ = !ReadKey(ini::DEBUG).empty();
+    // The options panel loads the voice-operated switch when it exists;
+    // without it the window takes the stored values itself.
+    vle.VosValue = static_cast<int32_t>(ParseLong(ReadKey(ini::VOS)));
+    vle.VosStepText = ReadKey(ini::VOSSTEP);
     usbPhone_ = false;  // the handset library comes with the options components
     // 22.
     hostClassList_ = ReadKey(ini::STM);
@@ -1020,7 +1024,7 @@ HBRUSH vleWindow::BrushFor(HWND control, HDC dc) {
         text = Resolve(kPositionTextColour);
     } else if (control == lblPos1_) {
         colour = pos1Back_;
-        text = RGB(255, 255, 255);
+        text = Resolve(kPositionTextColour);
     } else if (control == lblLen_) {
         colour = lenBack_;
     } else if (control == lblDate_) {
@@ -1071,7 +1075,7 @@ void vleWindow::DrawKey(const DRAWITEMSTRUCT& d) {
     char text[64] = {};
     GetWindowTextA(d.hwndItem, text, sizeof text);
     SetBkMode(d.hDC, TRANSPARENT);
-    SetTextColor(d.hDC, enabled ? RGB(255, 255, 255) : RGB(170, 190, 225));
+    SetTextColor(d.hDC, enabled ? RGB(0, 0, 0) : RGB(200, 212, 240));
     DrawTextA(d.hDC, text, -1, &r, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
     if (d.itemState & ODS_FOCUS) {
         InflateRect(&r, -3, -3);
