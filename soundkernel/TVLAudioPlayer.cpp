@@ -445,6 +445,8 @@ void TVLAudioPlayer::QuickBack(double ms) {
 }
 
 int32_t TVLAudioPlayer::StartRecording() {
+    // A tail copy left by an earlier merge must not be taken for this take's.
+    if (stream->insertMode && !stream->insertStream) DeleteFileA(ChangeFileExt(filePath, ".TMP").c_str());
     output->StopAtOnce();
     output->Pause(false);
     stream->TimeSet(KernelClock().position);
@@ -469,6 +471,11 @@ void TVLAudioPlayer::ToggleRecordPause() {
 
 void TVLAudioPlayer::MergeInsertTake() { MergeTake(true); }
 
+// The take file ".INT" (its stream position, then the take) stays untouched
+// until the dictation holds the take and its sizes say so. The old tail is
+// saved to the ".TMP" file of the dictation before it is overwritten; a merge
+// that a crash interrupts is finished from the take and that copy by the
+// next command 13, and one that had finished is not done twice.
 void TVLAudioPlayer::MergeTake(bool withProgress) {
     PumpMessages();
     TUAFStream& s = *stream;
@@ -487,32 +494,58 @@ void TVLAudioPlayer::MergeTake(bool withProgress) {
     const int64_t dataEnd = int64_t(s.dataStart) + s.dataSize;
     int64_t p = at;
     if (p < s.dataStart || p > dataEnd) p = dataEnd;
+    const int64_t tailBytes = dataEnd - p;
+    const std::string tailPath = ChangeFileExt(s.filePath, ".TMP");
+    const int64_t saved = FileExists(tailPath) ? FileSizeOf(tailPath) : -1;
 
+    auto finish = [&] {
+        s.FreeInsertStream();
+        DeleteFileA(s.insertPath.c_str());
+        DeleteFileA(tailPath.c_str());
+        s.Seek(p + inserted);
+        s.TimeSet(s.TimeGet());
+    };
+    if (saved >= 0 && saved + inserted == tailBytes) {
+        // Interrupted after the sizes were fixed: the dictation is complete.
+        finish();
+        return;
+    }
     auto progress = [&](const std::string& v) {
         if (withProgress) SendProgress(s.filePath, v);
     };
-    // The old tail goes behind the take first, so the take file always holds
-    // everything that is about to be overwritten.
-    progress("0");
-    const int64_t mainSize = s.Size();
-    s.Seek(p);
-    ins.Seek(ins.Size());
-    CopyBlocks(s, ins, [&](int64_t done) { progress(PercentOf(done, mainSize)); });
+    if (saved != tailBytes) {
+        progress("0");
+        const int64_t mainSize = s.Size();
+        TFileStream tail(tailPath, TFileStream::fmCreate);
+        s.Seek(p);
+        int64_t copied = 0;
+        std::vector<uint8_t> buf(kMergeBlock);
+        while (copied < tailBytes) {
+            int32_t got = s.Read(buf.data(), static_cast<int32_t>(std::min<int64_t>(kMergeBlock, tailBytes - copied)));
+            if (got <= 0) throw EStreamError("Short read saving the tail of " + s.filePath);
+            tail.WriteAll(buf.data(), got);
+            copied += got;
+            progress(PercentOf(copied, mainSize));
+        }
+    }
 
+    // Take, then the saved tail, into the dictation at P.
+    progress("0");
+    const int64_t whole = inserted + tailBytes;
+    int64_t base = 0;
     s.Seek(p);
     ins.Seek(4);
-    progress("0");
-    const int64_t insSize = ins.Size();
-    CopyBlocks(ins, s, [&](int64_t done) { progress(PercentOf(done, insSize)); });
+    base = CopyBlocks(ins, s, [&](int64_t done) { progress(PercentOf(done, whole)); });
+    {
+        TFileStream tail(tailPath, TFileStream::fmOpenRead);
+        CopyBlocks(tail, s, [&](int64_t done) { progress(PercentOf(base + done, whole)); });
+    }
     progress("-1");
-
-    // Sizes first: with the old data size the clock would be clamped to the
-    // old end and the position would land short of the take's end.
-    s.FreeInsertStream();
-    DeleteFileA(s.insertPath.c_str());
+    // Sizes before the take file goes: until then a crash leaves everything
+    // needed to finish. With the new sizes the clock is not clamped to the
+    // old end either.
     s.SizeFix(inserted);
-    s.Seek(p + inserted);
-    s.TimeSet(s.TimeGet());
+    finish();
 }
 
 void TVLAudioPlayer::MergeBackupInsert() {
@@ -577,6 +610,7 @@ int32_t KernelRecord(bool insert, const SoundFileInfo* info) {
         k.mainPlayer = std::make_unique<TVLAudioPlayer>(k.backupPath, k.info);
         p = k.mainPlayer.get();
         if (p->stream) p->stream->insertMode = insert;
+        if (insert) DeleteFileA(ChangeFileExt(k.backupPath, ".TMP").c_str());
         if (!p->stream || !p->stream->valid || !p->input->Start()) return AM_ERR_RECORD_START;
         k.state = rsRecording;
         return 0;

@@ -361,4 +361,52 @@ TEST_F(Kernel, FilterAndEqualizerRecords) {
     vl::Kernel().outputDevice = vl::Kernel().inputDevice = -1;
 }
 
+// A merge interrupted by a crash is finished by command 13, whatever step it
+// had reached: saving the tail, writing take and tail, or cleaning up.
+TEST_F(Kernel, InterruptedMergeIsFinishedOnce) {
+    const uint32_t data = 20000, at = 1000, takeBytes = 8000;
+    Bytes take(takeBytes, 0xA5);
+    for (uint32_t i = 0; i < takeBytes; ++i) take[i] = static_cast<uint8_t>(0x80 | (i % 61));
+    enum Step { SavingTail, WritingTake, CleaningUp };
+    for (Step step : {SavingTail, WritingTake, CleaningUp}) {
+        std::string backup = MakePcm("crashmerge.wav", data);
+        Bytes before = Load(backup);
+        Bytes expected(before.begin(), before.begin() + 44 + at);
+        expected.insert(expected.end(), take.begin(), take.end());
+        expected.insert(expected.end(), before.begin() + 44 + at, before.end());
+        uint32_t grown = data + takeBytes, riff = grown + 36;
+        std::memcpy(&expected[4], &riff, 4);
+        std::memcpy(&expected[40], &grown, 4);
+
+        Bytes intFile(4);
+        uint32_t pos = 44 + at;
+        std::memcpy(intFile.data(), &pos, 4);
+        intFile.insert(intFile.end(), take.begin(), take.end());
+        Bytes tail(before.begin() + 44 + at, before.end());
+        Bytes main = before;
+        if (step == SavingTail) {
+            tail.resize(tail.size() / 2);  // the copy of the tail was cut short
+        } else if (step == WritingTake) {
+            // Part of the take is in place; the sizes are still the old ones.
+            std::copy(take.begin(), take.begin() + 5000, main.begin() + 44 + at);
+        } else {
+            main = expected;
+        }
+        auto save = [](const std::string& path, const Bytes& b) {
+            std::ofstream(path, std::ios::binary | std::ios::trunc).write(reinterpret_cast<const char*>(b.data()), b.size());
+        };
+        save(backup, main);
+        save(Here("crashmerge.INT"), intFile);
+        save(Here("crashmerge.TMP"), tail);
+
+        ASSERT_EQ(Force(vl::PLAYER_SET_BACKUPFILE, backup), 0) << step;
+        ASSERT_EQ(Force(vl::PLAYER_CLOSE_SOUNDFILE, 0), 0);
+        Bytes after = Load(backup);
+        ASSERT_EQ(after.size(), expected.size() + 808) << step;
+        EXPECT_TRUE(std::equal(expected.begin(), expected.end(), after.begin())) << step;
+        EXPECT_FALSE(vl::FileExists(Here("crashmerge.INT")));
+        EXPECT_FALSE(vl::FileExists(Here("crashmerge.TMP")));
+    }
+}
+
 }  // namespace
