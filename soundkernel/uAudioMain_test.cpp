@@ -409,4 +409,37 @@ TEST_F(Kernel, InterruptedMergeIsFinishedOnce) {
     }
 }
 
+// Through the DLL the device buffers come back by the library's own
+// synchronize helper (made at load): a file plays to its end.
+TEST(KernelDll, PlaysToTheEndThroughTheLibrary) {
+    HMODULE dll = LoadLibraryA("VLTSound.dll");
+    ASSERT_NE(dll, nullptr);
+    using TForce = int32_t(__stdcall*)(HWND, int32_t, int32_t*, vl::SoundFileInfo*);
+    using TReturn = int32_t(__stdcall*)(int32_t, int32_t*, double*, char**, vl::SoundFileInfo*);
+    auto force = reinterpret_cast<TForce>(GetProcAddress(dll, "ForceAudio"));
+    auto ret = reinterpret_cast<TReturn>(GetProcAddress(dll, "ReturnAudio"));
+    ASSERT_TRUE(force && ret);
+    std::string path = MakePcm("dllplay.wav", 22050);
+    int32_t slot = TextSlot(path);
+    vl::SoundFileInfo info{};
+    ASSERT_EQ(force(nullptr, vl::PLAYER_OPEN_SOUNDFILE, &slot, &info), 0);
+    EXPECT_DOUBLE_EQ(info.Duration, 1.0);
+    int32_t none = 0;
+    ASSERT_EQ(force(nullptr, vl::PLAYER_PLAY_SOUNDFILE, &none, &info), 0);
+    int32_t state = -1;
+    const DWORD start = GetTickCount();
+    do {
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+        vl::PumpMessages();
+        ret(vl::AM_QUERY_STATE, &state, nullptr, nullptr, &info);
+    } while (state != vl::rsStopped && GetTickCount() - start < 30000);
+    EXPECT_EQ(state, vl::rsStopped);
+    double pos = 0;
+    ret(vl::AM_QUERY_POSITION, nullptr, &pos, nullptr, &info);
+    EXPECT_GE(pos, 999);
+    ASSERT_EQ(force(nullptr, vl::PLAYER_CLOSE_SOUNDFILE, &none, &info), 0);
+    EXPECT_EQ(vl::FileSizeOf(path), 44 + 22050 + 808);
+    FreeLibrary(dll);
+}
+
 }  // namespace
