@@ -133,6 +133,15 @@ TVLAudioPlayer::~TVLAudioPlayer() {
     } catch (...) {
     }
     spectrum_.reset();
+    if (stream && stream->valid && stream->insertStream) {
+        // A take still held (recording ended by play or quick back, then
+        // closed) belongs to the dictation: merge it rather than leave it behind.
+        try {
+            MergeTake(false);
+        } catch (...) {
+            // The ".INT" file stays for command 13.
+        }
+    }
     KernelClock().Reset();
     if (stream) {
         try {

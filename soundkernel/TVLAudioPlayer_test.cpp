@@ -443,4 +443,26 @@ TEST_F(Player, FastForwardEndsAnInsertTake) {
     ASSERT_TRUE(PumpUntil([] { return State() == vl::rsStopped; }));
 }
 
+// A take still held when the dictation is closed goes into it.
+TEST_F(Player, HeldTakeIsMergedOnClose) {
+    std::string path = MakePcm("held.wav", 8000, [](uint32_t i) { return static_cast<int16_t>(-5 - int(i)); });
+    ASSERT_EQ(Force(vl::PLAYER_OPEN_SOUNDFILE, path), 0);
+    vl::SoundFileInfo info{};
+    ASSERT_EQ(Force(vl::RECORDER_RECORD_SOUNDFILE, 1, &info), 0);
+    std::string intPath = Here("held.INT");
+    ASSERT_TRUE(PumpUntil([&] { return vl::FileSizeOf(intPath) >= 4 + 8192; }));
+    ASSERT_EQ(Force(vl::PLAYER_PLAY_SOUNDFILE, 0), 0);  // ends the recording, the take is still held
+    EXPECT_TRUE(vl::FileExists(intPath));
+    ASSERT_EQ(Force(vl::PLAYER_CLOSE_SOUNDFILE, 0), 0);
+    EXPECT_FALSE(vl::FileExists(intPath));
+    Bytes f = Load(path);
+    uint32_t data;
+    std::memcpy(&data, &f[40], 4);
+    ASSERT_GE(data, 16000u + 8192);
+    EXPECT_EQ(f.size(), 44 + data + 808);
+    auto* s = reinterpret_cast<const int16_t*>(&f[44]);
+    for (uint32_t i = 0; i < (data - 16000) / 2; ++i) ASSERT_EQ(s[i], static_cast<int16_t>(i * 3 + 1)) << i;
+    EXPECT_EQ(s[(data - 16000) / 2], -5);  // the old sound follows the take
+}
+
 }  // namespace
