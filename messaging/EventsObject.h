@@ -1,0 +1,125 @@
+// What the clsEvents objects of both components share: the connection to the
+// thread's set (record, form, notifier), the record properties, the presence
+// of the programs and the event connection point. Each component adds its
+// own handle properties, methods and event mapping.
+#pragma once
+
+#include <ocidl.h>
+
+#include <string>
+
+#include "messaging/MessageObject.h"
+#include "messaging/PeerThread.h"
+#include "messaging/com/ConnectionPoint.h"
+
+namespace vlmsg {
+
+template <class Iface>
+class EventsObject : public vlcom::DispatchImpl<Iface>,
+                     public IConnectionPointContainer,
+                     public vlcom::RefCounted,
+                     public PeerListener {
+public:
+    EventsObject(PeerThread* thread, REFIID dualIid, REFIID sourceIid)
+        : vlcom::DispatchImpl<Iface>(dualIid), dualIid_(dualIid), thread_(thread), events_(this, sourceIid) {
+        thread_->Subscribe(this);
+    }
+    ~EventsObject() override {
+        thread_->Unsubscribe(this);
+        thread_->Release();
+    }
+
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** out) override {
+        if (!out) return E_POINTER;
+        if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IDispatch) || IsEqualIID(riid, dualIid_)) {
+            *out = static_cast<Iface*>(this);
+        } else if (IsEqualIID(riid, IID_IConnectionPointContainer)) {
+            *out = static_cast<IConnectionPointContainer*>(this);
+        } else {
+            *out = nullptr;
+            return E_NOINTERFACE;
+        }
+        AddRef();
+        return S_OK;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return this->AddRefImpl(); }
+    ULONG STDMETHODCALLTYPE Release() override { return this->ReleaseImpl(); }
+
+    HRESULT STDMETHODCALLTYPE EnumConnectionPoints(IEnumConnectionPoints** out) override {
+        if (out) *out = nullptr;
+        return E_NOTIMPL;
+    }
+    HRESULT STDMETHODCALLTYPE FindConnectionPoint(REFIID riid, IConnectionPoint** out) override {
+        return vlcom::FindSingleConnectionPoint(events_, riid, out);
+    }
+
+    HRESULT STDMETHODCALLTYPE get_GUI(BSTR* v) override { return PutText(v, Record().GUI); }
+    HRESULT STDMETHODCALLTYPE put_GUI(BSTR v) override { return Set(Record().GUI, v); }
+    HRESULT STDMETHODCALLTYPE get_FileName(BSTR* v) override { return PutText(v, Record().FileName); }
+    HRESULT STDMETHODCALLTYPE put_FileName(BSTR v) override { return Set(Record().FileName, v); }
+    HRESULT STDMETHODCALLTYPE get_FileCreationDate(BSTR* v) override { return PutText(v, Record().FileCreationDate); }
+    HRESULT STDMETHODCALLTYPE put_FileCreationDate(BSTR v) override { return Set(Record().FileCreationDate, v); }
+    HRESULT STDMETHODCALLTYPE get_FileCreationTime(BSTR* v) override { return PutText(v, Record().FileCreationTime); }
+    HRESULT STDMETHODCALLTYPE put_FileCreationTime(BSTR v) override { return Set(Record().FileCreationTime, v); }
+    HRESULT STDMETHODCALLTYPE get_FileLength(long* v) override { return Get(v, Record().FileLength); }
+    HRESULT STDMETHODCALLTYPE put_FileLength(long v) override {
+        Record().FileLength = v;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE get_FileSize(long* v) override { return Get(v, Record().FileSize); }
+    HRESULT STDMETHODCALLTYPE put_FileSize(long v) override {
+        Record().FileSize = v;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE get_FileNr(BSTR* v) override { return PutText(v, Record().FileNr); }
+    HRESULT STDMETHODCALLTYPE put_FileNr(BSTR v) override { return Set(Record().FileNr, v); }
+    HRESULT STDMETHODCALLTYPE get_PlayerInstalled(VARIANT_BOOL* v) override {
+        if (!v) return E_POINTER;
+        *v = ToVariantBool(thread_->Api().IsPlayerPresent());
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE put_PlayerInstalled(VARIANT_BOOL v) override {
+        Record().PlayerInstalledStored = v != VARIANT_FALSE;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE get_RecorderInstalled(VARIANT_BOOL* v) override {
+        if (!v) return E_POINTER;
+        *v = ToVariantBool(thread_->Api().IsRecorderPresent());
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE put_RecorderInstalled(VARIANT_BOOL v) override {
+        Record().RecorderInstalledStored = v != VARIANT_FALSE;
+        return S_OK;
+    }
+
+protected:
+    clsMessage& Record() { return thread_->Record(); }
+    clsApi& Api() { return thread_->Api(); }
+    PeerThread& Thread() { return *thread_; }
+    vlcom::ConnectionPoint& Events() { return events_; }
+
+    // The notifier's OnMessage: the record holds the message just parsed.
+    void OnMessage() override {
+        AddRef();  // a handler may release the host's last reference
+        RaiseFor(Record().Action);
+        Release();
+    }
+    virtual void RaiseFor(MsgActions action) = 0;
+
+    static HRESULT Set(std::string& field, BSTR v) {
+        field = vlcom::FromBstr(v);
+        return S_OK;
+    }
+    static HRESULT Get(long* out, long value) {
+        if (!out) return E_POINTER;
+        *out = value;
+        return S_OK;
+    }
+
+private:
+    const IID& dualIid_;
+    PeerThread* thread_;
+    vlcom::ConnectionPoint events_;
+};
+
+}  // namespace vlmsg

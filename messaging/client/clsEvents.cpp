@@ -1,0 +1,73 @@
+#include "messaging/client/clsEvents.h"
+
+#include "messaging/client/VLEClientIds.h"
+#include "messaging/modGlobal.h"
+#include "messaging/modHelper.h"
+
+namespace vleclient {
+
+using vlmsg::ClientSide;
+
+namespace {
+enum EventId : DISPID { OnDictationFinished = 1, OnFileClosed = 2, OnSendMail = 3 };
+}
+
+HRESULT clsEvents::Create(REFIID riid, void** out) {
+    if (!out) return E_POINTER;
+    *out = nullptr;
+    vlmsg::PeerThread* thread = vlmsg::PeerThread::Acquire(ClientSide);
+    if (!thread) return E_FAIL;
+    clsEvents* object = new clsEvents(thread);
+    HRESULT hr = object->QueryInterface(riid, out);
+    object->Release();
+    return hr;
+}
+
+clsEvents::clsEvents(vlmsg::PeerThread* thread) : EventsObject(thread, IID__clsEvents, DIID___clsEvents) {
+    clientHwnd_ = Thread().TextBoxHandle();
+    std::string list = Api().ReadSetting("VLE", ClientSide.ownKey, "", true);
+    Api().WriteSetting("VLE", ClientSide.ownKey, vlmsg::AppendHandleEntry(list, clientHwnd_));
+}
+
+clsEvents::~clsEvents() {
+    std::string list = Api().ReadSetting("VLE", ClientSide.ownKey, "", false);
+    Api().WriteSetting("VLE", ClientSide.ownKey, vlmsg::RemoveHandleEntry(list, clientHwnd_));
+}
+
+HRESULT clsEvents::get_ClientHwnd(BSTR* v) { return vlmsg::PutText(v, clientHwnd_); }
+
+HRESULT clsEvents::get_ServerHwnd(BSTR* v) {
+    return vlmsg::PutText(v, Api().ReadSetting("VLE", ClientSide.peerKey, "", false));
+}
+
+void clsEvents::TakeGui(BSTR gui) {
+    std::string g = vlcom::FromBstr(gui);
+    if (!g.empty()) Record().GUI = g;
+}
+
+HRESULT clsEvents::LoadFile(BSTR fileName, BSTR gui) {
+    TakeGui(gui);
+    std::string server = Api().ReadSetting("VLE", ClientSide.peerKey, "", true);
+    return vlmsg::SendPeerMessage(Api(), server, vlcom::FromBstr(fileName), vlmsg::VLE_FileLoad, Record());
+}
+
+HRESULT clsEvents::LoadPlayer(BSTR fileName, BSTR gui) {
+    TakeGui(gui);
+    return Api().LaunchProgram(Thread().TextBox(), vlcom::FromBstr(fileName), Record().GUI, true);
+}
+
+HRESULT clsEvents::LoadRecorder(BSTR fileName, BSTR gui) {
+    TakeGui(gui);
+    return Api().LaunchProgram(Thread().TextBox(), vlcom::FromBstr(fileName), Record().GUI, false);
+}
+
+void clsEvents::RaiseFor(vlmsg::MsgActions action) {
+    switch (action) {
+    case vlmsg::VLE_FileClosed: Events().Fire(OnFileClosed); break;
+    case vlmsg::VLE_DictationFinished: Events().Fire(OnDictationFinished); break;
+    case vlmsg::VLE_SendMail: Events().Fire(OnSendMail); break;
+    default: break;
+    }
+}
+
+}  // namespace vleclient

@@ -1,0 +1,67 @@
+#include "messaging/com/ComModule.h"
+
+#include <mutex>
+
+namespace vlcom {
+
+namespace {
+LONG objects = 0;
+LONG locks = 0;
+std::mutex typeLibLock;
+ITypeLib* typeLib = nullptr;
+}  // namespace
+
+void ObjectCreated() { InterlockedIncrement(&objects); }
+void ObjectDestroyed() { InterlockedDecrement(&objects); }
+void LockServer(bool lock) {
+    if (lock) InterlockedIncrement(&locks);
+    else InterlockedDecrement(&locks);
+}
+bool CanUnload() { return objects == 0 && locks == 0; }
+
+std::wstring ModulePath() {
+    HMODULE self = nullptr;
+    GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                       reinterpret_cast<LPCWSTR>(&ModulePath), &self);
+    wchar_t path[MAX_PATH] = {};
+    DWORD n = GetModuleFileNameW(self, path, MAX_PATH);
+    return std::wstring(path, n);
+}
+
+ITypeLib* ModuleTypeLib() {
+    std::lock_guard<std::mutex> guard(typeLibLock);
+    if (!typeLib) LoadTypeLibEx(ModulePath().c_str(), REGKIND_NONE, &typeLib);
+    return typeLib;
+}
+
+HRESULT ModuleTypeInfo(REFGUID guid, ITypeInfo** info) {
+    *info = nullptr;
+    ITypeLib* lib = ModuleTypeLib();
+    if (!lib) return TYPE_E_CANTLOADLIBRARY;
+    return lib->GetTypeInfoOfGuid(guid, info);
+}
+
+void ReleaseModuleTypeLib() {
+    std::lock_guard<std::mutex> guard(typeLibLock);
+    if (typeLib) typeLib->Release();
+    typeLib = nullptr;
+}
+
+BSTR ToBstr(const std::string& ansi) {
+    int n = MultiByteToWideChar(CP_ACP, 0, ansi.data(), static_cast<int>(ansi.size()), nullptr, 0);
+    BSTR b = SysAllocStringLen(nullptr, static_cast<UINT>(n));
+    if (b && n) MultiByteToWideChar(CP_ACP, 0, ansi.data(), static_cast<int>(ansi.size()), b, n);
+    return b;
+}
+
+std::string FromBstr(BSTR b) {
+    if (!b) return std::string();
+    int len = static_cast<int>(SysStringLen(b));
+    // Characters outside the code page become the code page's default character.
+    int n = WideCharToMultiByte(CP_ACP, 0, b, len, nullptr, 0, nullptr, nullptr);
+    std::string s(static_cast<size_t>(n), '\0');
+    if (n) WideCharToMultiByte(CP_ACP, 0, b, len, s.data(), n, nullptr, nullptr);
+    return s;
+}
+
+}  // namespace vlcom

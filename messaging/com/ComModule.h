@@ -1,0 +1,45 @@
+// The bookkeeping every in-process COM server of ours shares: live objects and
+// server locks (for DllCanUnloadNow) and the type library in the module's
+// resources (for IDispatch and registration).
+#pragma once
+
+#include <windows.h>
+#include <oaidl.h>
+
+#include <string>
+
+namespace vlcom {
+
+void ObjectCreated();
+void ObjectDestroyed();
+void LockServer(bool lock);
+bool CanUnload();
+
+// Full path of the module that holds this code.
+std::wstring ModulePath();
+// The module's own type library (loaded once); null when it has none.
+ITypeLib* ModuleTypeLib();
+HRESULT ModuleTypeInfo(REFGUID guid, ITypeInfo** info);
+// Lets go of the cached type library once nothing uses the server.
+void ReleaseModuleTypeLib();
+
+// Plain reference counting that also keeps the server loaded.
+class RefCounted {
+public:
+    RefCounted() { ObjectCreated(); }
+    virtual ~RefCounted() { ObjectDestroyed(); }
+    ULONG AddRefImpl() { return static_cast<ULONG>(InterlockedIncrement(&refs_)); }
+    ULONG ReleaseImpl() {
+        LONG n = InterlockedDecrement(&refs_);
+        if (n == 0) delete this;
+        return static_cast<ULONG>(n);
+    }
+
+private:
+    LONG refs_ = 1;
+};
+
+BSTR ToBstr(const std::string& ansi);
+std::string FromBstr(BSTR b);
+
+}  // namespace vlcom
