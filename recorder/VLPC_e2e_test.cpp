@@ -195,6 +195,8 @@ TEST_F(ProgramTest, RecordPausePlayHandOverAndQuit) {
     HWND main = nullptr;
     ASSERT_TRUE(WaitFor([&] { return (main = MainWindowOf(first.dwProcessId)) != nullptr; }, 60000))
         << "the recorder's window did not appear";
+    // Apart from other tests' windows on the same display: the test reads the screen.
+    SetWindowPos(main, nullptr, 700, 560, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
     // The start command makes a new dictation ready: the record key is enabled.
     HWND recordKey = GetDlgItem(main, ctl::btnAud0);
     ASSERT_TRUE(WaitFor([&] { return IsWindowEnabled(recordKey) != FALSE; }, 30000));

@@ -15,6 +15,7 @@
 #include "recorder/vleValues.h"
 
 #include <commctrl.h>
+#include <shellapi.h>
 #include <windowsx.h>
 
 #include <algorithm>
@@ -148,6 +149,7 @@ bool vleWindow::Create(HINSTANCE inst) {
     g_main = this;
     CreateControls();
     CreateMenus();
+    DragAcceptFiles(wnd_, TRUE);
     SetSeams(this, this, nullptr, this);
     AttachTimers(wnd_);
     return true;
@@ -173,7 +175,7 @@ void vleWindow::CreateControls() {
     imgCAM_ = make("STATIC", SS_BLACKFRAME, ctl::imgCAM);
     imgPhoto_ = make("STATIC", SS_BITMAP | SS_CENTERIMAGE, ctl::imgPhoto);
     for (int i = 0; i < pad::Count; ++i)
-        btnAud_[i] = make("BUTTON", BS_OWNERDRAW | WS_TABSTOP | WS_DISABLED, ctl::btnAud0 + i);
+        btnAud_[i] = make("BUTTON", BS_OWNERDRAW | BS_NOTIFY | WS_TABSTOP | WS_DISABLED, ctl::btnAud0 + i);
     for (int i = 0; i < img::Count; ++i) btnAudio_[i] = make(kImageClass, 0, ctl::btnAudio0 + i);
     cmdNEW_ = make("BUTTON", WS_VISIBLE | BS_PUSHBUTTON | WS_TABSTOP, ctl::cmdNEW, "New");
     cmdNEXT_ = make("BUTTON", WS_VISIBLE | BS_PUSHBUTTON | WS_TABSTOP, ctl::cmdNEXT, "Next");
@@ -796,6 +798,8 @@ void vleWindow::Information(const std::string& text, const std::string& title) {
 // ---------------------------------------------------------------- main-window actions
 
 void vleWindow::SpaceKey() {
+    // The space key presses the keypad button that has the focus; when the
+    // window has lost its focus, the one the focus was last sent to.
     HWND focus = GetFocus();
     for (int i = 0; i < pad::Count; ++i) {
         if (btnAud_[i] == focus && IsWindowEnabled(focus)) {
@@ -803,7 +807,12 @@ void vleWindow::SpaceKey() {
             return;
         }
     }
-    if (IsWindowEnabled(btnAud_[pad::Record])) keypad_.btnAud_Click(pad::Record);
+    for (int i : {focusKey_, static_cast<int>(pad::Record)}) {
+        if (i >= 0 && i < pad::Count && IsWindowEnabled(btnAud_[i])) {
+            keypad_.btnAud_Click(i);
+            return;
+        }
+    }
 }
 
 void vleWindow::EnablePositionTimer(bool on) { tmrPosCheck.SetEnabled(on); }
@@ -820,7 +829,9 @@ void vleWindow::ApplyButtons(const ButtonPlan& plan) {
 }
 
 void vleWindow::TrackPointerToKeypad(int index) {
-    if (index >= 0 && index < pad::Count) TrackMouseToControl(btnAud_[index]);
+    if (index < 0 || index >= pad::Count) return;
+    focusKey_ = index;
+    TrackMouseToControl(btnAud_[index]);
 }
 
 void vleWindow::MovePointerToImage(int index) {
@@ -952,7 +963,13 @@ bool vleWindow::PreTranslate(MSG& m) {
 
 void vleWindow::OnCommand(int id, int code) {
     if (id >= ctl::btnAud0 && id < ctl::btnAud0 + pad::Count) {
-        if (code == BN_CLICKED) keypad_.btnAud_Click(id - ctl::btnAud0);
+        if (code == BN_CLICKED) {
+            keypad_.btnAud_Click(id - ctl::btnAud0);
+        } else if (code == BN_SETFOCUS) {
+            // The pointer follows the focus (when mouse tracking is on).
+            KeypadFocus = true;
+            TrackMouseToControl(btnAud_[id - ctl::btnAud0]);
+        }
     } else if (id == ctl::cmdNEW) {
         if (code == BN_CLICKED) cmdNEW_Click();
     } else if (id == ctl::cmdNEXT) {
@@ -1001,6 +1018,18 @@ void vleWindow::OnMenu(Menu m) {
         case Menu::mnuFirstSteps: ShowFirstSteps(); break;
         default: break;  // the entries of the options, docking and transfer components
     }
+}
+
+void vleWindow::OnDropFiles(HDROP drop) {
+    // The recorder's own drag-out is not dropped back on itself; of a list
+    // of files only the first is opened.
+    char first[MAX_PATH * 2] = {};
+    UINT count = DragQueryFileA(drop, 0xFFFFFFFF, nullptr, 0);
+    bool have = count > 0 && DragQueryFileA(drop, 0, first, sizeof first) > 0;
+    DragFinish(drop);
+    if (!have || DragOutRunning) return;
+    HideCover();
+    OpenSoundFile(first);
 }
 
 void vleWindow::OnTray(LPARAM mouseMessage) {
@@ -1284,6 +1313,7 @@ LRESULT vleWindow::OnMessage(UINT msg, WPARAM wp, LPARAM lp) {
             if (firstPaintDone_) ArrangeControls();
             if (IsWindowVisible(lblCover_)) SetWindowTextA(lblCover_, kProgramTitle);
             return 0;
+        case WM_DROPFILES: OnDropFiles(reinterpret_cast<HDROP>(wp)); return 0;
         case WM_CLOSE: OnClose(); return 0;
         case WM_DESTROY:
             if (tray_) tray_->ClearSysTray();

@@ -13,6 +13,7 @@
 #include "recorder/vleStateDisplay.h"
 
 #include <windows.h>
+#include <shellapi.h>
 
 #include <array>
 #include <memory>
@@ -137,6 +138,7 @@ private:
     void OnMenu(Menu m);
     void OnClose();
     void OnTray(LPARAM mouseMessage);
+    void OnDropFiles(HDROP drop);
     void DrawKey(const DRAWITEMSTRUCT& d);
     void PaintImage(HWND img, HDC dc);
     HBRUSH BrushFor(HWND control, HDC dc);
@@ -194,6 +196,7 @@ private:
     std::string titleName_ = "-XXX-";
     std::string trigger_, hitSequence_, hostClassList_;
     std::string transportHint_;
+    int focusKey_ = -1;  // the keypad button the focus was last sent to
     FunctionNames functionNames_;
     LayoutResult layout_;
     HFONT posFont_{}, pos1Font_{}, nameFont_{}, lenFont_{}, dateFont_{}, recNumFont_{}, keyFont_{};

@@ -9,8 +9,11 @@
 #include "recorder/vleTimers.h"
 
 #include <gtest/gtest.h>
+#include <shlobj.h>
 
+#include <cstring>
 #include <fstream>
+#include <vector>
 #include <memory>
 
 namespace {
@@ -50,6 +53,8 @@ protected:
         LanguageFlag = language;
         window = std::make_unique<vleWindow>();
         ASSERT_TRUE(window->Create(GetModuleHandleA(nullptr)));
+        // Away from the program test's window: both read the screen.
+        SetWindowPos(window->Handle(), nullptr, 420, 320, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
         ASSERT_EQ(window->Form_Load({false, false, tray}), StartAction::Continue);
         OneShot.SetEnabled(false);  // the tests drive the start themselves
         Pump(200);
@@ -241,6 +246,32 @@ TEST_F(WindowTest, ClosingWhileTheNameIsTypedEndsTheWaitAndTheWindow) {
     EXPECT_TRUE(FileExists(dir + "\\memo.wav"));
     EXPECT_FALSE(FileExists(dir + "\\x.wav"));
     EXPECT_EQ(window->Tray(), nullptr);  // the shut-down removed the tray icon
+}
+
+// A file list as the shell drops it on the window.
+HGLOBAL DropList(const std::vector<std::string>& files) {
+    std::string list;
+    for (const std::string& f : files) list += f + '\0';
+    list += '\0';
+    HGLOBAL mem = GlobalAlloc(GHND, sizeof(DROPFILES) + list.size());
+    auto* df = static_cast<DROPFILES*>(GlobalLock(mem));
+    df->pFiles = sizeof(DROPFILES);
+    memcpy(reinterpret_cast<char*>(df) + sizeof(DROPFILES), list.data(), list.size());
+    GlobalUnlock(mem);
+    return mem;
+}
+
+TEST_F(WindowTest, DroppedFilesOpenTheFirstUnlessOurOwnDragRuns) {
+    Load(kLangEnglish);
+    std::string a = dir + "\\a.wav", b = dir + "\\b.wav";
+    std::ofstream(a) << "wav";
+    std::ofstream(b) << "wav";
+    DragOutRunning = true;
+    SendMessageA(window->Handle(), WM_DROPFILES, reinterpret_cast<WPARAM>(DropList({a, b})), 0);
+    EXPECT_EQ(vle.CurrentSoundFile, "");
+    DragOutRunning = false;
+    SendMessageA(window->Handle(), WM_DROPFILES, reinterpret_cast<WPARAM>(DropList({a, b, dir + "\\c.wav"})), 0);
+    EXPECT_EQ(vle.CurrentSoundFile, a);
 }
 
 }  // namespace
