@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace vlpc {
 
@@ -51,6 +52,7 @@ public:
     virtual ~IClipList() = default;
     virtual bool InitForm() { return false; }  // false: no list
     virtual std::string GetMRU() { return ""; }
+    virtual std::vector<std::string> Entries() { return {}; }  // the list's lines after InitForm
     virtual void Unload() {}
 };
 

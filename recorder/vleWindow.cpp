@@ -691,6 +691,7 @@ void vleWindow::ShowRecNum() {
     in.bkz = ReadKey(ini::BKZ);
     IClipList& clips = *Seams().clips;
     in.listLoaded = clips.InitForm();
+    if (in.listLoaded) in.entries = clips.Entries();
     in.currentFile = vle.CurrentSoundFile;
     in.lengthText = WindowText(lblLen_);
     in.positionText = WindowText(lblPos1_);

@@ -274,4 +274,30 @@ TEST_F(WindowTest, DroppedFilesOpenTheFirstUnlessOurOwnDragRuns) {
     EXPECT_EQ(vle.CurrentSoundFile, a);
 }
 
+TEST_F(WindowTest, TrayIconMessagesArePrivateAndBringTheWindowBack) {
+    Load(kLangEnglish);
+    ShowWindow(window->Handle(), SW_MINIMIZE);
+    // A real pointer move over the window is no tray event.
+    SendMessageA(window->Handle(), WM_MOUSEMOVE, 0, MAKELPARAM(WM_LBUTTONDOWN, 0));
+    EXPECT_TRUE(IsIconic(window->Handle()));
+    SendMessageA(window->Handle(), kTrayCallbackMessage, kTrayIconId, WM_LBUTTONDOWN);
+    EXPECT_FALSE(IsIconic(window->Handle()));
+    EXPECT_TRUE(IsWindowVisible(window->Handle()));
+}
+
+TEST_F(WindowTest, RecordNumberFromTheClipListByExactName) {
+    struct Clips : IClipList {
+        bool InitForm() override { return true; }
+        std::vector<std::string> Entries() override {
+            return {"01.02.2026 10:00 (0:05) XVLPC002.wav", "01.02.2026 10:01 (0:07) VLPC002.wav"};
+        }
+    } clipList;
+    Load(kLangEnglish);
+    SetSeams(window.get(), window.get(), &clipList, window.get());
+    vle.CurrentSoundFile = dir + "\\VLPC002.wav";
+    window->ShowRecNum();
+    EXPECT_EQ(Text(window->Control(ctl::lblRecNum)), "VLPC-2/2 ");
+    SetSeams(window.get(), window.get(), nullptr, window.get());
+}
+
 }  // namespace
