@@ -177,7 +177,7 @@ int32_t __stdcall MakeAVIEx(int32_t, const char* wav, const char* avi, const TPi
         if (c) c = CheckTarget(avi);
         std::vector<std::string> names;
         if (c && !ReadPictureNames(pictures, names))
-            c = Fail(ERR_GIVEN_BMP_FILE_ARRAY, "The picture list holds an empty name.");
+            c = Fail(ERR_GIVEN_BMP_FILE_ARRAY, "The picture list is damaged or holds an empty name.");
         try {
             for (size_t i = 0; c && i < names.size(); ++i) c = CheckPictureFile(names[i]);
             if (c) {
