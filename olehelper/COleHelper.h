@@ -1,0 +1,65 @@
+// OleHelper: makes a window an OLE drop target, raises DragOver and DragDrop
+// to its sinks and reads the data of the drag in progress.
+#pragma once
+
+#include "olehelper/CDropTarget.h"
+#include "olehelper/ComSupport.h"
+#include "olehelper/EventConnectionPoint.h"
+#include "olehelper/OleGlue32Ifaces.h"
+
+#include <ocidl.h>
+
+namespace olehelper {
+
+class COleHelper final : public DualDispatch<IOleHelper>,
+                   public ISupportErrorInfo,
+                   public IConnectionPointContainer {
+ public:
+  static HRESULT CreateInstance(REFIID riid, void** ppv);
+
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override;
+  ULONG STDMETHODCALLTYPE AddRef() override;
+  ULONG STDMETHODCALLTYPE Release() override;
+
+  HRESULT STDMETHODCALLTYPE GetData(LONG Format, VARIANT* Data) override;
+  HRESULT STDMETHODCALLTYPE GetFileCount(LONG* Count) override;
+  HRESULT STDMETHODCALLTYPE GetFileName(LONG Index, BSTR* Name) override;
+  HRESULT STDMETHODCALLTYPE GetFormat(LONG Format, VARIANT_BOOL* Present) override;
+  HRESULT STDMETHODCALLTYPE GetVirtualFileCount(LONG* Count) override;
+  HRESULT STDMETHODCALLTYPE GetVirtualFileName(LONG Index, BSTR* Name) override;
+  HRESULT STDMETHODCALLTYPE RegisterDragDrop(LONG hWnd, VARIANT_BOOL* Done) override;
+  HRESULT STDMETHODCALLTYPE SaveVirtualFile(LONG Index, BSTR Path, BSTR FileName, VARIANT_BOOL* Done) override;
+  HRESULT STDMETHODCALLTYPE UnregisterDragDrop(VARIANT_BOOL* Done) override;
+
+  HRESULT STDMETHODCALLTYPE InterfaceSupportsErrorInfo(REFIID riid) override;
+
+  HRESULT STDMETHODCALLTYPE EnumConnectionPoints(IEnumConnectionPoints** points) override;
+  HRESULT STDMETHODCALLTYPE FindConnectionPoint(REFIID riid, IConnectionPoint** point) override;
+
+  // The drop target registered for the window (tests feed it directly).
+  IDropTarget* DropTarget() { return &dropTarget_; }
+
+  // Called by the embedded drop target.
+  void OnDragEnter(IDataObject* data, DWORD keyState, POINTL pt, DWORD* effect);
+  void OnDragOver(DWORD keyState, POINTL pt, DWORD* effect);
+  void OnDragLeave();
+  void OnDrop(IDataObject* data, DWORD keyState, POINTL pt, DWORD* effect);
+
+ private:
+  COleHelper();
+  ~COleHelper();
+
+  HRESULT Finish(HRESULT hr, const std::string& error);
+  void FireDragOver(DWORD* effect, DWORD keyState, POINTL pt, LONG state);
+  void FireDragDrop(DWORD* effect, DWORD keyState, POINTL pt);
+  POINT ToWindow(POINTL pt) const;
+  void ForgetData();
+
+  LONG refs_ = 1;
+  HWND window_ = nullptr;
+  IDataObject* data_ = nullptr;
+  EventConnectionPoint events_;
+  CDropTarget dropTarget_;
+};
+
+}  // namespace olehelper

@@ -1,0 +1,133 @@
+#include "olehelper/OleDataFormats.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+
+namespace olehelper {
+namespace {
+
+uint32_t ReadU32(const uint8_t* p) {
+  return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+
+constexpr size_t kDropHeaderSize = 20;  // pFiles, pt, fNC, fWide
+constexpr size_t kDropWideFlag = 16;
+constexpr uint32_t kKeyAlt = 0x20;  // MK_ALT of the drop-target key state
+
+std::string WideToAnsi(const std::wstring& wide) {
+  if (wide.empty()) return {};
+  int n = WideCharToMultiByte(CP_ACP, 0, wide.data(), int(wide.size()), nullptr, 0, nullptr, nullptr);
+  std::string out(size_t(n > 0 ? n : 0), '\0');
+  if (n > 0)
+    WideCharToMultiByte(CP_ACP, 0, wide.data(), int(wide.size()), out.data(), n, nullptr, nullptr);
+  return out;
+}
+
+bool IsReservedDeviceName(const std::string& name) {
+  // Windows resolves these names to devices in any folder, with any extension.
+  std::string stem = name.substr(0, name.find('.'));
+  while (!stem.empty() && stem.back() == ' ') stem.pop_back();
+  std::string upper;
+  for (char c : stem) upper += char(std::toupper(static_cast<unsigned char>(c)));
+  static const char* const kDevices[] = {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$", "CLOCK$"};
+  for (const char* d : kDevices)
+    if (upper == d) return true;
+  if (upper.size() == 4 && (upper.compare(0, 3, "COM") == 0 || upper.compare(0, 3, "LPT") == 0) &&
+      upper[3] >= '0' && upper[3] <= '9')
+    return true;
+  return false;
+}
+
+}  // namespace
+
+std::vector<std::string> DropFileNames(const uint8_t* data, size_t size) {
+  std::vector<std::string> names;
+  if (!data || size < kDropHeaderSize) return names;
+  size_t pos = ReadU32(data);
+  bool wide = ReadU32(data + kDropWideFlag) != 0;
+  while (pos < size) {
+    if (wide) {
+      std::wstring name;
+      size_t p = pos;
+      while (p + 1 < size && (data[p] | data[p + 1] << 8) != 0) {
+        name += wchar_t(data[p] | data[p + 1] << 8);
+        p += 2;
+      }
+      if (p + 1 >= size || name.empty()) break;  // unterminated or the closing empty name
+      names.push_back(WideToAnsi(name));
+      pos = p + 2;
+    } else {
+      const void* end = std::memchr(data + pos, 0, size - pos);
+      if (!end) break;
+      size_t len = static_cast<const uint8_t*>(end) - (data + pos);
+      if (len == 0) break;
+      names.emplace_back(reinterpret_cast<const char*>(data + pos), len);
+      pos += len + 1;
+    }
+  }
+  return names;
+}
+
+size_t VirtualFileCount(const uint8_t* data, size_t size) {
+  if (!data || size < 4) return 0;
+  uint32_t field = ReadU32(data);
+  if (field > 0x7FFFFFFF) return 0;  // a negative count as the host sees it
+  return std::min<size_t>(field, (size - 4) / kFileDescriptorSize);
+}
+
+bool ReadVirtualFileDescriptor(const uint8_t* data, size_t size, size_t index,
+                               VirtualFileDescriptor& out) {
+  if (index >= VirtualFileCount(data, size)) return false;
+  const uint8_t* d = data + 4 + index * kFileDescriptorSize;
+  out.flags = ReadU32(d);
+  out.lastWriteTime = uint64_t(ReadU32(d + 60)) << 32 | ReadU32(d + 56);
+  out.fileSize = uint64_t(ReadU32(d + 64)) << 32 | ReadU32(d + 68);
+  const char* name = reinterpret_cast<const char*>(d + 72);
+  out.fileName.assign(name, strnlen(name, MAX_PATH));
+  return true;
+}
+
+long DragButtons(uint32_t keyState) {
+  long b = 0;
+  if (keyState & MK_LBUTTON) b |= 1;
+  if (keyState & MK_RBUTTON) b |= 2;
+  if (keyState & MK_MBUTTON) b |= 4;
+  return b;
+}
+
+long DragShift(uint32_t keyState) {
+  long s = 0;
+  if (keyState & MK_SHIFT) s |= 1;
+  if (keyState & MK_CONTROL) s |= 2;
+  if (keyState & kKeyAlt) s |= 4;
+  return s;
+}
+
+std::string SafeFileNameComponent(const std::string& offered) {
+  size_t cut = offered.find_last_of("\\/:");
+  std::string name = cut == std::string::npos ? offered : offered.substr(cut + 1);
+  for (char& c : name) {
+    unsigned char u = static_cast<unsigned char>(c);
+    if (u < 32 || std::strchr("<>\"|?*", c)) c = '_';
+  }
+  while (!name.empty() && (name.back() == '.' || name.back() == ' ')) name.pop_back();
+  while (!name.empty() && name.front() == ' ') name.erase(name.begin());
+  if (name.empty()) return {};
+  if (IsReservedDeviceName(name)) name.insert(name.begin(), '_');
+  return name;
+}
+
+bool IsSafeFileNameComponent(const std::string& name) {
+  return !name.empty() && SafeFileNameComponent(name) == name;
+}
+
+std::string JoinTargetPath(const std::string& folder, const std::string& name) {
+  std::string path = folder;
+  if (path.empty() || path.back() != '\\') path += '\\';
+  return path + name;
+}
+
+}  // namespace olehelper
