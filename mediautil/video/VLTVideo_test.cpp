@@ -357,6 +357,58 @@ TEST_F(VLTVideo, UnscaledPicturesSitTopLeftOnTheirCornerColour) {
     EXPECT_EQ(FramePixel(c, 0, 150, 100), kYellow);  // outside the picture: its top-left colour
 }
 
+// An 8-bit picture with a two-colour table (left half colour 0, right half
+// colour 1), and a 24-bit picture stored top row first.
+Bytes PalettePicture(int w, int h, COLORREF c0, COLORREF c1) {
+    uint32_t row = vl::bmp::RowBytes(w, 8);
+    Bytes b = {'B', 'M'};
+    Put32(b, 14 + 40 + 8 + row * h);
+    Put32(b, 0);
+    Put32(b, 14 + 40 + 8);
+    Bytes hdr;
+    Put32(hdr, 40);
+    Put32(hdr, uint32_t(w));
+    Put32(hdr, uint32_t(h));
+    Put32(hdr, 1 | 8 << 16);
+    Put32(hdr, 0);
+    Put32(hdr, 0);
+    Put32(hdr, 0);
+    Put32(hdr, 0);
+    Put32(hdr, 2);
+    Put32(hdr, 0);
+    b.insert(b.end(), hdr.begin(), hdr.end());
+    for (COLORREF c : {c0, c1}) b.insert(b.end(), {GetBValue(c), GetGValue(c), GetRValue(c), 0});
+    for (int y = 0; y < h; ++y)
+        for (uint32_t x = 0; x < row; ++x) b.push_back(int(x) < w / 2 ? 0 : 1);
+    return b;
+}
+
+TEST_F(VLTVideo, PalettePicturesAndTopDownRowsLoad) {
+    WritePcmWav("pal.wav", 8000, 1);
+    Write("pal.bmp", PalettePicture(40, 20, kGreen, kBlue));
+    ASSERT_EQ(L().make(0, "pal.wav", "pal.bmp", "pal.avi", &errorPtr), 0) << ErrorText();
+    Clip c = ReadClip("pal.avi");
+    ASSERT_EQ(c.frames.size(), 1u);
+    EXPECT_EQ(c.format.biWidth, 40);
+    EXPECT_EQ(FramePixel(c, 0, 5, 10), kGreen);
+    EXPECT_EQ(FramePixel(c, 0, 35, 10), kBlue);
+
+    WritePicture("down.bmp", 30, 20, [](int, int y) { return y < 5 ? kRed : kYellow; });
+    Bytes b = Read("down.bmp");  // flip to top-down: negative height, rows reversed
+    uint32_t row = vl::bmp::RowBytes(30, 24);
+    Bytes rows(b.begin() + 54, b.end());
+    for (int y = 0; y < 20; ++y) std::copy_n(rows.begin() + (19 - y) * row, row, b.begin() + 54 + y * row);
+    int32_t neg = -20;
+    memcpy(&b[22], &neg, 4);
+    Write("down.bmp", b);
+    ASSERT_EQ(L().make(0, "pal.wav", "down.bmp", "down.avi", &errorPtr), 0) << ErrorText();
+    c = ReadClip("down.avi");
+    ASSERT_EQ(c.frames.size(), 1u);
+    EXPECT_EQ(c.format.biHeight, 20);
+    EXPECT_EQ(FramePixel(c, 0, 10, 2), kRed);
+    EXPECT_EQ(FramePixel(c, 0, 10, 15), kYellow);
+}
+
 TEST_F(VLTVideo, FailuresReturnTheirCodeAndKeepTheOldClip) {
     WritePcmWav("ok.wav", 8000, 1);
     WriteSolid("ok.bmp", 32, 16, kRed);
