@@ -1,5 +1,6 @@
 #include "olehelper/COleHelper.h"
 
+#include "olehelper/ComEnumerator.h"
 #include "olehelper/OleDataFormats.h"
 #include "olehelper/OleDataReader.h"
 
@@ -59,6 +60,8 @@ HRESULT COleHelper::QueryInterface(REFIID riid, void** ppv) {
     *ppv = static_cast<ISupportErrorInfo*>(this);
   else if (IsEqualIID(riid, IID_IConnectionPointContainer))
     *ppv = static_cast<IConnectionPointContainer*>(this);
+  else if (IsEqualIID(riid, IID_IProvideClassInfo) || IsEqualIID(riid, IID_IProvideClassInfo2))
+    *ppv = static_cast<IProvideClassInfo2*>(this);
   else {
     *ppv = nullptr;
     return E_NOINTERFACE;
@@ -143,8 +146,24 @@ HRESULT COleHelper::InterfaceSupportsErrorInfo(REFIID riid) {
 }
 
 HRESULT COleHelper::EnumConnectionPoints(IEnumConnectionPoints** points) {
-  if (points) *points = nullptr;
-  return E_NOTIMPL;
+  if (!points) return E_POINTER;
+  *points = nullptr;
+  return ConnectionPointEnumerator::Create({&events_}, points);
+}
+
+HRESULT COleHelper::GetClassInfo(ITypeInfo** info) {
+  if (!info) return E_POINTER;
+  return LoadModuleTypeInfo(CLSID_OleHelper, info);
+}
+
+HRESULT COleHelper::GetGUID(DWORD kind, GUID* guid) {
+  if (!guid) return E_POINTER;
+  if (kind != GUIDKIND_DEFAULT_SOURCE_DISP_IID) {
+    *guid = GUID_NULL;
+    return E_INVALIDARG;
+  }
+  *guid = DIID__IOleHelperEvents;
+  return S_OK;
 }
 
 HRESULT COleHelper::FindConnectionPoint(REFIID riid, IConnectionPoint** point) {

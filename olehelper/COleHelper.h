@@ -13,7 +13,8 @@ namespace olehelper {
 
 class COleHelper final : public DualDispatch<IOleHelper>,
                    public ISupportErrorInfo,
-                   public IConnectionPointContainer {
+                   public IConnectionPointContainer,
+                   public IProvideClassInfo2 {
  public:
   static HRESULT CreateInstance(REFIID riid, void** ppv);
 
@@ -35,6 +36,10 @@ class COleHelper final : public DualDispatch<IOleHelper>,
 
   HRESULT STDMETHODCALLTYPE EnumConnectionPoints(IEnumConnectionPoints** points) override;
   HRESULT STDMETHODCALLTYPE FindConnectionPoint(REFIID riid, IConnectionPoint** point) override;
+
+  // Script hosts find the event interface through the class information.
+  HRESULT STDMETHODCALLTYPE GetClassInfo(ITypeInfo** info) override;
+  HRESULT STDMETHODCALLTYPE GetGUID(DWORD kind, GUID* guid) override;
 
   // The drop target registered for the window (tests feed it directly).
   IDropTarget* DropTarget() { return &dropTarget_; }

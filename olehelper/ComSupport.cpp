@@ -35,12 +35,14 @@ HRESULT LoadModuleTypeInfo(REFGUID guid, ITypeInfo** info) {
   return hr;
 }
 
-BSTR AnsiToBstr(const std::string& text) {
-  int n = MultiByteToWideChar(CP_ACP, 0, text.data(), int(text.size()), nullptr, 0);
+BSTR CodePageToBstr(UINT codePage, const std::string& text) {
+  int n = MultiByteToWideChar(codePage, 0, text.data(), int(text.size()), nullptr, 0);
   BSTR out = SysAllocStringLen(nullptr, UINT(n > 0 ? n : 0));
-  if (out && n > 0) MultiByteToWideChar(CP_ACP, 0, text.data(), int(text.size()), out, n);
+  if (out && n > 0) MultiByteToWideChar(codePage, 0, text.data(), int(text.size()), out, n);
   return out;
 }
+
+BSTR AnsiToBstr(const std::string& text) { return CodePageToBstr(CP_ACP, text); }
 
 std::string BstrToAnsi(BSTR text) {
   UINT len = text ? SysStringLen(text) : 0;

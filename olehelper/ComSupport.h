@@ -28,6 +28,7 @@ HRESULT LoadModuleTypeInfo(REFGUID guid, ITypeInfo** info);
 HRESULT FailWithText(REFCLSID clsid, const char* fallbackProgId, const std::string& text);
 
 BSTR AnsiToBstr(const std::string& text);
+BSTR CodePageToBstr(UINT codePage, const std::string& text);
 std::string BstrToAnsi(BSTR text);
 
 // One line to the debugger output.

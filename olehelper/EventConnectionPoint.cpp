@@ -1,5 +1,7 @@
 #include "olehelper/EventConnectionPoint.h"
 
+#include "olehelper/ComEnumerator.h"
+
 namespace olehelper {
 
 EventConnectionPoint::EventConnectionPoint(IConnectionPointContainer& container, REFIID eventIid)
@@ -63,8 +65,11 @@ HRESULT EventConnectionPoint::Unadvise(DWORD cookie) {
 }
 
 HRESULT EventConnectionPoint::EnumConnections(IEnumConnections** connections) {
-  if (connections) *connections = nullptr;
-  return E_NOTIMPL;
+  if (!connections) return E_POINTER;
+  *connections = nullptr;
+  std::vector<CONNECTDATA> items;
+  for (const Connection& c : connections_) items.push_back({c.sink, c.cookie});
+  return ConnectionEnumerator::Create(items, connections);
 }
 
 void EventConnectionPoint::Fire(DISPID dispid, const std::function<void(std::vector<VARIANT>&)>& fill) {

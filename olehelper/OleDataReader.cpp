@@ -96,9 +96,9 @@ HRESULT OleDataReader::GetData(LONG format, VARIANT* data) {
   std::string bytes;
   if (FAILED(Fetch(UINT(format), -1, bytes))) return Fail(texts_.formatMissing);
   bytes.resize(strnlen(bytes.data(), bytes.size()));
-  // The 8-bit text is read in the ANSI code page for both formats.
+  // OEM text is read in the OEM code page, or its umlauts would come out wrong.
   V_VT(data) = VT_BSTR;
-  V_BSTR(data) = AnsiToBstr(bytes);
+  V_BSTR(data) = format == CF_OEMTEXT ? CodePageToBstr(CP_OEMCP, bytes) : AnsiToBstr(bytes);
   return S_OK;
 }
 

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <olectl.h>
+
 #include <algorithm>
 #include <fstream>
 #include <sstream>
@@ -240,6 +242,22 @@ TEST_F(OleHelperTest, ReadersWorkInsideTheDropAndFailAfterIt) {
   EXPECT_EQ(seen.hasBitmap, 0);
   EXPECT_EQ(seen.hasDescriptor, 0);
 
+  // OEM text keeps its umlauts.
+  TestDataObject* oem = TestDataObject::Create();
+  oem->SetGlobal(CF_OEMTEXT, std::string("Gr\x81\xE1" "e"));
+  std::string oemText;
+  sink_->onEvent = [&](const DragEvent& e, LONG&) {
+    VARIANT v;
+    if (e.dispid == DISPID_DragDrop && helper_->GetData(CF_OEMTEXT, &v) == S_OK) oemText = Ansi(V_BSTR(&v));
+    VariantClear(&v);
+  };
+  Target()->DragEnter(oem, MK_LBUTTON, POINTL{110, 220}, &effect);
+  Target()->Drop(oem, MK_LBUTTON, POINTL{110, 220}, &effect);
+  oem->Release();
+  if (GetOEMCP() == 437 || GetOEMCP() == 850) {
+    EXPECT_EQ(oemText, "Grüße");
+  }
+
   // After the drop the data is gone.
   LONG count = -1;
   EXPECT_EQ(helper_->GetFileCount(&count), E_FAIL);
@@ -386,6 +404,59 @@ TEST_F(OleHelperTest, MemoryContentsAreCutToTheDescribedSizeOnlyWhenItFits) {
   Target()->Drop(data_, MK_LBUTTON, POINTL{110, 220}, &effect);
   EXPECT_EQ(ReadFile(folder + "\\klein.wav"), "0123");
   EXPECT_EQ(ReadFile(folder + "\\gross.wav"), "0123456789");
+}
+
+TEST_F(OleHelperTest, ConnectionPointsAndClassInfoDescribeTheEvents) {
+  EventSink* second = EventSink::Create();
+  ASSERT_EQ(second->Connect(helper_), S_OK);
+  IConnectionPointContainer* container = nullptr;
+  ASSERT_EQ(helper_->QueryInterface(IID_IConnectionPointContainer, reinterpret_cast<void**>(&container)), S_OK);
+  IConnectionPoint* wrong = nullptr;
+  EXPECT_EQ(container->FindConnectionPoint(IID_IDispatch, &wrong), CONNECT_E_NOCONNECTION);
+  IEnumConnectionPoints* points = nullptr;
+  ASSERT_EQ(container->EnumConnectionPoints(&points), S_OK);
+  IConnectionPoint* point[2] = {};
+  ULONG fetched = 0;
+  EXPECT_EQ(points->Next(2, point, &fetched), S_FALSE);
+  ASSERT_EQ(fetched, 1u);
+  IID iid = {};
+  point[0]->GetConnectionInterface(&iid);
+  EXPECT_TRUE(IsEqualIID(iid, DIID__IOleHelperEvents));
+  IEnumConnections* connections = nullptr;
+  ASSERT_EQ(point[0]->EnumConnections(&connections), S_OK);
+  CONNECTDATA data[3] = {};
+  EXPECT_EQ(connections->Next(3, data, &fetched), S_FALSE);
+  ASSERT_EQ(fetched, 2u);
+  EXPECT_LT(data[0].dwCookie, data[1].dwCookie);  // in the order they connected
+  EXPECT_EQ(data[0].pUnk, static_cast<IUnknown*>(sink_));
+  EXPECT_EQ(data[1].pUnk, static_cast<IUnknown*>(second));
+  for (ULONG i = 0; i < fetched; ++i) data[i].pUnk->Release();
+  connections->Release();
+  EXPECT_EQ(point[0]->Unadvise(12345), CONNECT_E_NOCONNECTION);
+  point[0]->Release();
+  points->Release();
+  container->Release();
+
+  IProvideClassInfo2* classInfo = nullptr;
+  ASSERT_EQ(helper_->QueryInterface(IID_IProvideClassInfo2, reinterpret_cast<void**>(&classInfo)), S_OK);
+  GUID events = {};
+  EXPECT_EQ(classInfo->GetGUID(GUIDKIND_DEFAULT_SOURCE_DISP_IID, &events), S_OK);
+  EXPECT_TRUE(IsEqualIID(events, DIID__IOleHelperEvents));
+  ITypeInfo* info = nullptr;
+  ASSERT_EQ(classInfo->GetClassInfo(&info), S_OK);
+  TYPEATTR* attr = nullptr;
+  ASSERT_EQ(info->GetTypeAttr(&attr), S_OK);
+  EXPECT_EQ(attr->typekind, TKIND_COCLASS);
+  EXPECT_TRUE(IsEqualCLSID(attr->guid, CLSID_OleHelper));
+  info->ReleaseTypeAttr(attr);
+  BSTR doc = nullptr;
+  ASSERT_EQ(info->GetDocumentation(MEMBERID_NIL, nullptr, &doc, nullptr, nullptr), S_OK);
+  EXPECT_EQ(Ansi(doc), "Funktionen für Zugriff auf OLE-Datenquellen.");  // 8-bit help string
+  SysFreeString(doc);
+  info->Release();
+  classInfo->Release();
+  second->Disconnect();
+  second->Release();
 }
 
 TEST_F(OleHelperTest, OneWindowAtATimeAndTheRegistrationEndsWithTheObject) {
