@@ -1,6 +1,8 @@
 // Cutting one second out of a 60-minute dictation (16-bit mono 11025 Hz
 // PCM, 79 MB of data) against CopyFileA of the same file in the same run.
 // Prints figures; asserts nothing. Argument: minutes (default 60).
+#include "soundkernel/libshared/testing/BenchClock.h"
+#include "soundkernel/libshared/testing/WavFixture.h"
 #include "soundkernel/uSoundFileOperation.h"
 
 #include <windows.h>
@@ -13,19 +15,13 @@
 
 namespace {
 
-double Now() {
-    static LARGE_INTEGER f = [] { LARGE_INTEGER v; QueryPerformanceFrequency(&v); return v; }();
-    LARGE_INTEGER c;
-    QueryPerformanceCounter(&c);
-    return static_cast<double>(c.QuadPart) / f.QuadPart;
-}
+using vl::test::Median;
+using vl::test::Now;
 
 void MakeDictation(const std::string& path, int64_t dataBytes) {
     vl::TFileStream f(path, vl::TFileStream::fmCreate);
     auto h = vl::MakeSoundHeader(1, 11025);
-    const uint32_t riff = static_cast<uint32_t>(36 + dataBytes), data = static_cast<uint32_t>(dataBytes);
-    std::copy_n(reinterpret_cast<const uint8_t*>(&riff), 4, h.begin() + 4);
-    std::copy_n(reinterpret_cast<const uint8_t*>(&data), 4, h.begin() + 40);
+    vl::test::SetSizes(h, static_cast<uint32_t>(dataBytes));
     f.WriteAll(h.data(), static_cast<int32_t>(h.size()));
     std::vector<uint8_t> block(1 << 20);
     uint32_t x = 12345;
@@ -35,11 +31,6 @@ void MakeDictation(const std::string& path, int64_t dataBytes) {
         f.WriteAll(block.data(), k);
         left -= k;
     }
-}
-
-double Median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
 }
 
 }  // namespace

@@ -5,6 +5,9 @@
 #include "soundkernel/AudioIO.h"
 #include "soundkernel/TVLAudioPlayer.h"
 #include "soundkernel/libshared/D6DLLSynchronizer.h"
+#include "soundkernel/libshared/testing/BenchClock.h"
+#include "soundkernel/libshared/testing/TestFiles.h"
+#include "soundkernel/libshared/testing/WavFixture.h"
 #include "soundkernel/libshared/uVar.h"
 #include "soundkernel/uAudioMain.h"
 #include "soundkernel/uTools.h"
@@ -13,7 +16,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <string>
 #include <cstdio>
 #include <numbers>
@@ -22,12 +24,7 @@
 
 namespace {
 
-double Now() {
-    static LARGE_INTEGER f = [] { LARGE_INTEGER v; QueryPerformanceFrequency(&v); return v; }();
-    LARGE_INTEGER c;
-    QueryPerformanceCounter(&c);
-    return static_cast<double>(c.QuadPart) / f.QuadPart;
-}
+using vl::test::Now;
 
 // A minute of speech-like sound: a wandering voice with harmonics and noise.
 std::vector<int16_t> Speech(int samples, double rate) {
@@ -103,17 +100,13 @@ void SetShaping(vl::TKernel& k, double rate, int readBlockBytes, bool on) {
 
 // The player's fill callback over a whole file, as the output device would call it.
 void RunFillPath() {
-    char dir[MAX_PATH];
-    GetCurrentDirectoryA(MAX_PATH, dir);
-    const std::string path = std::string(dir) + "\\fill_bench.wav";
+    const std::string path = vl::test::Here("fill_bench.wav");
     const int minutes = 10;
     auto sound = Speech(11025 * 60, 11025);
     {
         vl::TFileStream f(path, vl::TFileStream::fmCreate);
         auto h = vl::MakeSoundHeader(1, 11025);
-        const uint32_t data = static_cast<uint32_t>(sound.size() * 2 * minutes), riff = data + 36;
-        std::memcpy(h.data() + 4, &riff, 4);
-        std::memcpy(h.data() + 40, &data, 4);
+        vl::test::SetSizes(h, static_cast<uint32_t>(sound.size() * 2 * minutes));
         f.WriteAll(h.data(), static_cast<int32_t>(h.size()));
         for (int m = 0; m < minutes; ++m) f.WriteAll(sound.data(), static_cast<int32_t>(sound.size() * 2));
     }

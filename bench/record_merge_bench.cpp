@@ -9,30 +9,22 @@
 
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 #include <string>
 #include <vector>
 
 #include "soundkernel/TVLAudioPlayer.h"
 #include "soundkernel/libshared/D6DLLSynchronizer.h"
 #include "soundkernel/libshared/uUAFRW.h"
+#include "soundkernel/libshared/testing/BenchClock.h"
+#include "soundkernel/libshared/testing/TestFiles.h"
+#include "soundkernel/libshared/testing/WavFixture.h"
 #include "soundkernel/libshared/uVar.h"
 #include "soundkernel/uAudioMain.h"
 
 namespace {
 
-double Now() {
-    static LARGE_INTEGER f = [] { LARGE_INTEGER v; QueryPerformanceFrequency(&v); return v; }();
-    LARGE_INTEGER c;
-    QueryPerformanceCounter(&c);
-    return static_cast<double>(c.QuadPart) / f.QuadPart;
-}
-
-std::string Here(const char* name) {
-    char dir[MAX_PATH];
-    GetCurrentDirectoryA(MAX_PATH, dir);
-    return std::string(dir) + "\\" + name;
-}
+using vl::test::Here;
+using vl::test::Now;
 
 struct Host : vl::IUAFHost {
     uint8_t table[vl::kMarkerTableBytes] = {};
@@ -62,9 +54,7 @@ std::string MakeDictation(const char* name, uint32_t seconds) {
     std::string path = Here(name);
     std::vector<uint8_t> head = vl::MakeSoundHeader(1, 11025);
     const uint32_t data = seconds * 22050;
-    uint32_t riff = data + 36;
-    std::memcpy(&head[4], &riff, 4);
-    std::memcpy(&head[40], &data, 4);
+    vl::test::SetSizes(head, data);
     HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
     DWORD put;
     WriteFile(h, head.data(), 44, &put, nullptr);

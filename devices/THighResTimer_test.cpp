@@ -13,15 +13,8 @@ namespace {
 
 using namespace vl::dev;
 using vl::dev::testing::PumpUntil;
+using vl::dev::testing::ThreadGone;
 using vl::dev::testing::TTestSyncHelper;
-
-bool ThreadGone(DWORD id) {
-    HANDLE h = OpenThread(SYNCHRONIZE, FALSE, id);
-    if (!h) return true;
-    bool gone = WaitForSingleObject(h, 0) == WAIT_OBJECT_0;
-    CloseHandle(h);
-    return gone;
-}
 
 TEST(THighResTimer, TicksOnItsOwnThreadUntilDisabled) {
     TTestSyncHelper sync;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "soundkernel/libshared/D6DLLSynchronizer.h"
+#include "soundkernel/libshared/testing/Pump.h"
 #include "soundkernel/libshared/uVar.h"
 #include "soundkernel/uKernelState.h"
 #include "soundkernel/uWaveTimer.h"
@@ -16,18 +17,7 @@
 namespace vl {
 namespace {
 
-// Runs the host's messages (and so the synchronize requests of the callback
-// threads) until pred holds; false after a generous bound.
-template <class Pred>
-bool PumpUntil(Pred pred, DWORD limitMs = 30000) {
-    const DWORD start = GetTickCount();
-    while (!pred()) {
-        if (GetTickCount() - start > limitMs) return false;
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
-        PumpMessages();
-    }
-    return true;
-}
+using test::PumpUntil;
 
 TEST(AudioIOSetters, FollowTheRulesForSizeCountAndFormat) {
     struct Case {

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "soundkernel/libshared/testing/Pump.h"
+
 #include <cstdint>
 
 namespace {
@@ -20,12 +22,7 @@ TEST(LibraryUnload, FreesTimerAndDeviceThreadsInsideDllMain) {
     // parallel load does not matter here: its callback thread exists anyway.
     RecordProperty("devicesStarted", start());
     // The timer's requests run on this (the loading) thread while it pumps.
-    const DWORD begin = GetTickCount();
-    while (ticks() < 5 && GetTickCount() - begin < 20000) {
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
-        MSG msg;
-        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
-    }
+    vl::test::PumpUntil([&] { return ticks() >= 5; }, 20000);
     EXPECT_GE(ticks(), 5);
     stop();
     // On the loading thread, where the helper's window lives; a hang fails

@@ -3,39 +3,22 @@
 // the backup file and the ".INT" take.
 #include <gtest/gtest.h>
 
-#include <cstring>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "soundkernel/TVLAudioPlayer.h"
 #include "soundkernel/libshared/D6DLLSynchronizer.h"
 #include "soundkernel/libshared/uVar.h"
+#include "soundkernel/libshared/testing/TestFiles.h"
+#include "soundkernel/libshared/testing/WavFixture.h"
 #include "soundkernel/uAudioMain.h"
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
-
-std::string Here(const char* name) {
-    char dir[MAX_PATH];
-    GetCurrentDirectoryA(MAX_PATH, dir);
-    return std::string(dir) + "\\" + name;
-}
-
-std::string ChildPath() {
-    char exe[MAX_PATH];
-    GetModuleFileNameA(nullptr, exe, MAX_PATH);
-    std::string s = exe;
-    return s.substr(0, s.find_last_of('\\') + 1) + "kernel_record_child.exe";
-}
-
-Bytes Load(const std::string& path) {
-    std::ifstream f(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(f), {});
-}
+using vl::test::Bytes;
+using vl::test::Here;
+using vl::test::ReadAll;
 
 bool WaitFor(const std::function<bool()>& cond, HANDLE child, DWORD timeoutMs = 60000) {
     const DWORD start = GetTickCount();
@@ -49,7 +32,7 @@ bool WaitFor(const std::function<bool()>& cond, HANDLE child, DWORD timeoutMs = 
 // Starts the child, waits until enough has reached the file, kills it.
 // Returns the size the file had just before the kill.
 int64_t RecordAndKill(const std::string& backup, const char* mode, const std::string& watch, int64_t atLeast) {
-    std::string cmd = "\"" + ChildPath() + "\" \"" + backup + "\" " + mode;
+    std::string cmd = "\"" + vl::test::ExeFolder() + "kernel_record_child.exe\" \"" + backup + "\" " + mode;
     STARTUPINFOA si{};
     si.cb = sizeof si;
     PROCESS_INFORMATION pi{};
@@ -100,7 +83,7 @@ TEST_F(CrashRecovery, OverwriteRecordingSurvivesAKill) {
     EXPECT_GE(44 + int64_t(data), seen);  // nothing that had reached the file is lost
     int32_t none = 0;
     ASSERT_EQ(vl::ForceAudio(nullptr, vl::PLAYER_CLOSE_SOUNDFILE, &none, nullptr), 0);
-    Bytes f = Load(backup);
+    Bytes f = ReadAll(backup);
     ASSERT_GE(f.size(), 44u + data);
     auto* s = reinterpret_cast<const int16_t*>(&f[44]);
     for (int32_t i = 0; i < data / 2; ++i) ASSERT_EQ(s[i], static_cast<int16_t>(i * 3 + 1)) << i;
@@ -111,20 +94,13 @@ TEST_F(CrashRecovery, InsertTakeSurvivesAKill) {
     std::string take = Here("crashins.INT");
     DeleteFileA(take.c_str());
     // The dictation the take goes into: 2 s of a sawtooth.
-    Bytes base = vl::MakeSoundHeader(1, 11025);
-    for (uint32_t i = 0; i < 22050; ++i) {
-        int16_t v = static_cast<int16_t>(-(int32_t(i) % 5000) - 7);
-        base.push_back(static_cast<uint8_t>(v));
-        base.push_back(static_cast<uint8_t>(v >> 8));
-    }
-    uint32_t data = 44100, riff = static_cast<uint32_t>(base.size() - 8);
-    std::memcpy(&base[4], &riff, 4);
-    std::memcpy(&base[40], &data, 4);
-    std::ofstream(backup, std::ios::binary | std::ios::trunc).write(reinterpret_cast<const char*>(base.data()), base.size());
+    const Bytes base = vl::test::PcmWave(
+        vl::test::Samples16(22050, [](size_t i) { return static_cast<int16_t>(-(int32_t(i) % 5000) - 7); }));
+    vl::test::WriteAll(backup, base);
 
     int64_t seen = RecordAndKill(backup, "insert", take, 4 + 3 * 8192);
     ASSERT_GT(seen, 0);
-    EXPECT_EQ(Load(backup), base);  // the dictation itself is untouched until the merge
+    EXPECT_EQ(ReadAll(backup), base);  // the dictation itself is untouched until the merge
 
     vl::SoundFileInfo info{};
     ASSERT_EQ(Force(vl::PLAYER_SET_BACKUPFILE, backup, &info), 0);
@@ -135,7 +111,7 @@ TEST_F(CrashRecovery, InsertTakeSurvivesAKill) {
     int32_t none = 0;
     ASSERT_EQ(vl::ForceAudio(nullptr, vl::PLAYER_CLOSE_SOUNDFILE, &none, nullptr), 0);
 
-    Bytes f = Load(backup);
+    Bytes f = ReadAll(backup);
     const size_t at = 44 + 11024;  // 500 ms, whole blocks
     ASSERT_EQ(f.size(), base.size() + inserted + 808);
     EXPECT_TRUE(std::equal(base.begin() + 44, base.begin() + at, f.begin() + 44));

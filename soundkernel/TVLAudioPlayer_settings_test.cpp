@@ -3,22 +3,18 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "soundkernel/libshared/D6DLLSynchronizer.h"
 #include "soundkernel/libshared/uVar.h"
+#include "soundkernel/libshared/testing/TestFiles.h"
+#include "soundkernel/libshared/testing/WavFixture.h"
 #include "soundkernel/uPlayerMath.h"
 
 namespace {
 
-std::string Here(const char* name) {
-    char dir[MAX_PATH];
-    GetCurrentDirectoryA(MAX_PATH, dir);
-    return std::string(dir) + "\\" + name;
-}
+using vl::test::Here;
 
 // Puts the key back as it was found.
 struct SettingGuard {
@@ -39,13 +35,9 @@ TEST(SafeSpooling, SettingIsReadAndMutedSpoolingIsSilent) {
     vl::TSyncHelper sync;
     SettingGuard guard;
     std::string path = Here("safe.wav");
-    std::vector<uint8_t> b = vl::MakeSoundHeader(1, 11025);
-    uint32_t data = 20000, riff = data + 36;
-    std::memcpy(&b[4], &riff, 4);
-    std::memcpy(&b[40], &data, 4);
-    b.resize(44 + data, 0x40);
+    const vl::test::Bytes b = vl::test::PcmWave(vl::test::Bytes(20000, 0x40));
     for (const char* setting : {"1", "0"}) {
-        std::ofstream(path, std::ios::binary | std::ios::trunc).write(reinterpret_cast<const char*>(b.data()), b.size());
+        vl::test::WriteAll(path, b);
         WritePrivateProfileStringA("VL2000", "SpoolSaftly", setting, "verolan.ini");
         vl::SoundFileInfo info{};
         vl::TVLAudioPlayer p(path, info);

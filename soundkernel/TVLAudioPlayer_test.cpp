@@ -3,52 +3,32 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "soundkernel/AudioIO.h"
 #include "soundkernel/libshared/D6DLLSynchronizer.h"
 #include "soundkernel/libshared/uVar.h"
+#include "soundkernel/libshared/testing/Pump.h"
+#include "soundkernel/libshared/testing/TestFiles.h"
+#include "soundkernel/libshared/testing/TextCatcher.h"
+#include "soundkernel/libshared/testing/WavFixture.h"
 #include "soundkernel/uKernelState.h"
 #include "soundkernel/uPlayerMath.h"
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
+using vl::test::Bytes;
+using vl::test::Here;
+using vl::test::PumpUntil;
+using vl::test::ReadAll;
+using vl::test::WriteAll;
 
-std::string Here(const char* name) {
-    char dir[MAX_PATH];
-    GetCurrentDirectoryA(MAX_PATH, dir);
-    return std::string(dir) + "\\" + name;
-}
-
-Bytes Load(const std::string& path) {
-    std::ifstream f(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(f), {});
-}
-
-// A PCM file (16 bit, channels, rate) whose samples are given by sample(i).
-std::string MakePcm(const char* name, uint32_t samples, std::function<int16_t(uint32_t)> sample, int channels = 1,
-                    int rate = 11025) {
-    std::string path = Here(name);
-    Bytes b = vl::MakeSoundHeader(1, rate);
-    uint16_t ch = static_cast<uint16_t>(channels), align = static_cast<uint16_t>(2 * channels);
-    uint32_t avg = rate * align;
-    std::memcpy(&b[22], &ch, 2);
-    std::memcpy(&b[28], &avg, 4);
-    std::memcpy(&b[32], &align, 2);
-    for (uint32_t i = 0; i < samples; ++i) {
-        int16_t v = sample(i);
-        b.push_back(static_cast<uint8_t>(v));
-        b.push_back(static_cast<uint8_t>(v >> 8));
-    }
-    uint32_t data = samples * 2, riff = static_cast<uint32_t>(b.size() - 8);
-    std::memcpy(&b[4], &riff, 4);
-    std::memcpy(&b[40], &data, 4);
-    std::ofstream(path, std::ios::binary | std::ios::trunc).write(reinterpret_cast<const char*>(b.data()), b.size());
+// A PCM file (16 bit, mono, 11025 Hz) whose samples are given by sample(i).
+std::string MakePcm(const char* name, uint32_t samples, const std::function<int16_t(size_t)>& sample) {
+    const std::string path = Here(name);
+    WriteAll(path, vl::test::PcmWave(vl::test::Samples16(samples, sample)));
     return path;
 }
 
@@ -63,17 +43,6 @@ int32_t State() {
     int32_t s = -1;
     vl::ReturnAudio(vl::AM_QUERY_STATE, &s, nullptr, nullptr, nullptr);
     return s;
-}
-
-// Runs the thread's messages (device buffers, timers) until cond holds; false after timeoutMs.
-bool PumpUntil(const std::function<bool()>& cond, DWORD timeoutMs = 30000) {
-    const DWORD start = GetTickCount();
-    while (!cond()) {
-        if (GetTickCount() - start > timeoutMs) return false;
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
-        vl::PumpMessages();
-    }
-    return true;
 }
 
 // Known PCM in place of the microphone: sample n of the recording is n * 3 + 1.
@@ -234,7 +203,7 @@ TEST_F(Player, RecordsIntoTheBackupFile) {
     EXPECT_EQ(State(), vl::rsPaused);
     EXPECT_GE(info.Duration, 3 * 8192 / 22050.0);
     ASSERT_EQ(Force(vl::RECORDER_CLOSE_SOUNDFILE, 0), 0);
-    Bytes f = Load(backup);
+    Bytes f = ReadAll(backup);
     uint32_t data;
     std::memcpy(&data, &f[40], 4);
     ASSERT_GE(data, 3u * 8192);
@@ -244,29 +213,13 @@ TEST_F(Player, RecordsIntoTheBackupFile) {
 }
 
 // An insert take goes to the ".INT" file and is merged on pause, with progress texts.
-struct ProgressBox {
-    static inline std::vector<std::string> got;
-    static LRESULT CALLBACK Proc(HWND h, UINT m, WPARAM w, LPARAM l) {
-        if (m == WM_SETTEXT) {
-            got.emplace_back(reinterpret_cast<const char*>(l));
-            return TRUE;
-        }
-        return DefWindowProcA(h, m, w, l);
-    }
-};
-
 TEST_F(Player, InsertTakeMergedOnPause) {
-    WNDCLASSA wc{};
-    wc.lpfnWndProc = ProgressBox::Proc;
-    wc.hInstance = GetModuleHandleA(nullptr);
-    wc.lpszClassName = "VLPlayerProgress";
-    RegisterClassA(&wc);
-    HWND box = CreateWindowA("VLPlayerProgress", "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, wc.hInstance, nullptr);
-    vl::ForceAudio(box, vl::AM_HANDLE_PROGRESS, nullptr, nullptr);
-    ProgressBox::got.clear();
+    vl::test::TTextCatcher box;
+    vl::ForceAudio(box.Handle(), vl::AM_HANDLE_PROGRESS, nullptr, nullptr);
+    box.Clear();
 
     std::string path = MakePcm("ins.wav", 10000, [](uint32_t i) { return static_cast<int16_t>(-1 - int(i)); });
-    Bytes before = Load(path);
+    Bytes before = ReadAll(path);
     ASSERT_EQ(Force(vl::PLAYER_OPEN_SOUNDFILE, path), 0);
     ASSERT_EQ(Force(vl::PLAYER_GOTOAUDIOPOS, std::string("500")), 0);
     const int64_t at = vl::Kernel().mainPlayer->stream->Position() - 44;
@@ -283,19 +236,18 @@ TEST_F(Player, InsertTakeMergedOnPause) {
     EXPECT_EQ(vl::Kernel().mainPlayer->stream->Position(), 44 + at + inserted);
     ASSERT_EQ(Force(vl::PLAYER_CLOSE_SOUNDFILE, 0), 0);
 
-    Bytes after = Load(path);
+    Bytes after = ReadAll(path);
     ASSERT_EQ(after.size(), 44u + 20000 + inserted + 808);
     EXPECT_TRUE(std::equal(before.begin() + 44, before.begin() + 44 + at, after.begin() + 44));
     auto* take = reinterpret_cast<const int16_t*>(&after[44 + at]);
     for (int32_t i = 0; i < inserted / 2; ++i) ASSERT_EQ(take[i], static_cast<int16_t>(i * 3 + 1)) << i;
     EXPECT_TRUE(std::equal(before.begin() + 44 + at, before.end(), after.begin() + 44 + at + inserted));
 
-    ASSERT_GE(ProgressBox::got.size(), 3u);
-    EXPECT_EQ(ProgressBox::got.front(), vl::MakeProgressText("PROGRESS ", path, "0"));
-    EXPECT_EQ(ProgressBox::got.back(), vl::MakeProgressText("PROGRESS ", path, "-1"));
-    for (size_t i = 1; i < ProgressBox::got.size(); ++i) EXPECT_NE(ProgressBox::got[i], ProgressBox::got[i - 1]);
+    ASSERT_GE(box.Texts().size(), 3u);
+    EXPECT_EQ(box.Texts().front(), vl::MakeProgressText("PROGRESS ", path, "0"));
+    EXPECT_EQ(box.Texts().back(), vl::MakeProgressText("PROGRESS ", path, "-1"));
+    for (size_t i = 1; i < box.Texts().size(); ++i) EXPECT_NE(box.Texts()[i], box.Texts()[i - 1]);
     vl::ForceAudio(nullptr, vl::AM_HANDLE_PROGRESS, nullptr, nullptr);
-    DestroyWindow(box);
 }
 
 // The instruction part: recorded as a side file, appended on close, played back.
@@ -312,7 +264,7 @@ TEST_F(Player, InstructionPartRecordedAndPlayed) {
     int32_t has = 0;
     vl::ReturnAudio(vl::AM_QUERY_HAS_VERFUEGUNG, &has, nullptr, nullptr, nullptr);
     EXPECT_EQ(has, 1);
-    Bytes part = Load(Here("instr.VFG"));
+    Bytes part = ReadAll(Here("instr.VFG"));
     ASSERT_GT(part.size(), 44u + 22050);
 
     ASSERT_EQ(Force(vl::PLAYER_PLAY_VERFUEGUNG, 0), 0);
@@ -323,7 +275,7 @@ TEST_F(Player, InstructionPartRecordedAndPlayed) {
     EXPECT_EQ(vl::Kernel().instructionPlayer, nullptr);
     ASSERT_EQ(Force(vl::PLAYER_CLOSE_SOUNDFILE, 0), 0);
 
-    Bytes f = Load(path);
+    Bytes f = ReadAll(path);
     ASSERT_EQ(f.size(), 44u + 8000 + part.size() + 808);
     EXPECT_TRUE(std::equal(part.begin(), part.end(), f.begin() + 8044));
     EXPECT_FALSE(vl::FileExists(Here("instr.VFG")));
@@ -341,7 +293,7 @@ TEST_F(Player, RecordsGsm610) {
     EXPECT_EQ(vl::Kernel().blockSize, 8320);  // 13 GSM blocks of 320 samples per buffer
     ASSERT_TRUE(PumpUntil([&] { return vl::Kernel().mainPlayer->stream->dataSize >= 3 * 845; }));
     ASSERT_EQ(Force(vl::RECORDER_CLOSE_SOUNDFILE, 0, &info), 0);
-    Bytes f = Load(backup);
+    Bytes f = ReadAll(backup);
     uint32_t data, fact;
     std::memcpy(&data, &f[56], 4);
     std::memcpy(&fact, &f[48], 4);
@@ -455,7 +407,7 @@ TEST_F(Player, HeldTakeIsMergedOnClose) {
     EXPECT_TRUE(vl::FileExists(intPath));
     ASSERT_EQ(Force(vl::PLAYER_CLOSE_SOUNDFILE, 0), 0);
     EXPECT_FALSE(vl::FileExists(intPath));
-    Bytes f = Load(path);
+    Bytes f = ReadAll(path);
     uint32_t data;
     std::memcpy(&data, &f[40], 4);
     ASSERT_GE(data, 16000u + 8192);

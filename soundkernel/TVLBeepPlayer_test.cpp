@@ -3,6 +3,7 @@
 #include "soundkernel/TVLBeepPlayer.h"
 
 #include "soundkernel/libshared/D6DLLSynchronizer.h"
+#include "soundkernel/libshared/testing/WavFixture.h"
 #include "soundkernel/uKernelState.h"
 
 #include <gtest/gtest.h>
@@ -16,22 +17,22 @@ namespace {
 using vl::TVLBeepPlayer;
 using vl::TWaveImage;
 
-uint32_t Le32(const uint8_t* p) { uint32_t v; std::memcpy(&v, p, 4); return v; }
-uint16_t Le16(const uint8_t* p) { uint16_t v; std::memcpy(&v, p, 2); return v; }
+using vl::test::Le16;
+using vl::test::Le32;
+using vl::test::Put16;
+using vl::test::Put32;
+using vl::test::PutId;
 
 // A PCM mono 16-bit 11025 Hz image of n samples (a tone), with a "LIST"
 // chunk before the data so the "data" scan has to look past it.
 std::vector<uint8_t> Wave(uint32_t samples) {
     std::vector<uint8_t> w;
     w.reserve(64 + samples * 2);
-    auto put32 = [&](uint32_t v) { for (int i = 0; i < 4; ++i) w.push_back(static_cast<uint8_t>(v >> (8 * i))); };
-    auto put16 = [&](uint16_t v) { w.push_back(static_cast<uint8_t>(v)); w.push_back(static_cast<uint8_t>(v >> 8)); };
-    auto id = [&](const char* s) { for (int i = 0; i < 4; ++i) w.push_back(static_cast<uint8_t>(s[i])); };
-    id("RIFF"); put32(0); id("WAVE");
-    id("fmt "); put32(16); put16(1); put16(1); put32(11025); put32(22050); put16(2); put16(16);
-    id("LIST"); put32(4); id("INFO");
-    id("data"); put32(samples * 2);
-    for (uint32_t i = 0; i < samples; ++i) put16(static_cast<uint16_t>(static_cast<int16_t>(8000 * std::sin(i * 0.5))));
+    PutId(w, "RIFF"); Put32(w, 0); PutId(w, "WAVE");
+    PutId(w, "fmt "); Put32(w, 16); Put16(w, 1); Put16(w, 1); Put32(w, 11025); Put32(w, 22050); Put16(w, 2); Put16(w, 16);
+    PutId(w, "LIST"); Put32(w, 4); PutId(w, "INFO");
+    PutId(w, "data"); Put32(w, samples * 2);
+    for (uint32_t i = 0; i < samples; ++i) Put16(w, static_cast<uint16_t>(static_cast<int16_t>(8000 * std::sin(i * 0.5))));
     return w;
 }
 

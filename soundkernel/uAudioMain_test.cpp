@@ -3,39 +3,27 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "soundkernel/TVLAudioPlayer.h"
 #include "soundkernel/libshared/D6DLLSynchronizer.h"
 #include "soundkernel/libshared/uVar.h"
+#include "soundkernel/libshared/testing/Pump.h"
+#include "soundkernel/libshared/testing/TestFiles.h"
+#include "soundkernel/libshared/testing/WavFixture.h"
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
+using vl::test::Bytes;
+using vl::test::Here;
+using vl::test::ReadAll;
+using vl::test::WriteAll;
 
-std::string Here(const char* name) {
-    char dir[MAX_PATH];
-    GetCurrentDirectoryA(MAX_PATH, dir);
-    return std::string(dir) + "\\" + name;
-}
-
-Bytes Load(const std::string& path) {
-    std::ifstream f(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(f), {});
-}
-
-// A PCM dictation of dataBytes at rate (mono 16 bit), data 0,1,2,...
-std::string MakePcm(const char* name, uint32_t dataBytes, int rate = 11025) {
-    std::string path = Here(name);
-    Bytes b = vl::MakeSoundHeader(1, rate);
-    for (uint32_t i = 0; i < dataBytes; ++i) b.push_back(static_cast<uint8_t>(i));
-    uint32_t riff = static_cast<uint32_t>(b.size() - 8);
-    std::memcpy(&b[4], &riff, 4);
-    std::memcpy(&b[40], &dataBytes, 4);
-    std::ofstream(path, std::ios::binary | std::ios::trunc).write(reinterpret_cast<const char*>(b.data()), b.size());
+// A PCM dictation of dataBytes (mono 16 bit, 11025 Hz), data 0,1,2,...
+std::string MakePcm(const char* name, uint32_t dataBytes) {
+    const std::string path = Here(name);
+    WriteAll(path, vl::test::PcmWave(vl::test::ByteSeries(dataBytes, [](size_t i) { return static_cast<uint8_t>(i); })));
     return path;
 }
 
@@ -219,7 +207,7 @@ TEST_F(Kernel, MarkersNameAndQueriesWithoutFile) {
     EXPECT_EQ(len, static_cast<int32_t>(path.size()));
     ASSERT_EQ(Force(vl::PLAYER_CLOSE_SOUNDFILE, 0), 0);
 
-    Bytes file = Load(path);
+    Bytes file = ReadAll(path);
     ASSERT_EQ(file.size(), 44u + 2000 + 808);
     EXPECT_EQ(std::memcmp(&file[2044], "MARKER  ", 8), 0);
     EXPECT_EQ(std::memcmp(&file[2052], raw, 8), 0);
@@ -271,19 +259,19 @@ TEST_F(Kernel, BackupFolderAndSmallBackup) {
 // Command 13 merges a take that an interrupted session left in the ".INT" file.
 TEST_F(Kernel, BackupMergesAnInterruptedInsert) {
     std::string backup = MakePcm("merge.wav", 20000);
-    Bytes before = Load(backup);
+    Bytes before = ReadAll(backup);
     Bytes take;
     int32_t at = 44 + 1000;
     take.resize(4);
     std::memcpy(take.data(), &at, 4);
     for (int i = 0; i < 8000; ++i) take.push_back(0xA5);
-    std::ofstream(Here("merge.INT"), std::ios::binary).write(reinterpret_cast<const char*>(take.data()), take.size());
+    WriteAll(Here("merge.INT"), take);
     vl::SoundFileInfo info{};
     ASSERT_EQ(Force(vl::PLAYER_SET_BACKUPFILE, backup, &info), 0);
     EXPECT_FALSE(vl::FileExists(Here("merge.INT")));
     EXPECT_DOUBLE_EQ(info.Duration, 28000.0 / 22050);
     ASSERT_EQ(Force(vl::PLAYER_CLOSE_SOUNDFILE, 0), 0);
-    Bytes after = Load(backup);
+    Bytes after = ReadAll(backup);
     ASSERT_EQ(after.size(), 44u + 28000 + 808);
     uint32_t dataSize;
     std::memcpy(&dataSize, &after[40], 4);
@@ -370,7 +358,7 @@ TEST_F(Kernel, InterruptedMergeIsFinishedOnce) {
     enum Step { SavingTail, WritingTake, CleaningUp };
     for (Step step : {SavingTail, WritingTake, CleaningUp}) {
         std::string backup = MakePcm("crashmerge.wav", data);
-        Bytes before = Load(backup);
+        Bytes before = ReadAll(backup);
         Bytes expected(before.begin(), before.begin() + 44 + at);
         expected.insert(expected.end(), take.begin(), take.end());
         expected.insert(expected.end(), before.begin() + 44 + at, before.end());
@@ -392,16 +380,13 @@ TEST_F(Kernel, InterruptedMergeIsFinishedOnce) {
         } else {
             main = expected;
         }
-        auto save = [](const std::string& path, const Bytes& b) {
-            std::ofstream(path, std::ios::binary | std::ios::trunc).write(reinterpret_cast<const char*>(b.data()), b.size());
-        };
-        save(backup, main);
-        save(Here("crashmerge.INT"), intFile);
-        save(Here("crashmerge.TMP"), tail);
+        WriteAll(backup, main);
+        WriteAll(Here("crashmerge.INT"), intFile);
+        WriteAll(Here("crashmerge.TMP"), tail);
 
         ASSERT_EQ(Force(vl::PLAYER_SET_BACKUPFILE, backup), 0) << step;
         ASSERT_EQ(Force(vl::PLAYER_CLOSE_SOUNDFILE, 0), 0);
-        Bytes after = Load(backup);
+        Bytes after = ReadAll(backup);
         ASSERT_EQ(after.size(), expected.size() + 808) << step;
         EXPECT_TRUE(std::equal(expected.begin(), expected.end(), after.begin())) << step;
         EXPECT_FALSE(vl::FileExists(Here("crashmerge.INT")));
@@ -427,12 +412,10 @@ TEST(KernelDll, PlaysToTheEndThroughTheLibrary) {
     int32_t none = 0;
     ASSERT_EQ(force(nullptr, vl::PLAYER_PLAY_SOUNDFILE, &none, &info), 0);
     int32_t state = -1;
-    const DWORD start = GetTickCount();
-    do {
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
-        vl::PumpMessages();
+    vl::test::PumpUntil([&] {
         ret(vl::AM_QUERY_STATE, &state, nullptr, nullptr, &info);
-    } while (state != vl::rsStopped && GetTickCount() - start < 30000);
+        return state == vl::rsStopped;
+    });
     EXPECT_EQ(state, vl::rsStopped);
     double pos = 0;
     ret(vl::AM_QUERY_POSITION, nullptr, &pos, nullptr, &info);

@@ -1,5 +1,7 @@
 #include "soundkernel/uDebugTap.h"
 
+#include "soundkernel/libshared/testing/TextCatcher.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -9,28 +11,8 @@ namespace {
 
 const char* const kKey = "Software\\Verolan\\Communication\\DebugSoundHandles";
 
-struct TextBox {
-    HWND wnd = nullptr;
-    std::vector<std::string> got;
-    static LRESULT CALLBACK Proc(HWND h, UINT m, WPARAM w, LPARAM l) {
-        if (m == WM_SETTEXT) {
-            auto* self = reinterpret_cast<TextBox*>(GetWindowLongPtrA(h, GWLP_USERDATA));
-            if (self) self->got.emplace_back(reinterpret_cast<const char*>(l));
-            return TRUE;
-        }
-        return DefWindowProcA(h, m, w, l);
-    }
-    explicit TextBox(const char* title) {
-        WNDCLASSA wc{};
-        wc.lpfnWndProc = Proc;
-        wc.hInstance = GetModuleHandleA(nullptr);
-        wc.lpszClassName = "VLDebugTapBox";
-        RegisterClassA(&wc);
-        wnd = CreateWindowA("VLDebugTapBox", title, WS_OVERLAPPED, 0, 0, 10, 10, nullptr, nullptr, wc.hInstance, nullptr);
-        SetWindowLongPtrA(wnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
-    }
-    ~TextBox() { DestroyWindow(wnd); }
-};
+// Hidden top-level windows with a title, as the debug window and its boxes are.
+using TextBox = vl::test::TTextCatcher;
 
 void SetHandle(HKEY key, const char* name, HWND h) {
     DWORD v = static_cast<DWORD>(reinterpret_cast<UINT_PTR>(h));
@@ -61,22 +43,22 @@ TEST(DebugTap, SendsToTheRegisteredBoxes) {
     DWORD disposition = 0;
     ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, kKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, &disposition),
               ERROR_SUCCESS);
-    SetHandle(key, "txtForceHandle", force.wnd);
-    SetHandle(key, "txtReturnHandle", ret.wnd);
+    SetHandle(key, "txtForceHandle", force.Handle());
+    SetHandle(key, "txtReturnHandle", ret.Handle());
     vl::DebugTap(vl::dkCommand, 3, 2);
-    EXPECT_TRUE(force.got.empty());
+    EXPECT_TRUE(force.Texts().empty());
     {
         TextBox debug("VLTSound-Debug-Fenster");
         vl::DebugTap(vl::dkCommand, 3, 2);
         std::string longText(5000, 'y');
         vl::DebugTap(vl::dkText, 0, 0, longText);
-        ASSERT_EQ(force.got.size(), 1u);
-        EXPECT_EQ(force.got[0], "PLAYER_PLAY_SOUNDFILE - rsPlaying");
-        ASSERT_EQ(ret.got.size(), 1u);
-        EXPECT_EQ(ret.got[0], longText);
+        ASSERT_EQ(force.Texts().size(), 1u);
+        EXPECT_EQ(force.Texts()[0], "PLAYER_PLAY_SOUNDFILE - rsPlaying");
+        ASSERT_EQ(ret.Texts().size(), 1u);
+        EXPECT_EQ(ret.Texts()[0], longText);
         RegDeleteValueA(key, "txtForceHandle");
         vl::DebugTap(vl::dkCommand, 4, 1);  // handle gone: nothing sent
-        EXPECT_EQ(force.got.size(), 1u);
+        EXPECT_EQ(force.Texts().size(), 1u);
     }
     RegCloseKey(key);
     if (disposition == REG_CREATED_NEW_KEY) RegDeleteKeyA(HKEY_CURRENT_USER, kKey);

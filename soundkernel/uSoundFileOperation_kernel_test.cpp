@@ -4,33 +4,22 @@
 #include "soundkernel/uAudioMain.h"
 #include "soundkernel/uSoundFileOperation.h"
 
+#include "soundkernel/libshared/testing/TestFiles.h"
+#include "soundkernel/libshared/testing/WavFixture.h"
+
 #include <gtest/gtest.h>
 #include <oleauto.h>
 
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 namespace {
 
-std::string Here(const char* name) {
-    char dir[MAX_PATH];
-    GetCurrentDirectoryA(MAX_PATH, dir);
-    return std::string(dir) + "\\" + name;
-}
-
-std::vector<uint8_t> ReadAll(const std::string& path) {
-    std::ifstream f(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
-}
-
-uint32_t Le32(const std::vector<uint8_t>& b, size_t at) {
-    uint32_t v;
-    std::memcpy(&v, b.data() + at, 4);
-    return v;
-}
+using vl::test::Here;
+using vl::test::Le32;
+using vl::test::ReadAll;
+using vl::test::WriteAll;
 
 int32_t Command(int32_t code, const char* text = nullptr) {
     int32_t slot = static_cast<int32_t>(reinterpret_cast<uintptr_t>(text));
@@ -49,16 +38,7 @@ double Position() {
 
 // 4 s of 16-bit mono 11025 Hz sound whose sample i holds i.
 void MakeDictation(const std::string& path) {
-    auto h = vl::MakeSoundHeader(1, 11025);
-    const uint32_t data = 88200, riff = data + 36;
-    std::memcpy(h.data() + 4, &riff, 4);
-    std::memcpy(h.data() + 40, &data, 4);
-    std::ofstream f(path, std::ios::binary | std::ios::trunc);
-    f.write(reinterpret_cast<const char*>(h.data()), static_cast<std::streamsize>(h.size()));
-    for (int i = 0; i < 44100; ++i) {
-        const int16_t s = static_cast<int16_t>(i);
-        f.write(reinterpret_cast<const char*>(&s), 2);
-    }
+    WriteAll(path, vl::test::PcmWave(vl::test::Samples16(44100, [](size_t i) { return static_cast<int16_t>(i); })));
 }
 
 int16_t SampleAt(const std::vector<uint8_t>& file, size_t index) {

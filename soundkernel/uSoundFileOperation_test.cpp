@@ -2,12 +2,14 @@
 // every sample names its own index, so each moved byte can be checked.
 #include "soundkernel/uSoundFileOperation.h"
 
+#include "soundkernel/libshared/testing/TestFiles.h"
+#include "soundkernel/libshared/testing/TextCatcher.h"
+#include "soundkernel/libshared/testing/WavFixture.h"
+
 #include <gtest/gtest.h>
 #include <oleauto.h>
 
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -15,37 +17,15 @@ namespace {
 
 using vl::TSoundFileOperation;
 using vl::TUAFStream;
-
-std::string Here(const char* name) {
-    char dir[MAX_PATH];
-    GetCurrentDirectoryA(MAX_PATH, dir);
-    return std::string(dir) + "\\" + name;
-}
-
-std::vector<uint8_t> ReadAll(const std::string& path) {
-    std::ifstream f(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
-}
-
-void WriteAll(const std::string& path, const std::vector<uint8_t>& bytes) {
-    std::ofstream f(path, std::ios::binary | std::ios::trunc);
-    f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
-
-uint32_t Le32(const std::vector<uint8_t>& b, size_t at) {
-    uint32_t v;
-    std::memcpy(&v, b.data() + at, 4);
-    return v;
-}
+using vl::test::Here;
+using vl::test::Le32;
+using vl::test::ReadAll;
+using vl::test::WriteAll;
 
 // Data bytes 2i, 2i+1 hold sample i (mod 65536).
 std::vector<uint8_t> Samples(int64_t from, int64_t to) {
-    std::vector<uint8_t> d;
-    for (int64_t i = from; i < to; ++i) {
-        d.push_back(static_cast<uint8_t>(i));
-        d.push_back(static_cast<uint8_t>(i >> 8));
-    }
-    return d;
+    return vl::test::Samples16(static_cast<size_t>(to - from),
+                               [from](size_t i) { return static_cast<int16_t>(from + static_cast<int64_t>(i)); });
 }
 
 std::vector<uint8_t> Concat(std::initializer_list<std::vector<uint8_t>> parts) {
@@ -62,15 +42,8 @@ struct Dictation : ::testing::Test {
 
     void Make(int64_t samples) {
         header = vl::MakeSoundHeader(1, 11025);
-        auto bytes = Concat({header, Samples(0, samples)});
-        PutSize(bytes, samples * 2);
-        WriteAll(path, bytes);
+        WriteAll(path, vl::test::WaveImage(header, Samples(0, samples)));
         DeleteFileA(work.clip.c_str());
-    }
-    static void PutSize(std::vector<uint8_t>& file, int64_t data) {
-        uint32_t riff = static_cast<uint32_t>(file.size() - 8), d = static_cast<uint32_t>(data);
-        std::memcpy(file.data() + 4, &riff, 4);
-        std::memcpy(file.data() + 40, &d, 4);
     }
     // The data of the file on disk, after checking its two size fields.
     std::vector<uint8_t> Data() {
@@ -176,11 +149,7 @@ TEST_F(Dictation, GsmPartsFollowWholeBlocksAndTheFactValue) {
     ASSERT_EQ(header.size(), 60u);
     std::vector<uint8_t> data(6500);
     for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<uint8_t>(i / 65);
-    auto file = Concat({header, data});
-    uint32_t riff = static_cast<uint32_t>(file.size() - 8), d = 6500;
-    std::memcpy(file.data() + 4, &riff, 4);
-    std::memcpy(file.data() + 56, &d, 4);
-    WriteAll(path, file);
+    WriteAll(path, vl::test::WaveImage(header, data));
     {
         TUAFStream s(path, TUAFStream::fmOpenReadWrite);
         ASSERT_TRUE(s.valid);
@@ -196,29 +165,6 @@ TEST_F(Dictation, GsmPartsFollowWholeBlocksAndTheFactValue) {
     EXPECT_EQ(f[60 + 195], 10);                // block 10 follows block 2
     EXPECT_EQ(ReadAll(work.clip).size(), 455u);
 }
-
-// Progress texts of the export, caught by a real window.
-struct Catcher {
-    HWND wnd = nullptr;
-    static inline std::vector<std::string> got;
-    static LRESULT CALLBACK Proc(HWND h, UINT m, WPARAM w, LPARAM l) {
-        if (m == WM_SETTEXT) {
-            got.emplace_back(reinterpret_cast<const char*>(l));
-            return TRUE;
-        }
-        return DefWindowProcA(h, m, w, l);
-    }
-    Catcher() {
-        WNDCLASSA wc{};
-        wc.lpfnWndProc = Proc;
-        wc.hInstance = GetModuleHandleA(nullptr);
-        wc.lpszClassName = "VLExportCatcher";
-        RegisterClassA(&wc);
-        wnd = CreateWindowA("VLExportCatcher", "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, wc.hInstance, nullptr);
-        got.clear();
-    }
-    ~Catcher() { DestroyWindow(wnd); }
-};
 
 std::string Progress(const std::string& path, const char* value) {
     return vl::MakeProgressText("PROGRESS ", path, value);
@@ -252,11 +198,11 @@ TEST_F(Dictation, ExportWritesEachPartAsAWaveFileWithProgress) {
     EXPECT_EQ(parts[1].target, b);
     EXPECT_DOUBLE_EQ(parts[1].startMs, 2000);
 
-    Catcher c;
+    vl::test::TTextCatcher c;  // the export's progress texts
     vl::TProgressSender sender("PROGRESS ");
     TUAFStream s(path, TUAFStream::fmOpenReadWrite);
     s.Seek(44 + 1000);
-    EXPECT_EQ(vl::ExportSoundParts(s, work, parts, c.wnd, sender), 0);
+    EXPECT_EQ(vl::ExportSoundParts(s, work, parts, c.Handle(), sender), 0);
     EXPECT_EQ(s.Position(), 44 + 1000);
 
     auto fa = ReadAll(a), fb = ReadAll(b);
@@ -270,7 +216,7 @@ TEST_F(Dictation, ExportWritesEachPartAsAWaveFileWithProgress) {
     EXPECT_EQ(Data(), Samples(0, 33075));  // the dictation is as it was
 
     std::vector<std::string> want = {Progress(path, "0"), Progress(a, "50"), Progress(b, "100"), Progress(b, "0")};
-    EXPECT_EQ(Catcher::got, want);
+    EXPECT_EQ(c.Texts(), want);
 }
 
 TEST_F(Dictation, ExportRefusesTheOpenFileAsTarget) {

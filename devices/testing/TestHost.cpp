@@ -8,56 +8,6 @@
 
 namespace vl::dev::testing {
 
-THostWindow::THostWindow() {
-    WNDCLASSA wc{};
-    wc.lpfnWndProc = Proc;
-    wc.hInstance = GetModuleHandleA(nullptr);
-    wc.lpszClassName = "VLDeviceTestHost";
-    RegisterClassA(&wc);  // a second registration fails harmlessly
-    wnd_ = CreateWindowA("VLDeviceTestHost", "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, wc.hInstance, nullptr);
-    SetWindowLongPtrA(wnd_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
-}
-
-THostWindow::~THostWindow() { DestroyWindow(wnd_); }
-
-void THostWindow::Clear() {
-    texts_.clear();
-    threads_.clear();
-}
-
-LRESULT CALLBACK THostWindow::Proc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp) {
-    if (msg == WM_SETTEXT) {
-        auto* self = reinterpret_cast<THostWindow*>(GetWindowLongPtrA(wnd, GWLP_USERDATA));
-        if (self) {
-            self->texts_.emplace_back(reinterpret_cast<const char*>(lp));
-            self->threads_.push_back(GetCurrentThreadId());
-            if (self->onText) self->onText(self->texts_.back());
-        }
-        return TRUE;
-    }
-    return DefWindowProcA(wnd, msg, wp, lp);
-}
-
-bool PumpUntil(const std::function<bool()>& done, DWORD timeoutMs) {
-    const DWORD start = GetTickCount();
-    while (!done()) {
-        if (GetTickCount() - start > timeoutMs) return done();
-        vl::CheckSynchronize();
-        MSG m;
-        while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&m);
-            DispatchMessageA(&m);
-        }
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
-    }
-    return true;
-}
-
-void PumpFor(DWORD ms) {
-    const DWORD start = GetTickCount();
-    PumpUntil([&] { return GetTickCount() - start >= ms; }, ms + 1000);
-}
-
 std::set<DWORD> ThreadsOfProcess() {
     std::set<DWORD> ids;
     HANDLE snap = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
@@ -76,6 +26,14 @@ std::set<DWORD> NewThreads(const std::set<DWORD>& before) {
     for (DWORD id : now)
         if (!before.count(id)) fresh.insert(id);
     return fresh;
+}
+
+bool ThreadGone(DWORD id) {
+    HANDLE h = OpenThread(SYNCHRONIZE, FALSE, id);
+    if (!h) return true;
+    const bool gone = WaitForSingleObject(h, 0) == WAIT_OBJECT_0;
+    CloseHandle(h);
+    return gone;
 }
 
 TTestSyncHelper::TTestSyncHelper() : helper_(std::make_unique<vl::TSyncHelper>()) {}

@@ -5,11 +5,13 @@
 
 #include <windows.h>
 
-#include <functional>
 #include <memory>
 #include <set>
 #include <string>
 #include <vector>
+
+#include "soundkernel/libshared/testing/Pump.h"
+#include "soundkernel/libshared/testing/TextCatcher.h"
 
 namespace vl {
 class TSyncHelper;
@@ -17,39 +19,20 @@ class TSyncHelper;
 
 namespace vl::dev::testing {
 
-class THostWindow {
-public:
-    THostWindow();
-    ~THostWindow();
-    THostWindow(const THostWindow&) = delete;
-    THostWindow& operator=(const THostWindow&) = delete;
+// The host window: a real window that records the library's texts and the
+// thread each arrived on.
+using THostWindow = vl::test::TTextCatcher;
 
-    HWND Handle() const { return wnd_; }
-    // Texts received with WM_SETTEXT, in order.
-    const std::vector<std::string>& Texts() const { return texts_; }
-    // The thread each text arrived on.
-    const std::vector<DWORD>& Threads() const { return threads_; }
-    void Clear();
-    // Called on each text after it was recorded (the host reacting to it).
-    std::function<void(const std::string&)> onText;
-
-private:
-    static LRESULT CALLBACK Proc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp);
-    HWND wnd_ = nullptr;
-    std::vector<std::string> texts_;
-    std::vector<DWORD> threads_;
-};
-
-// Pumps the calling thread's messages and synchronize requests until done()
-// is true or timeoutMs passed; the value of done() at the end.
-bool PumpUntil(const std::function<bool()>& done, DWORD timeoutMs = 20000);
-// Pumps for a while (lets things that should not happen show up).
-void PumpFor(DWORD ms);
+// Message pumping with a generous bound, synchronize requests included.
+using vl::test::PumpFor;
+using vl::test::PumpUntil;
 
 // Identifiers of the threads of this process.
 std::set<DWORD> ThreadsOfProcess();
 // Threads of this process that are not in before.
 std::set<DWORD> NewThreads(const std::set<DWORD>& before);
+// True once the thread has ended (or no longer exists).
+bool ThreadGone(DWORD id);
 
 // A synchronize helper bound to the test's thread, as the library's DllMain
 // makes one on the host's thread.

@@ -4,6 +4,9 @@
 // the failure paths that must leave no work file and no damaged target.
 #include "mediautil/converter/fakes/FakeCodecFormat.h"
 #include "mediautil/converter/uWavConvert.h"
+#include "soundkernel/libshared/testing/TestFiles.h"
+#include "soundkernel/libshared/testing/TextCatcher.h"
+#include "soundkernel/libshared/testing/WavFixture.h"
 
 #include <windows.h>
 
@@ -12,14 +15,18 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
+using vl::test::Bytes;
+using vl::test::Exists;
+using vl::test::Here;
+using vl::test::Le16;
+using vl::test::Le32;
+using vl::test::ReadAll;
+using vl::test::WriteAll;
 using vl::TSoundFileInfo;
 constexpr double kPi = 3.14159265358979323846;
 
@@ -28,31 +35,6 @@ using PropertyFn = int32_t(__stdcall*)(const char*, TSoundFileInfo*);
 using WriteFn = int32_t(__stdcall*)(const char*, const char*);
 using RepairFn = int32_t(__stdcall*)(const char*, int32_t);
 using CodecFn = int32_t(__stdcall*)(const char*, const char*, HWND);
-
-Bytes Read(const std::string& p) {
-    std::ifstream f(p, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(f), {});
-}
-void Write(const std::string& p, const Bytes& b) {
-    std::ofstream f(p, std::ios::binary | std::ios::trunc);
-    f.write(reinterpret_cast<const char*>(b.data()), std::streamsize(b.size()));
-}
-bool Exists(const std::string& p) { return GetFileAttributesA(p.c_str()) != INVALID_FILE_ATTRIBUTES; }
-uint32_t Le32(const Bytes& b, size_t at) { return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | (uint32_t(b[at + 3]) << 24); }
-uint16_t Le16(const Bytes& b, size_t at) { return uint16_t(b[at] | (b[at + 1] << 8)); }
-
-std::string BinFolder() {
-    char buf[MAX_PATH];
-    GetModuleFileNameA(nullptr, buf, MAX_PATH);
-    std::string p = buf;
-    return p.substr(0, p.find_last_of('\\') + 1);
-}
-
-std::string Cwd() {
-    char buf[MAX_PATH];
-    GetCurrentDirectoryA(MAX_PATH, buf);
-    return std::string(buf) + "\\";
-}
 
 // A copy of the library in a folder of its own, with or without the fakes
 // beside it under the outside libraries' names.
@@ -65,12 +47,12 @@ struct Lib {
     CodecFn vmo2wav = nullptr, amr2wav = nullptr, wav2amr = nullptr;
 
     explicit Lib(bool withCodecs) {
-        const std::string dir = Cwd() + (withCodecs ? "with" : "without");
+        const std::string dir = Here("") + (withCodecs ? "with" : "without");
         CreateDirectoryA(dir.c_str(), nullptr);
-        CopyFileA((BinFolder() + "VLWavCon.dll").c_str(), (dir + "\\VLWavCon.dll").c_str(), FALSE);
+        CopyFileA((vl::test::ExeFolder() + "VLWavCon.dll").c_str(), (dir + "\\VLWavCon.dll").c_str(), FALSE);
         if (withCodecs) {
-            CopyFileA((BinFolder() + "FakeVLSndCon.dll").c_str(), (dir + "\\VLSndCon.dll").c_str(), FALSE);
-            CopyFileA((BinFolder() + "FakeConvWav16.dll").c_str(), (dir + "\\ConvWav16.dll").c_str(), FALSE);
+            CopyFileA((vl::test::ExeFolder() + "FakeVLSndCon.dll").c_str(), (dir + "\\VLSndCon.dll").c_str(), FALSE);
+            CopyFileA((vl::test::ExeFolder() + "FakeConvWav16.dll").c_str(), (dir + "\\ConvWav16.dll").c_str(), FALSE);
         }
         h = LoadLibraryA((dir + "\\VLWavCon.dll").c_str());
         if (!h) return;
@@ -98,15 +80,7 @@ std::vector<int16_t> Tone(size_t frames, int channels, int rate) {
 }
 
 Bytes PcmWave(const std::vector<int16_t>& samples, int channels, int rate) {
-    vl::TSoundHeaderSpec spec{1, rate, 16, channels};
-    Bytes b = vl::MakeSoundHeader(spec);
-    const uint32_t data = uint32_t(samples.size() * 2);
-    auto put32 = [&b](size_t at, uint32_t v) { for (int i = 0; i < 4; ++i) b[at + i] = uint8_t(v >> (8 * i)); };
-    put32(4, 36 + data);
-    put32(40, data);
-    const auto* p = reinterpret_cast<const uint8_t*>(samples.data());
-    b.insert(b.end(), p, p + data);
-    return b;
+    return vl::test::PcmWave(vl::test::Samples16(samples), rate, channels);
 }
 
 // Data chunk of a WAVE file: start and size, by walking the chunks.
@@ -141,38 +115,7 @@ double SnrDb(const std::vector<int16_t>& ref, const std::vector<int16_t>& got) {
 }
 
 // Work files the library leaves behind.
-int StrayWorkFiles(const std::string& folder = "") {
-    WIN32_FIND_DATAA fd;
-    HANDLE h = FindFirstFileA((folder + "~vl*.tmp").c_str(), &fd);
-    if (h == INVALID_HANDLE_VALUE) return 0;
-    int n = 0;
-    do ++n; while (FindNextFileA(h, &fd));
-    FindClose(h);
-    return n;
-}
-
-// A real window that records every text sent to it.
-struct Catcher {
-    HWND wnd = nullptr;
-    static inline std::vector<std::string> got;
-    static LRESULT CALLBACK Proc(HWND h, UINT m, WPARAM w, LPARAM l) {
-        if (m == WM_SETTEXT) {
-            got.emplace_back(reinterpret_cast<const char*>(l));
-            return TRUE;
-        }
-        return DefWindowProcA(h, m, w, l);
-    }
-    Catcher() {
-        WNDCLASSA wc{};
-        wc.lpfnWndProc = Proc;
-        wc.hInstance = GetModuleHandleA(nullptr);
-        wc.lpszClassName = "VLWavConCatcher";
-        RegisterClassA(&wc);
-        wnd = CreateWindowA("VLWavConCatcher", "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, wc.hInstance, nullptr);
-        got.clear();
-    }
-    ~Catcher() { DestroyWindow(wnd); }
-};
+int StrayWorkFiles(const std::string& folder = "") { return vl::test::CountFiles(folder + "~vl*.tmp"); }
 
 class WavCon : public ::testing::Test {
 protected:
@@ -222,9 +165,9 @@ TEST(WavConHeader, BytesPerFormat) {
 }
 
 TEST_F(WavCon, PcmToGsmWritesTheKernelHeaderAndFact) {
-    Write("tone.wav", PcmWave(Tone(11025, 1, 11025), 1, 11025));
+    WriteAll("tone.wav", PcmWave(Tone(11025, 1, 11025), 1, 11025));
     ASSERT_EQ(lib_->convert("tone.wav", "tone-gsm.wav", 49, 11025, 16, nullptr), 0);
-    Bytes g = Read("tone-gsm.wav");
+    Bytes g = ReadAll("tone-gsm.wav");
     ASSERT_GE(g.size(), 60u);
     EXPECT_EQ(Le16(g, 20), 49);
     EXPECT_EQ(Le32(g, 28), 2239u);
@@ -247,14 +190,14 @@ TEST_F(WavCon, RoundTripsKeepSamplesAndSound) {
             SCOPED_TRACE(testing::Message() << "tag " << c.tag << ", " << c.channels << " ch, " << rate << " Hz");
             const size_t frames = size_t(rate) * 3 / 2 + 17;  // never a whole number of blocks
             auto tone = Tone(frames, c.channels, rate);
-            Write("rt-src.wav", PcmWave(tone, c.channels, rate));
+            WriteAll("rt-src.wav", PcmWave(tone, c.channels, rate));
             ASSERT_EQ(lib_->convert("rt-src.wav", "rt-mid.wav", c.tag, rate, c.tag == 1 ? 16 : 4, nullptr), 0);
             TSoundFileInfo mid{};
             ASSERT_EQ(lib_->property("rt-mid.wav", &mid), 0);
             EXPECT_EQ(mid.FormatTag, c.tag);
             EXPECT_EQ(mid.SampleRate, rate);
             ASSERT_EQ(lib_->convert("rt-mid.wav", "rt-back.wav", 1, rate, 16, nullptr), 0);
-            auto back = Samples(Read("rt-back.wav"));
+            auto back = Samples(ReadAll("rt-back.wav"));
             const size_t block = c.tag == 49 ? 320 : c.tag == 1 ? 1 : 2048;
             EXPECT_GE(back.size(), tone.size());
             EXPECT_LE(back.size(), tone.size() + block * c.channels);
@@ -267,9 +210,9 @@ TEST_F(WavCon, RoundTripsKeepSamplesAndSound) {
 // Rate and size changes of PCM, and compressed to compressed through PCM.
 TEST_F(WavCon, RateChangesAndChainedConversions) {
     auto tone = Tone(11025 * 2, 1, 11025);
-    Write("r11.wav", PcmWave(tone, 1, 11025));
+    WriteAll("r11.wav", PcmWave(tone, 1, 11025));
     ASSERT_EQ(lib_->convert("r11.wav", "r8.wav", 1, 8000, 16, nullptr), 0);
-    auto r8 = Samples(Read("r8.wav"));
+    auto r8 = Samples(ReadAll("r8.wav"));
     EXPECT_NEAR(double(r8.size()), 16000.0, 16.0);
 
     ASSERT_EQ(lib_->convert("r11.wav", "r22-8bit.wav", 1, 22050, 8, nullptr), 0);
@@ -295,7 +238,7 @@ TEST_F(WavCon, RateChangesAndChainedConversions) {
     EXPECT_EQ(i.FormatTag, 2);
     EXPECT_NEAR(i.Duration, 2.0, 0.1);
     ASSERT_EQ(lib_->convert("a8.wav", "p11.wav", 1, 11025, 16, nullptr), 0);
-    EXPECT_NEAR(double(Samples(Read("p11.wav")).size()), 22050.0, 600.0);
+    EXPECT_NEAR(double(Samples(ReadAll("p11.wav")).size()), 22050.0, 600.0);
     EXPECT_EQ(StrayWorkFiles(), 0);
 }
 
@@ -315,21 +258,21 @@ TEST_F(WavCon, DictationWithInstructionPartAndMarkers) {
     auto sound = Tone(5000, 1, 11025);
     const Bytes part = PcmWave(Tone(700, 1, 11025), 1, 11025);
     Bytes d = Dictation(sound, part);
-    Write("dict.wav", d);
+    WriteAll("dict.wav", d);
 
     // The conversion reads only the sound data.
     ASSERT_EQ(lib_->convert("dict.wav", "dict-8k.wav", 1, 11025, 8, nullptr), 0);
-    EXPECT_EQ(Read("dict-8k.wav").size(), 44 + sound.size());
-    EXPECT_EQ(Read("dict.wav"), d);  // the source is only read
+    EXPECT_EQ(ReadAll("dict-8k.wav").size(), 44 + sound.size());
+    EXPECT_EQ(ReadAll("dict.wav"), d);  // the source is only read
 
     // Sizes broken as after a crash: data and RIFF size claim the whole file.
     Bytes broken = d;
     auto put32 = [&broken](size_t at, uint32_t v) { for (int i = 0; i < 4; ++i) broken[at + i] = uint8_t(v >> (8 * i)); };
     put32(4, 0);
     put32(40, 0);
-    Write("broken.wav", broken);
+    WriteAll("broken.wav", broken);
     ASSERT_EQ(lib_->repair("broken.wav", 0), 0);
-    Bytes fixed = Read("broken.wav");
+    Bytes fixed = ReadAll("broken.wav");
     ASSERT_EQ(fixed.size(), d.size());
     EXPECT_EQ(Le32(fixed, 40), sound.size() * 2);
     EXPECT_EQ(Le32(fixed, 4), 36 + sound.size() * 2);
@@ -337,18 +280,18 @@ TEST_F(WavCon, DictationWithInstructionPartAndMarkers) {
 
     // Markers without an instruction part, and a plain file.
     Bytes noPart = Dictation(sound, {});
-    Write("nopart.wav", noPart);
+    WriteAll("nopart.wav", noPart);
     ASSERT_EQ(lib_->repair("nopart.wav", 0), 0);
-    EXPECT_EQ(Le32(Read("nopart.wav"), 40), sound.size() * 2);
+    EXPECT_EQ(Le32(ReadAll("nopart.wav"), 40), sound.size() * 2);
     Bytes plain = PcmWave(sound, 1, 11025);
     plain[40] = plain[41] = 0;
-    Write("plain.wav", plain);
+    WriteAll("plain.wav", plain);
     ASSERT_EQ(lib_->repair("plain.wav", 0), 0);
-    EXPECT_EQ(Le32(Read("plain.wav"), 40), sound.size() * 2);
+    EXPECT_EQ(Le32(ReadAll("plain.wav"), 40), sound.size() * 2);
 
     // Only PCM is repaired; a GSM file stays as it was.
     ASSERT_EQ(lib_->convert("dict.wav", "dict-gsm.wav", 49, 11025, 0, nullptr), 0);
-    Bytes gsm = Read("dict-gsm.wav");
+    Bytes gsm = ReadAll("dict-gsm.wav");
 
     // A GSM dictation as the kernel records it, with its additions, in a
     // read-only file: decoding reads the sound data only.
@@ -357,22 +300,22 @@ TEST_F(WavCon, DictationWithInstructionPartAndMarkers) {
     Bytes markers(808, 0);
     std::memcpy(markers.data(), "MARKER  ", 8);
     gsmDict.insert(gsmDict.end(), markers.begin(), markers.end());
-    Write("gsm-dict.wav", gsmDict);
+    WriteAll("gsm-dict.wav", gsmDict);
     SetFileAttributesA("gsm-dict.wav", FILE_ATTRIBUTE_READONLY);
     ASSERT_EQ(lib_->convert("gsm-dict.wav", "gsm-dict-pcm.wav", 1, 11025, 16, nullptr), 0);
     ASSERT_EQ(lib_->convert("dict-gsm.wav", "gsm-pcm.wav", 1, 11025, 16, nullptr), 0);
-    EXPECT_EQ(Read("gsm-dict-pcm.wav"), Read("gsm-pcm.wav"));
+    EXPECT_EQ(ReadAll("gsm-dict-pcm.wav"), ReadAll("gsm-pcm.wav"));
     SetFileAttributesA("gsm-dict.wav", FILE_ATTRIBUTE_NORMAL);
-    EXPECT_EQ(Read("gsm-dict.wav"), gsmDict);
+    EXPECT_EQ(ReadAll("gsm-dict.wav"), gsmDict);
     EXPECT_EQ(lib_->repair("dict-gsm.wav", 0), 23);
-    EXPECT_EQ(Read("dict-gsm.wav"), gsm);
+    EXPECT_EQ(ReadAll("dict-gsm.wav"), gsm);
     EXPECT_EQ(lib_->repair("missing.wav", 0), 18);
-    Write("short.wav", Bytes(20, 1));
+    WriteAll("short.wav", Bytes(20, 1));
     EXPECT_EQ(lib_->repair("short.wav", 0), 17);
 }
 
 TEST_F(WavCon, GetSoundPropertyFillsTheKernelRecord) {
-    Write("prop.wav", PcmWave(Tone(22050, 2, 22050), 2, 22050));
+    WriteAll("prop.wav", PcmWave(Tone(22050, 2, 22050), 2, 22050));
     TSoundFileInfo i{};
     ASSERT_EQ(lib_->property("prop.wav", &i), 0);
     EXPECT_EQ(i.BlockCount, 22050);
@@ -384,29 +327,29 @@ TEST_F(WavCon, GetSoundPropertyFillsTheKernelRecord) {
     EXPECT_EQ(i.FormatTag, 1);
     EXPECT_EQ(i.BlockAlign, 4);
     EXPECT_EQ(lib_->property("missing.wav", &i), 18);
-    Write("text.wav", Bytes(100, 'x'));
+    WriteAll("text.wav", Bytes(100, 'x'));
     EXPECT_EQ(lib_->property("text.wav", &i), 17);
 }
 
 // Percent texts rise, each distinct text arrives once, and the conversion
 // ends with "-1" for its source.
 TEST_F(WavCon, ProgressTextsInOrderWithoutRepeats) {
-    Catcher c;
-    ASSERT_NE(c.wnd, nullptr);
-    Write("prog.wav", PcmWave(Tone(11025 * 30, 1, 11025), 1, 11025));
+    vl::test::TTextCatcher c;
+    ASSERT_NE(c.Handle(), nullptr);
+    WriteAll("prog.wav", PcmWave(Tone(11025 * 30, 1, 11025), 1, 11025));
     const std::string src = "prog.wav";
-    ASSERT_EQ(lib_->convert(src.c_str(), "prog-8.wav", 1, 11025, 8, c.wnd), 0);
+    ASSERT_EQ(lib_->convert(src.c_str(), "prog-8.wav", 1, 11025, 8, c.Handle()), 0);
     const std::string prefix = std::string("PROGRESS \x01") + src + "\x01";
-    ASSERT_GE(Catcher::got.size(), 3u);
+    ASSERT_GE(c.Texts().size(), 3u);
     int last = -1;
-    for (size_t k = 0; k < Catcher::got.size(); ++k) {
-        const std::string& t = Catcher::got[k];
+    for (size_t k = 0; k < c.Texts().size(); ++k) {
+        const std::string& t = c.Texts()[k];
         ASSERT_EQ(t.compare(0, prefix.size(), prefix), 0) << t;
         if (k > 0) {
-            EXPECT_NE(t, Catcher::got[k - 1]);
+            EXPECT_NE(t, c.Texts()[k - 1]);
         }
         int v = std::stoi(t.substr(prefix.size()));
-        if (k + 1 == Catcher::got.size()) {
+        if (k + 1 == c.Texts().size()) {
             EXPECT_EQ(v, -1);
         } else {
             EXPECT_GT(v, last);
@@ -415,21 +358,21 @@ TEST_F(WavCon, ProgressTextsInOrderWithoutRepeats) {
         }
     }
     // The same conversion again starts afresh but never repeats the last text.
-    const size_t before = Catcher::got.size();
-    ASSERT_EQ(lib_->convert(src.c_str(), "prog-8.wav", 1, 11025, 8, c.wnd), 0);
-    EXPECT_NE(Catcher::got[before], Catcher::got[before - 1]);
+    const size_t before = c.Texts().size();
+    ASSERT_EQ(lib_->convert(src.c_str(), "prog-8.wav", 1, 11025, 8, c.Handle()), 0);
+    EXPECT_NE(c.Texts()[before], c.Texts()[before - 1]);
 }
 
 // Every refused or failed call leaves an existing target as it was, never
 // touches the source, and leaves no work file behind.
 TEST_F(WavCon, FailuresKeepTargetsAndRemoveWorkFiles) {
     const Bytes precious(333, 0x5C);
-    Write("stereo.wav", PcmWave(Tone(4000, 2, 11025), 2, 11025));
-    Write("mono.wav", PcmWave(Tone(4000, 1, 11025), 1, 11025));
-    Write("empty.wav", PcmWave({}, 1, 11025));
-    Write("junk.wav", Bytes(200, 'j'));
-    Write("bad.amr", Bytes(50, 'a'));
-    const std::string fullMono = Cwd() + "MONO.WAV";
+    WriteAll("stereo.wav", PcmWave(Tone(4000, 2, 11025), 2, 11025));
+    WriteAll("mono.wav", PcmWave(Tone(4000, 1, 11025), 1, 11025));
+    WriteAll("empty.wav", PcmWave({}, 1, 11025));
+    WriteAll("junk.wav", Bytes(200, 'j'));
+    WriteAll("bad.amr", Bytes(50, 'a'));
+    const std::string fullMono = Here("MONO.WAV");
 
     struct Case { const char* what; int32_t expected; std::function<int32_t()> call; std::string target; };
     const std::vector<Case> cases = {
@@ -447,19 +390,19 @@ TEST_F(WavCon, FailuresKeepTargetsAndRemoveWorkFiles) {
         {"WAV2AMR onto itself", 19, [] { return lib_->wav2amr("mono.wav", "mono.wav", nullptr); }, "mono.wav"},
         {"missing target folder", 19, [] { return lib_->convert("mono.wav", "nope\\t.wav", 1, 8000, 16, nullptr); }, ""},
     };
-    const Bytes mono = Read("mono.wav");
+    const Bytes mono = ReadAll("mono.wav");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const bool self = c.target == fullMono || c.target == "bad.amr" || c.target == "mono.wav";
-        if (!c.target.empty() && !self) Write(c.target, precious);
-        const Bytes before = c.target.empty() ? Bytes() : Read(c.target);
+        if (!c.target.empty() && !self) WriteAll(c.target, precious);
+        const Bytes before = c.target.empty() ? Bytes() : ReadAll(c.target);
         EXPECT_EQ(c.call(), c.expected);
         if (!c.target.empty()) {
-            EXPECT_EQ(Read(c.target), before);
+            EXPECT_EQ(ReadAll(c.target), before);
         }
         EXPECT_EQ(StrayWorkFiles(), 0);
     }
-    EXPECT_EQ(Read("mono.wav"), mono);
+    EXPECT_EQ(ReadAll("mono.wav"), mono);
 }
 
 TEST_F(WavCon, AmrAndVmoThroughTheCodecLibrary) {
@@ -468,10 +411,10 @@ TEST_F(WavCon, AmrAndVmoThroughTheCodecLibrary) {
     Bytes amr(kFakeAmrMagic, kFakeAmrMagic + kFakeMagicBytes);
     const auto* p = reinterpret_cast<const uint8_t*>(pcm8k.data());
     amr.insert(amr.end(), p, p + pcm8k.size() * 2);
-    Write("in.amr", amr);
+    WriteAll("in.amr", amr);
     Bytes vmo = amr;
     std::memcpy(vmo.data(), kFakeVmoMagic, kFakeMagicBytes);
-    Write("in.vmo", vmo);
+    WriteAll("in.vmo", vmo);
 
     for (const char* src : {"in.amr", "in.vmo"}) {
         SCOPED_TRACE(src);
@@ -486,27 +429,27 @@ TEST_F(WavCon, AmrAndVmoThroughTheCodecLibrary) {
     }
 
     // WAVE to AMR: the codec gets PCM 8000 Hz 16 bit.
-    Write("talk.wav", PcmWave(Tone(22050, 1, 22050), 1, 22050));
+    WriteAll("talk.wav", PcmWave(Tone(22050, 1, 22050), 1, 22050));
     ASSERT_EQ(lib_->wav2amr("talk.wav", "talk.amr", nullptr), 0);
-    Bytes out = Read("talk.amr");
+    Bytes out = ReadAll("talk.amr");
     ASSERT_GT(out.size(), size_t(kFakeMagicBytes));
     EXPECT_EQ(std::memcmp(out.data(), kFakeAmrMagic, kFakeMagicBytes), 0);
     EXPECT_NEAR(double(out.size() - kFakeMagicBytes) / 2, 8000.0, 16.0);
     // PCM 8000 Hz 16 bit goes to the codec as it is.
-    Write("talk8.wav", PcmWave(pcm8k, 1, 8000));
+    WriteAll("talk8.wav", PcmWave(pcm8k, 1, 8000));
     ASSERT_EQ(lib_->wav2amr("talk8.wav", "talk8.amr", nullptr), 0);
-    EXPECT_EQ(Read("talk8.amr"), amr);
+    EXPECT_EQ(ReadAll("talk8.amr"), amr);
 
     EXPECT_EQ(lib_->writeFile("written.txt", "hello"), 0);
-    EXPECT_EQ(Read("written.txt"), (Bytes{'h', 'e', 'l', 'l', 'o'}));
+    EXPECT_EQ(ReadAll("written.txt"), (Bytes{'h', 'e', 'l', 'l', 'o'}));
     EXPECT_EQ(lib_->writeFile("", "x"), 3);
     EXPECT_EQ(StrayWorkFiles(), 0);
 }
 
 // Without the outside libraries the library still loads; what needs them fails.
 TEST(WavConAlone, WithoutCodecLibraries) {
-    Write("alone.amr", Bytes(kFakeAmrMagic, kFakeAmrMagic + kFakeMagicBytes));
-    Write("alone.wav", PcmWave(Tone(8000, 1, 8000), 1, 8000));
+    WriteAll("alone.amr", Bytes(kFakeAmrMagic, kFakeAmrMagic + kFakeMagicBytes));
+    WriteAll("alone.wav", PcmWave(Tone(8000, 1, 8000), 1, 8000));
     Lib lib(false);
     ASSERT_TRUE(lib.Ok());
     EXPECT_EQ(lib.writeFile("x.txt", "x"), 1);

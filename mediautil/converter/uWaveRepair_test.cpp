@@ -1,6 +1,7 @@
 // Where the sound data ends, over bytes: before an instruction part and
 // before the marker block, and nowhere else.
 #include "mediautil/converter/uWaveRepair.h"
+#include "soundkernel/libshared/testing/WavFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -11,18 +12,15 @@
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
-
-void Append(Bytes& b, const std::string& s) { b.insert(b.end(), s.begin(), s.end()); }
-void Append32(Bytes& b, uint32_t v) {
-    for (int i = 0; i < 4; ++i) b.push_back(uint8_t(v >> (8 * i)));
-}
+using vl::test::Bytes;
+using vl::test::Put32;
+using vl::test::PutId;
 
 Bytes Part(uint32_t inner) {
     Bytes p;
-    Append(p, "RIFF");
-    Append32(p, 4 + inner);
-    Append(p, "WAVE");
+    PutId(p, "RIFF");
+    Put32(p, 4 + inner);
+    PutId(p, "WAVE");
     p.resize(p.size() + inner, 0x11);
     return p;
 }
@@ -49,9 +47,9 @@ TEST(SoundDataEnd, StopsBeforeAdditionsOnly) {
     sound.resize(44 + 70000, 0x22);  // longer than one scan piece
     // Sound bytes that happen to spell a RIFF header whose size does not fit.
     Bytes decoy;
-    Append(decoy, "RIFF");
-    Append32(decoy, 12);
-    Append(decoy, "WAVE");
+    PutId(decoy, "RIFF");
+    Put32(decoy, 12);
+    PutId(decoy, "WAVE");
     std::copy(decoy.begin(), decoy.end(), sound.begin() + 44 + 66000);
 
     struct Case { const char* what; bool part, markers; };

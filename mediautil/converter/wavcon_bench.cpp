@@ -3,6 +3,8 @@
 // Usage: wavcon_bench <source.wav> <target.wav> <format tag> <rate> <bits> [runs]
 #include <windows.h>
 
+#include "soundkernel/libshared/testing/BenchClock.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstdint>
@@ -18,14 +20,6 @@ struct SoundFileInfo {
 
 using ConvertWAVFn = int32_t(__stdcall*)(const char*, const char*, int32_t, int32_t, int32_t, HWND);
 using PropertyFn = int32_t(__stdcall*)(const char*, SoundFileInfo*);
-
-static double Seconds() {
-    static LARGE_INTEGER f{};
-    if (!f.QuadPart) QueryPerformanceFrequency(&f);
-    LARGE_INTEGER t;
-    QueryPerformanceCounter(&t);
-    return double(t.QuadPart) / double(f.QuadPart);
-}
 
 int main(int argc, char** argv) {
     if (argc < 6) {
@@ -48,9 +42,9 @@ int main(int argc, char** argv) {
     }
     double best = 1e30;
     for (int i = 0; i < runs; ++i) {
-        double t0 = Seconds();
+        double t0 = vl::test::Now();
         int32_t r = convert(argv[1], argv[2], tag, rate, bits, nullptr);
-        double t = Seconds() - t0;
+        double t = vl::test::Now() - t0;
         if (r != 0) {
             std::fprintf(stderr, "ConvertWAV failed with %d\n", r);
             return 1;

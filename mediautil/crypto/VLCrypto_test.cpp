@@ -2,20 +2,22 @@
 // failure paths that must leave an existing target as it was.
 #include "mediautil/crypto/BexFile.h"
 #include "mediautil/crypto/Blowunit.h"
+#include "soundkernel/libshared/testing/TestFiles.h"
 
 #include <windows.h>
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
+using vl::test::Bytes;
+using vl::test::Exists;
+using vl::test::ReadAll;
+using vl::test::WriteAll;
 using IsFn = BYTE(__stdcall*)(const char*);
 using CryptFn = BYTE(__stdcall*)(const char*, const char*, const char*);
 
@@ -30,18 +32,6 @@ Lib& L() {
     static Lib lib;
     return lib;
 }
-
-Bytes Read(const std::string& p) {
-    std::ifstream f(p, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(f), {});
-}
-
-void Write(const std::string& p, const Bytes& b) {
-    std::ofstream f(p, std::ios::binary | std::ios::trunc);
-    f.write(reinterpret_cast<const char*>(b.data()), std::streamsize(b.size()));
-}
-
-bool Exists(const std::string& p) { return GetFileAttributesA(p.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
 Bytes Random(size_t n, unsigned seed) {
     std::mt19937 rng(seed);
@@ -69,15 +59,7 @@ Bytes ExpectedPayload(Bytes data, const std::string& key) {
 }
 
 // Work files a call leaves behind ("~vl*.tmp" in the current folder).
-int StrayWorkFiles() {
-    WIN32_FIND_DATAA fd;
-    HANDLE h = FindFirstFileA("~vl*.tmp", &fd);
-    if (h == INVALID_HANDLE_VALUE) return 0;
-    int n = 0;
-    do ++n; while (FindNextFileA(h, &fd));
-    FindClose(h);
-    return n;
-}
+int StrayWorkFiles() { return vl::test::CountFiles("~vl*.tmp"); }
 
 const std::string kKey = "Sommerzeit-Diktat";
 
@@ -93,9 +75,9 @@ TEST_F(Crypto, SizesHeadersAndRoundTrips) {
     for (size_t n : {0u, 1u, 7u, 8u, 13u, 4095u, 4096u, 4097u, 8200u, (1u << 20) + 13u}) {
         SCOPED_TRACE(n);
         Bytes plain = Random(n, unsigned(n) + 1);
-        Write("plain.bin", plain);
+        WriteAll("plain.bin", plain);
         ASSERT_EQ(L().enc("plain.bin", "plain.bex", kKey.c_str()), 1);
-        Bytes bex = Read("plain.bex");
+        Bytes bex = ReadAll("plain.bex");
         ASSERT_EQ(bex.size(), vl::bex::EncryptedSize(n));
         EXPECT_EQ(Bytes(bex.begin(), bex.begin() + 3), (Bytes{'B', 'E', 'X'}));
         EXPECT_EQ(bex[3], 8 - n % 8);
@@ -103,7 +85,7 @@ TEST_F(Crypto, SizesHeadersAndRoundTrips) {
         EXPECT_EQ(L().isEnc("plain.bex"), 1);
         EXPECT_EQ(L().isEnc("plain.bin"), 0);
         ASSERT_EQ(L().dec("plain.bex", "back.bin", kKey.c_str()), 1);
-        EXPECT_EQ(Read("back.bin"), plain);
+        EXPECT_EQ(ReadAll("back.bin"), plain);
     }
     EXPECT_EQ(vl::bex::EncryptedSize(13), 4u + 16u);
     EXPECT_EQ(vl::bex::EncryptedSize(4096), 4u + 4104u);
@@ -112,17 +94,17 @@ TEST_F(Crypto, SizesHeadersAndRoundTrips) {
 
 TEST_F(Crypto, WrongKeyDecryptsToGarbageOfTheRightLength) {
     Bytes plain = Random(100, 7);
-    Write("w.bin", plain);
+    WriteAll("w.bin", plain);
     ASSERT_EQ(L().enc("w.bin", "w.bex", kKey.c_str()), 1);
     ASSERT_EQ(L().dec("w.bex", "w.out", "another-key-entirely"), 1);
-    Bytes out = Read("w.out");
+    Bytes out = ReadAll("w.out");
     EXPECT_EQ(out.size(), plain.size());
     EXPECT_NE(out, plain);
 }
 
 TEST_F(Crypto, IsFileEncryptOnShortAndMissingFiles) {
-    Write("two.bin", {'B', 'E'});
-    Write("three.bin", {'B', 'E', 'X'});
+    WriteAll("two.bin", {'B', 'E'});
+    WriteAll("three.bin", {'B', 'E', 'X'});
     EXPECT_EQ(L().isEnc("two.bin"), 0);
     EXPECT_EQ(L().isEnc("three.bin"), 1);
     EXPECT_EQ(L().isEnc("no-such-file.bex"), 0);
@@ -133,24 +115,24 @@ TEST_F(Crypto, IsFileEncryptOnShortAndMissingFiles) {
 TEST_F(Crypto, ShortAndLongKeys) {
     const Bytes precious = {'k', 'e', 'e', 'p'};
     Bytes plain = Random(50, 3);
-    Write("k.bin", plain);
+    WriteAll("k.bin", plain);
     for (const std::string& bad : {std::string("1234567"), std::string(66, 'x')}) {
         DeleteFileA("k.bex");
         EXPECT_EQ(L().enc("k.bin", "k.bex", bad.c_str()), 0);
         EXPECT_FALSE(Exists("k.bex"));
-        Write("k.old", precious);
+        WriteAll("k.old", precious);
         EXPECT_EQ(L().enc("k.bin", "k.old", bad.c_str()), 0);
-        EXPECT_EQ(Read("k.old"), precious);
+        EXPECT_EQ(ReadAll("k.old"), precious);
     }
     // A file enciphered without a key, as the old rule made them.
     Bytes bex = {'B', 'E', 'X', uint8_t(vl::bex::PadCount(plain.size()))};
     Bytes payload = ExpectedPayload(plain, "");
     bex.insert(bex.end(), payload.begin(), payload.end());
-    Write("unkeyed.bex", bex);
+    WriteAll("unkeyed.bex", bex);
     for (const std::string& bad : {std::string("1234567"), std::string(66, 'x')}) {
         DeleteFileA("k.out");
         ASSERT_EQ(L().dec("unkeyed.bex", "k.out", bad.c_str()), 1);
-        EXPECT_EQ(Read("k.out"), plain);
+        EXPECT_EQ(ReadAll("k.out"), plain);
     }
     EXPECT_EQ(L().enc("k.bin", "k.bex", std::string(65, 'x').c_str()), 1);
     EXPECT_EQ(L().enc("k.bin", "k.bex", "12345678"), 1);
@@ -160,15 +142,15 @@ TEST_F(Crypto, ShortAndLongKeys) {
 TEST_F(Crypto, FailuresLeaveTheTargetUntouched) {
     const Bytes precious = Random(300, 99);
     Bytes plain = Random(40, 5);
-    Write("src.bin", plain);
+    WriteAll("src.bin", plain);
     ASSERT_EQ(L().enc("src.bin", "good.bex", kKey.c_str()), 1);
-    Bytes good = Read("good.bex");
+    Bytes good = ReadAll("good.bex");
     Bytes pad0 = good, pad9 = good;
     pad0[3] = 0;
     pad9[3] = 9;
-    Write("pad0.bex", pad0);
-    Write("pad9.bex", pad9);
-    Write("plain.wav", Random(64, 11));
+    WriteAll("pad0.bex", pad0);
+    WriteAll("pad9.bex", pad9);
+    WriteAll("plain.wav", Random(64, 11));
 
     char cwd[MAX_PATH];
     GetCurrentDirectoryA(MAX_PATH, cwd);
@@ -188,13 +170,13 @@ TEST_F(Crypto, FailuresLeaveTheTargetUntouched) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const bool self = c.dst != "target.dat";
-        Write(c.dst, self ? Read(c.src) : precious);
-        const Bytes before = Read(c.dst);
+        WriteAll(c.dst, self ? ReadAll(c.src) : precious);
+        const Bytes before = ReadAll(c.dst);
         EXPECT_EQ(c.fn(c.src.c_str(), c.dst.c_str(), kKey.c_str()), 0);
-        EXPECT_EQ(Read(c.dst), before);
+        EXPECT_EQ(ReadAll(c.dst), before);
     }
-    EXPECT_EQ(Read("src.bin"), plain);
-    EXPECT_EQ(Read("good.bex"), good);
+    EXPECT_EQ(ReadAll("src.bin"), plain);
+    EXPECT_EQ(ReadAll("good.bex"), good);
     EXPECT_EQ(L().enc("src.bin", "no-such-folder\\x.bex", kKey.c_str()), 0);
     EXPECT_EQ(StrayWorkFiles(), 0);
 }
@@ -215,19 +197,19 @@ struct SavedDefaultKey {
 TEST_F(Crypto, EmptyKeyUsesTheDefaultKeySetting) {
     SavedDefaultKey saved;
     Bytes plain = Random(33, 21);
-    Write("d.bin", plain);
+    WriteAll("d.bin", plain);
     WritePrivateProfileStringA("VLCrypto", "DefaultKey", nullptr, "verolan.ini");
     ASSERT_EQ(L().enc("d.bin", "builtin.bex", ""), 1);
     ASSERT_EQ(L().dec("builtin.bex", "d.out", ""), 1);
-    EXPECT_EQ(Read("d.out"), plain);
-    const Bytes builtin = Read("builtin.bex");
+    EXPECT_EQ(ReadAll("d.out"), plain);
+    const Bytes builtin = ReadAll("builtin.bex");
     EXPECT_NE(Bytes(builtin.begin() + 4, builtin.end()), ExpectedPayload(plain, ""));
 
     ASSERT_TRUE(WritePrivateProfileStringA("VLCrypto", "DefaultKey", "Praxis-Schluessel-7", "verolan.ini"));
     ASSERT_EQ(L().enc("d.bin", "setting.bex", ""), 1);
     ASSERT_EQ(L().enc("d.bin", "explicit.bex", "Praxis-Schluessel-7"), 1);
-    EXPECT_EQ(Read("setting.bex"), Read("explicit.bex"));
-    EXPECT_NE(Read("setting.bex"), Read("builtin.bex"));
+    EXPECT_EQ(ReadAll("setting.bex"), ReadAll("explicit.bex"));
+    EXPECT_NE(ReadAll("setting.bex"), ReadAll("builtin.bex"));
 }
 
 }  // namespace

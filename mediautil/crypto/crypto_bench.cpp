@@ -3,6 +3,8 @@
 // Usage: crypto_bench <plain file> <bex file> <key> [runs]
 #include <windows.h>
 
+#include "soundkernel/libshared/testing/BenchClock.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -12,14 +14,6 @@
 #undef DecryptFile
 
 using CryptFn = BYTE(__stdcall*)(const char*, const char*, const char*);
-
-static double Seconds() {
-    static LARGE_INTEGER f{};
-    if (!f.QuadPart) QueryPerformanceFrequency(&f);
-    LARGE_INTEGER t;
-    QueryPerformanceCounter(&t);
-    return double(t.QuadPart) / double(f.QuadPart);
-}
 
 int main(int argc, char** argv) {
     if (argc < 4) {
@@ -43,11 +37,11 @@ int main(int argc, char** argv) {
     std::string back = std::string(argv[2]) + ".back";
     double bestEnc = 1e30, bestDec = 1e30;
     for (int i = 0; i < runs; ++i) {
-        double t0 = Seconds();
+        double t0 = vl::test::Now();
         if (enc(argv[1], argv[2], argv[3]) != 1) { std::fprintf(stderr, "EncryptFile failed\n"); return 1; }
-        double t1 = Seconds();
+        double t1 = vl::test::Now();
         if (dec(argv[2], back.c_str(), argv[3]) != 1) { std::fprintf(stderr, "DecryptFile failed\n"); return 1; }
-        double t2 = Seconds();
+        double t2 = vl::test::Now();
         if (t1 - t0 < bestEnc) bestEnc = t1 - t0;
         if (t2 - t1 < bestDec) bestDec = t2 - t1;
     }

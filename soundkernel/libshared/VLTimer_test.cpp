@@ -6,25 +6,12 @@
 #include <stdexcept>
 
 #include "soundkernel/libshared/D6DLLSynchronizer.h"
+#include "soundkernel/libshared/testing/Pump.h"
 
 namespace vl {
 namespace {
 
-// Pumps the calling thread's messages until pred holds or about limitMs passed.
-template <class Pred>
-bool PumpUntil(Pred pred, DWORD limitMs = 20000) {
-    const DWORD start = GetTickCount();
-    while (!pred()) {
-        if (GetTickCount() - start > limitMs) return false;
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
-        MSG msg;
-        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&msg);
-            DispatchMessageA(&msg);
-        }
-    }
-    return true;
-}
+using test::PumpUntil;
 
 // KillTimer succeeds only for a window timer that exists.
 bool HasWindowTimer(const TTimer& t) { return KillTimer(t.Window(), TTimer::kTimerId) != 0; }

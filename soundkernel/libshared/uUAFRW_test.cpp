@@ -1,53 +1,29 @@
 #include "soundkernel/libshared/uUAFRW.h"
 #include "soundkernel/libshared/uVar.h"
 
+#include "soundkernel/libshared/testing/TestFiles.h"
+#include "soundkernel/libshared/testing/WavFixture.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
+using vl::test::Bytes;
+using vl::test::Here;
+using vl::test::Le32;
+using vl::test::Put32;
+using vl::test::PutId;
+using vl::test::ReadAll;
+using vl::test::WriteAll;
 
-std::string Here(const char* name) {
-    char dir[MAX_PATH];
-    GetCurrentDirectoryA(MAX_PATH, dir);
-    return std::string(dir) + "\\" + name;
-}
-
-Bytes Load(const std::string& path) {
-    std::ifstream f(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(f), {});
-}
-
-void Save(const std::string& path, const Bytes& b) {
-    std::ofstream f(path, std::ios::binary | std::ios::trunc);
-    f.write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
-}
-
-void Put32(Bytes& b, uint32_t v) {
-    for (int i = 0; i < 4; ++i) b.push_back(static_cast<uint8_t>(v >> (8 * i)));
-}
-void PutId(Bytes& b, const char* id) {
-    for (int i = 0; i < 4; ++i) b.push_back(static_cast<uint8_t>(id[i]));
-}
-uint32_t Get32(const Bytes& b, size_t at) {
-    return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | (uint32_t(b[at + 3]) << 24);
-}
-
-// A PCM mono 16-bit file: the fresh header plus data bytes 0,1,2,...
+// A PCM mono 16-bit file: the fresh header plus data bytes 3, 10, 17, ...
 Bytes PcmFile(uint32_t dataBytes, int rate = 11025) {
-    Bytes b = vl::MakeSoundHeader(1, rate);
-    for (uint32_t i = 0; i < dataBytes; ++i) b.push_back(static_cast<uint8_t>(i * 7 + 3));
-    uint32_t riff = static_cast<uint32_t>(b.size() - 8);
-    std::memcpy(&b[4], &riff, 4);
-    std::memcpy(&b[40], &dataBytes, 4);
-    return b;
+    return vl::test::PcmWave(vl::test::ByteSeries(dataBytes, [](size_t i) { return static_cast<uint8_t>(i * 7 + 3); }), rate);
 }
 
 Bytes MarkerBlock() {
@@ -75,7 +51,7 @@ struct FakeHost : vl::IUAFHost {
 TEST(UAFStream, PcmHeaderFieldsAndZeroMarkersAddedOnClose) {
     std::string path = Here("plain.wav");
     Bytes file = PcmFile(20000);
-    Save(path, file);
+    WriteAll(path, file);
     FakeHost host;
     {
         vl::TUAFStream s(path, vl::TFileStream::fmOpenReadWrite, &host);
@@ -96,7 +72,7 @@ TEST(UAFStream, PcmHeaderFieldsAndZeroMarkersAddedOnClose) {
         s.CloseWriteBack();
     }
     EXPECT_EQ(host.freed, 1);
-    Bytes after = Load(path);
+    Bytes after = ReadAll(path);
     ASSERT_EQ(after.size(), file.size() + 808);
     EXPECT_TRUE(std::equal(file.begin(), file.end(), after.begin()));
     EXPECT_EQ(std::memcmp(&after[file.size()], "MARKER  ", 8), 0);
@@ -112,7 +88,7 @@ TEST(UAFStream, InstructionPartAndMarkersSurviveOpenAndClose) {
     Bytes file = sound;
     file.insert(file.end(), part.begin(), part.end());
     file.insert(file.end(), markers.begin(), markers.end());
-    Save(path, file);
+    WriteAll(path, file);
     DeleteFileA(Here("withpart.VFG").c_str());
 
     FakeHost host;
@@ -121,12 +97,12 @@ TEST(UAFStream, InstructionPartAndMarkersSurviveOpenAndClose) {
         ASSERT_TRUE(s.valid);
         EXPECT_EQ(s.dataSize, 20000);
         EXPECT_EQ(s.instructionPath, Here("withpart.VFG"));
-        EXPECT_EQ(Load(s.instructionPath), part);
+        EXPECT_EQ(ReadAll(s.instructionPath), part);
         EXPECT_EQ(vl::FileSizeOf(path), int64_t(sound.size()));  // cut to D + S
         EXPECT_EQ(std::memcmp(host.table, markers.data() + 8, 800), 0);
         s.CloseWriteBack();
     }
-    EXPECT_EQ(Load(path), file);
+    EXPECT_EQ(ReadAll(path), file);
     EXPECT_FALSE(vl::FileExists(Here("withpart.VFG")));
 }
 
@@ -134,7 +110,7 @@ TEST(UAFStream, InstructionPartAndMarkersSurviveOpenAndClose) {
 TEST(UAFStream, SideFileLeavesMarkersAndIsNotWrittenBack) {
     std::string path = Here("side.VFG");
     Bytes part = PcmFile(1000);
-    Save(path, part);
+    WriteAll(path, part);
     FakeHost host;
     std::memset(host.table, 0x5A, sizeof host.table);
     {
@@ -143,7 +119,7 @@ TEST(UAFStream, SideFileLeavesMarkersAndIsNotWrittenBack) {
         s.CloseWriteBack();
     }
     for (uint8_t m : host.table) ASSERT_EQ(m, 0x5A);
-    EXPECT_EQ(Load(path), part);
+    EXPECT_EQ(ReadAll(path), part);
 }
 
 // Files that are not sound files open as not valid and stay byte for byte.
@@ -156,14 +132,14 @@ TEST(UAFStream, InvalidFilesStayUnchanged) {
                                {"text.wav", text}};
     for (auto& c : cases) {
         std::string path = Here(c.name);
-        Save(path, c.bytes);
+        WriteAll(path, c.bytes);
         FakeHost host;
         {
             vl::TUAFStream s(path, vl::TFileStream::fmOpenReadWrite, &host);
             EXPECT_FALSE(s.valid) << c.name;
             s.CloseWriteBack();
         }
-        EXPECT_EQ(Load(path), c.bytes) << c.name;
+        EXPECT_EQ(ReadAll(path), c.bytes) << c.name;
     }
     EXPECT_THROW(vl::TUAFStream(Here("missing.wav"), vl::TFileStream::fmOpenReadWrite), vl::EStreamError);
 }
@@ -179,7 +155,7 @@ TEST(UAFStream, ByteScanFindsDataWhenTheWalkFails) {
     PutId(b, "data"); Put32(b, 400);
     for (int i = 0; i < 400; ++i) b.push_back(static_cast<uint8_t>(i));
     std::string path = Here("scan.wav");
-    Save(path, b);
+    WriteAll(path, b);
     FakeHost host;
     vl::TUAFStream s(path, vl::TFileStream::fmOpenReadWrite, &host);
     ASSERT_TRUE(s.valid);
@@ -198,7 +174,7 @@ TEST(UAFStream, DataSizeBeyondTheFileIsClamped) {
     uint32_t big = 100000;
     std::memcpy(&b[40], &big, 4);
     std::string path = Here("long.wav");
-    Save(path, b);
+    WriteAll(path, b);
     FakeHost host;
     vl::TUAFStream s(path, vl::TFileStream::fmOpenReadWrite, &host);
     ASSERT_TRUE(s.valid);
@@ -208,7 +184,7 @@ TEST(UAFStream, DataSizeBeyondTheFileIsClamped) {
 
 TEST(UAFStream, TimeGetAndSet) {
     std::string path = Here("time.wav");
-    Save(path, PcmFile(22050));  // 1000 ms
+    WriteAll(path, PcmFile(22050));  // 1000 ms
     FakeHost host;
     vl::TUAFStream s(path, vl::TFileStream::fmOpenReadWrite, &host);
     ASSERT_TRUE(s.valid);
@@ -234,7 +210,7 @@ TEST(UAFStream, TimeGetAndSet) {
 
 TEST(UAFStream, OverwriteGrowsAndFixesSizes) {
     std::string path = Here("grow.wav");
-    Save(path, PcmFile(1000));
+    WriteAll(path, PcmFile(1000));
     FakeHost host;
     {
         vl::TUAFStream s(path, vl::TFileStream::fmOpenReadWrite, &host);
@@ -245,10 +221,10 @@ TEST(UAFStream, OverwriteGrowsAndFixesSizes) {
         EXPECT_EQ(s.dataSize, 1400);
         EXPECT_EQ(s.Position(), 44 + 1400);
     }
-    Bytes after = Load(path);
+    Bytes after = ReadAll(path);
     ASSERT_EQ(after.size(), 44u + 1400);
-    EXPECT_EQ(Get32(after, 4), 1436u);
-    EXPECT_EQ(Get32(after, 40), 1400u);
+    EXPECT_EQ(Le32(after, 4), 1436u);
+    EXPECT_EQ(Le32(after, 40), 1400u);
     EXPECT_EQ(after[44 + 599], static_cast<uint8_t>(599 * 7 + 3));
     EXPECT_EQ(after[44 + 600], 0x41);
 }
@@ -256,7 +232,7 @@ TEST(UAFStream, OverwriteGrowsAndFixesSizes) {
 TEST(UAFStream, InsertModeWritesTheTakeToTheIntFile) {
     std::string path = Here("ins.wav");
     Bytes file = PcmFile(2000);
-    Save(path, file);
+    WriteAll(path, file);
     DeleteFileA(Here("ins.INT").c_str());
     FakeHost host;
     {
@@ -271,12 +247,12 @@ TEST(UAFStream, InsertModeWritesTheTakeToTheIntFile) {
         s.WriteConverted(b.data(), 50);
         EXPECT_EQ(s.dataSize, 2000);
     }
-    Bytes take = Load(Here("ins.INT"));
+    Bytes take = ReadAll(Here("ins.INT"));
     ASSERT_EQ(take.size(), 4u + 150);
-    EXPECT_EQ(Get32(take, 0), 1044u);
+    EXPECT_EQ(Le32(take, 0), 1044u);
     EXPECT_EQ(take[4], 1);
     EXPECT_EQ(take[104], 2);
-    EXPECT_EQ(Load(path), file);
+    EXPECT_EQ(ReadAll(path), file);
 }
 
 // The converter's rules: the file is neither cut nor given markers.
@@ -285,7 +261,7 @@ TEST(UAFStream, ConverterOptionsLeaveAdditionsAlone) {
     Bytes file = PcmFile(4000);
     Bytes part = PcmFile(100);
     file.insert(file.end(), part.begin(), part.end());
-    Save(path, file);
+    WriteAll(path, file);
     vl::TUAFOptions opt;
     opt.dictationFile = false;
     opt.pcmReadThroughAcm = true;
@@ -300,30 +276,30 @@ TEST(UAFStream, ConverterOptionsLeaveAdditionsAlone) {
         EXPECT_EQ(std::memcmp(block, file.data() + 44, 4000), 0);
         s.CloseWriteBack();
     }
-    EXPECT_EQ(Load(path), file);
+    EXPECT_EQ(ReadAll(path), file);
 }
 
 TEST(SoundHeader, KernelHeaders) {
     Bytes pcm = vl::MakeSoundHeader(1, 22050);
     ASSERT_EQ(pcm.size(), 44u);
     EXPECT_EQ(std::memcmp(pcm.data(), "RIFF", 4), 0);
-    EXPECT_EQ(Get32(pcm, 4), 36u);
-    EXPECT_EQ(Get32(pcm, 16), 16u);
-    EXPECT_EQ(Get32(pcm, 20), 0x00010001u);  // tag 1, one channel
-    EXPECT_EQ(Get32(pcm, 24), 22050u);
-    EXPECT_EQ(Get32(pcm, 28), 44100u);
-    EXPECT_EQ(Get32(pcm, 32), 0x00100002u);  // align 2, 16 bits
+    EXPECT_EQ(Le32(pcm, 4), 36u);
+    EXPECT_EQ(Le32(pcm, 16), 16u);
+    EXPECT_EQ(Le32(pcm, 20), 0x00010001u);  // tag 1, one channel
+    EXPECT_EQ(Le32(pcm, 24), 22050u);
+    EXPECT_EQ(Le32(pcm, 28), 44100u);
+    EXPECT_EQ(Le32(pcm, 32), 0x00100002u);  // align 2, 16 bits
     EXPECT_EQ(std::memcmp(&pcm[36], "data\0\0\0\0", 8), 0);
 
     Bytes gsm = vl::MakeSoundHeader(49, 8000);
     ASSERT_EQ(gsm.size(), 60u);
-    EXPECT_EQ(Get32(gsm, 4), 52u);
-    EXPECT_EQ(Get32(gsm, 16), 20u);
-    EXPECT_EQ(Get32(gsm, 20), 0x00010031u);
-    EXPECT_EQ(Get32(gsm, 24), 11025u);  // whatever rate was asked
-    EXPECT_EQ(Get32(gsm, 28), 2239u);
-    EXPECT_EQ(Get32(gsm, 32), 65u);
-    EXPECT_EQ(Get32(gsm, 36), (320u << 16) | 2);
+    EXPECT_EQ(Le32(gsm, 4), 52u);
+    EXPECT_EQ(Le32(gsm, 16), 20u);
+    EXPECT_EQ(Le32(gsm, 20), 0x00010031u);
+    EXPECT_EQ(Le32(gsm, 24), 11025u);  // whatever rate was asked
+    EXPECT_EQ(Le32(gsm, 28), 2239u);
+    EXPECT_EQ(Le32(gsm, 32), 65u);
+    EXPECT_EQ(Le32(gsm, 36), (320u << 16) | 2);
     EXPECT_EQ(std::memcmp(&gsm[40], "fact", 4), 0);
     EXPECT_EQ(std::memcmp(&gsm[52], "data", 4), 0);
 
@@ -337,14 +313,14 @@ TEST(SoundHeader, KernelHeaders) {
 TEST(SoundHeader, AppendAndFix) {
     std::string target = Here("target.wav"), clip = Here("clip.raw");
     Bytes data(650, 0x33);
-    Save(clip, data);
+    WriteAll(clip, data);
     ASSERT_TRUE(vl::WriteSoundHeader(target, 49, 11025));
     ASSERT_TRUE(vl::AppendAndFix(target, clip, 49));
-    Bytes t = Load(target);
+    Bytes t = ReadAll(target);
     ASSERT_EQ(t.size(), 60u + 650);
-    EXPECT_EQ(Get32(t, 4), 60u + 650 - 8);
-    EXPECT_EQ(Get32(t, 56), 650u);
-    EXPECT_EQ(Get32(t, 48), 3200u);
+    EXPECT_EQ(Le32(t, 4), 60u + 650 - 8);
+    EXPECT_EQ(Le32(t, 56), 650u);
+    EXPECT_EQ(Le32(t, 48), 3200u);
     EXPECT_FALSE(vl::AppendAndFix(target, Here("nothere.raw"), 1));
 }
 
@@ -375,11 +351,11 @@ TEST(UAFStream, Gsm610ConvertedWriteAndRead) {
         EXPECT_EQ(s.dataSize % 65, 0);
         EXPECT_EQ(s.dataSize, int32_t(kBuffers * block / 640 * 65));
     }
-    Bytes after = Load(path);
-    uint32_t dataBytes = Get32(after, 56);
+    Bytes after = ReadAll(path);
+    uint32_t dataBytes = Le32(after, 56);
     EXPECT_EQ(after.size(), 60u + dataBytes);
-    EXPECT_EQ(Get32(after, 48), dataBytes * 320 / 65);
-    EXPECT_EQ(Get32(after, 4), after.size() - 8);
+    EXPECT_EQ(Le32(after, 48), dataBytes * 320 / 65);
+    EXPECT_EQ(Le32(after, 4), after.size() - 8);
     {
         vl::TUAFStream s(path, vl::TFileStream::fmOpenReadWrite, &host);
         ASSERT_TRUE(s.valid);
@@ -411,9 +387,9 @@ TEST(UAFStream, GsmSizeFixGivesFactValue) {
         s.SizeFix(650);
         EXPECT_EQ(s.Position(), 710);
     }
-    Bytes after = Load(path);
-    EXPECT_EQ(Get32(after, 48), 3200u);
-    EXPECT_EQ(Get32(after, 56), 650u);
+    Bytes after = ReadAll(path);
+    EXPECT_EQ(Le32(after, 48), 3200u);
+    EXPECT_EQ(Le32(after, 56), 650u);
 }
 
 }  // namespace

@@ -4,22 +4,19 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
 #include <string>
+
+#include "soundkernel/libshared/testing/TestFiles.h"
 
 namespace {
 
-void Put(const std::string& p, const std::string& text) { std::ofstream(p, std::ios::binary) << text; }
-std::string Get(const std::string& p) {
-    std::ifstream f(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(f), {});
-}
-bool Exists(const std::string& p) { return GetFileAttributesA(p.c_str()) != INVALID_FILE_ATTRIBUTES; }
+using vl::test::Exists;
+using vl::test::ReadText;
+using vl::test::WriteText;
 
 TEST(WorkFile, SameFileSeesThroughSpellings) {
-    Put("one.wav", "1");
-    Put("two.wav", "2");
+    WriteText("one.wav", "1");
+    WriteText("two.wav", "2");
     char cwd[MAX_PATH];
     GetCurrentDirectoryA(MAX_PATH, cwd);
     const std::string dir = cwd;
@@ -41,15 +38,15 @@ TEST(WorkFile, DiscardedUnlessMovedOntoTheTarget) {
     }
     EXPECT_FALSE(Exists(left));
 
-    Put("target.wav", "old");
+    WriteText("target.wav", "old");
     vl::TWorkFile a, b;
     ASSERT_TRUE(a.CreateBeside("target.wav"));
     ASSERT_TRUE(b.CreateBeside("target.wav"));
     EXPECT_NE(a.Path(), b.Path());
-    Put(a.Path(), "new");
+    WriteText(a.Path(), "new");
     const std::string moved = a.Path();
     ASSERT_TRUE(a.MoveOnto("target.wav"));
-    EXPECT_EQ(Get("target.wav"), "new");
+    EXPECT_EQ(ReadText("target.wav"), "new");
     EXPECT_FALSE(Exists(moved));
     EXPECT_FALSE(a.Exists());
     EXPECT_FALSE(vl::TWorkFile().CreateBeside("no-such-folder\\x.wav"));
