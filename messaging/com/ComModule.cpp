@@ -38,7 +38,25 @@ HRESULT ModuleTypeInfo(REFGUID guid, ITypeInfo** info) {
     *info = nullptr;
     ITypeLib* lib = ModuleTypeLib();
     if (!lib) return TYPE_E_CANTLOADLIBRARY;
-    return lib->GetTypeInfoOfGuid(guid, info);
+    ITypeInfo* found = nullptr;
+    HRESULT hr = lib->GetTypeInfoOfGuid(guid, &found);
+    if (FAILED(hr)) return hr;
+    // A dual interface is found as its dispatch view; calls through the
+    // vtable need the interface view, whose functions carry the vtable slots.
+    TYPEATTR* attr = nullptr;
+    if (SUCCEEDED(found->GetTypeAttr(&attr))) {
+        bool dual = attr->typekind == TKIND_DISPATCH && (attr->wTypeFlags & TYPEFLAG_FDUAL);
+        found->ReleaseTypeAttr(attr);
+        HREFTYPE ref = 0;
+        ITypeInfo* vtable = nullptr;
+        if (dual && SUCCEEDED(found->GetRefTypeOfImplType(static_cast<UINT>(-1), &ref)) &&
+            SUCCEEDED(found->GetRefTypeInfo(ref, &vtable))) {
+            found->Release();
+            found = vtable;
+        }
+    }
+    *info = found;
+    return S_OK;
 }
 
 void ReleaseModuleTypeLib() {
