@@ -101,8 +101,9 @@ class ClassFactory : public IClassFactory {
     *ppv = nullptr;
     return E_NOINTERFACE;
   }
-  ULONG STDMETHODCALLTYPE AddRef() override { ModuleAddRef(); return 2; }
-  ULONG STDMETHODCALLTYPE Release() override { ModuleRelease(); return 1; }
+  // Class objects live as long as the library; only LockServer holds it.
+  ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
+  ULONG STDMETHODCALLTYPE Release() override { return 1; }
   HRESULT STDMETHODCALLTYPE CreateInstance(IUnknown* outer, REFIID riid, void** ppv) override {
     if (!ppv) return E_POINTER;
     *ppv = nullptr;
