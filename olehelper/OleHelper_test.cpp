@@ -258,7 +258,8 @@ TEST_F(OleHelperTest, ReadersWorkInsideTheDropAndFailAfterIt) {
     EXPECT_EQ(oemText, "Grüße");
   }
 
-  // After the drop the data is gone.
+  // After the drop the data is gone, and so is the helper's reference to it.
+  EXPECT_EQ(data_->RefCount(), 1);
   LONG count = -1;
   EXPECT_EQ(helper_->GetFileCount(&count), E_FAIL);
   EXPECT_EQ(count, 0);
@@ -368,6 +369,23 @@ TEST_F(OleHelperTest, BrokenOrMissingContentsLeaveNoFile) {
   Target()->DragEnter(noContents, MK_LBUTTON, POINTL{110, 220}, &effect);
   Target()->Drop(noContents, MK_LBUTTON, POINTL{110, 220}, &effect);
   EXPECT_EQ(missing.description, "Datenquelle enthält keine Daten im Format FileContents.");
+
+  // A folder is required, and the whole target name must fit in 259 characters.
+  data_->SetStreamFailureAfter(-1);
+  ErrorText noFolder, tooLong;
+  sink_->onEvent = [&](const DragEvent& e, LONG&) {
+    if (e.dispid != DISPID_DragDrop) return;
+    EXPECT_EQ(helper_->SaveVirtualFile(0, none, none, &done), E_FAIL);
+    noFolder = TakeError();
+    BSTR deep = AnsiToBstr(folder + "\\" + std::string(250, 'd'));
+    EXPECT_EQ(helper_->SaveVirtualFile(0, deep, none, &done), E_FAIL);
+    tooLong = TakeError();
+    SysFreeString(deep);
+  };
+  Target()->DragEnter(data_, MK_LBUTTON, POINTL{110, 220}, &effect);
+  Target()->Drop(data_, MK_LBUTTON, POINTL{110, 220}, &effect);
+  EXPECT_EQ(noFolder.description, "Kein Zielordner angegeben.");
+  EXPECT_EQ(tooLong.description, "Der Dateiname ist zu lang.");
 
   // Without descriptors the virtual readers name the missing format.
   TestDataObject* plain = TestDataObject::Create();
