@@ -477,6 +477,38 @@ TEST_F(OleHelperTest, ConnectionPointsAndClassInfoDescribeTheEvents) {
   second->Release();
 }
 
+// Debugger output as a debugger sees it: the exception OutputDebugStringA raises.
+std::vector<std::string>* g_traces = nullptr;
+LONG CALLBACK CatchTrace(EXCEPTION_POINTERS* e) {
+  const EXCEPTION_RECORD* r = e->ExceptionRecord;
+  if (g_traces && r->ExceptionCode == DBG_PRINTEXCEPTION_C && r->NumberParameters >= 2)
+    g_traces->push_back(reinterpret_cast<const char*>(r->ExceptionInformation[1]));
+  return EXCEPTION_CONTINUE_SEARCH;
+}
+
+TEST_F(OleHelperTest, TracesNameEveryDropTargetCallButDragOver) {
+  std::vector<std::string> traces;
+  g_traces = &traces;
+  PVOID handler = AddVectoredExceptionHandler(1, CatchTrace);
+  data_->SetText("geheimer Inhalt");
+  sink_->onEvent = [&](const DragEvent& e, LONG&) {
+    VARIANT v;
+    if (e.dispid == DISPID_DragDrop) helper_->GetData(CF_TEXT, &v);
+    VariantClear(&v);
+  };
+  DWORD effect = DROPEFFECT_COPY;
+  Target()->DragEnter(data_, MK_LBUTTON, POINTL{110, 220}, &effect);
+  Target()->DragOver(MK_LBUTTON, POINTL{111, 221}, &effect);
+  Target()->DragLeave();
+  Target()->DragEnter(data_, MK_LBUTTON, POINTL{110, 220}, &effect);
+  Target()->Drop(data_, MK_LBUTTON, POINTL{110, 220}, &effect);
+  RemoveVectoredExceptionHandler(handler);
+  g_traces = nullptr;
+  if (traces.empty()) GTEST_SKIP() << "this platform's OutputDebugStringA raises no exception";
+  EXPECT_EQ(traces, (std::vector<std::string>{"CDropTarget::DragEnter\n", "CDropTarget::DragLeave\n",
+                                              "CDropTarget::DragEnter\n", "CDropTarget::Drop\n"}));
+}
+
 TEST_F(OleHelperTest, OneWindowAtATimeAndTheRegistrationEndsWithTheObject) {
   OleTestWindow other(0, 0, 50, 50);
   VARIANT_BOOL done = 1;
