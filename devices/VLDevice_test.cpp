@@ -1,6 +1,7 @@
 // VLDevice.dll as a loading program sees it: the twelve exports by name and
 // ordinal, and what GetStatusEx answers after each export call.
 #include "devices/testing/TestHost.h"
+#include "soundkernel/libshared/testing/Library.h"
 
 #include <gtest/gtest.h>
 
@@ -23,28 +24,22 @@ using GetWavFn = int32_t(__stdcall*)(int32_t, const char*, int32_t, int32_t);
 using DeleteFn = int32_t(__stdcall*)(int32_t, int32_t, int32_t);
 using DecodeFn = int32_t(__stdcall*)(const char*, const char*);
 
-struct Library {
-    HMODULE dll = LoadLibraryA("VLDevice.dll");
-    ~Library() {
-        if (dll) FreeLibrary(dll);
-    }
-    template <typename F>
-    F Get(const char* name) const {
-        return reinterpret_cast<F>(GetProcAddress(dll, name));
-    }
+// VLDevice.dll loaded by name, as the host program loads it.
+struct Library : vl::test::TLibrary {
+    Library() : TLibrary("VLDevice.dll") {}
 };
 
 TEST(VLDevice, ExportsByNameAndOrdinal) {
     Library lib;
-    ASSERT_NE(lib.dll, nullptr);
+    ASSERT_NE(lib.Handle(), nullptr);
     const char* names[] = {"SetMessageWindowHWND", "DecodeDPM9400FileToWav", "DecodeDS330FileToWav",
                            "GetWAVFileFromDVREx", "DeleteFileFromDVREx", "GetFolderAndFileListDVREx",
                            "SetSMLamp", "SkipListen", "SetG536MicState", "GetStatusEx", "CloseComPortEx",
                            "OpenComPortEx"};
     for (int ordinal = 1; ordinal <= 12; ++ordinal) {
-        FARPROC byName = GetProcAddress(lib.dll, names[ordinal - 1]);
+        FARPROC byName = GetProcAddress(lib.Handle(), names[ordinal - 1]);
         ASSERT_NE(byName, nullptr) << names[ordinal - 1];
-        EXPECT_EQ(GetProcAddress(lib.dll, MAKEINTRESOURCEA(ordinal)), byName) << names[ordinal - 1];
+        EXPECT_EQ(GetProcAddress(lib.Handle(), MAKEINTRESOURCEA(ordinal)), byName) << names[ordinal - 1];
     }
 }
 
@@ -52,7 +47,7 @@ TEST(VLDevice, ExportsByNameAndOrdinal) {
 TEST(VLDevice, ExportCallsAgainstStatus) {
     THostWindow host;
     Library lib;
-    ASSERT_NE(lib.dll, nullptr);
+    ASSERT_NE(lib.Handle(), nullptr);
     auto open = lib.Get<OpenFn>("OpenComPortEx");
     auto close = lib.Get<NoArgFn>("CloseComPortEx");
     auto status = lib.Get<NoArgFn>("GetStatusEx");
@@ -91,7 +86,7 @@ TEST(VLDevice, ExportCallsAgainstStatus) {
 
 TEST(VLDevice, ExportsOfModulesNotYetInTheLibrary) {
     Library lib;
-    ASSERT_NE(lib.dll, nullptr);
+    ASSERT_NE(lib.Handle(), nullptr);
     EXPECT_EQ(lib.Get<LampFn>("SetSMLamp")(1, 0, 2), 1);
     auto list = lib.Get<ListFn>("GetFolderAndFileListDVREx");
     EXPECT_EQ(list(999, nullptr, nullptr), 0);
@@ -110,12 +105,12 @@ TEST(VLDevice, ReloadingStartsFresh) {
     THostWindow host;
     {
         Library lib;
-        ASSERT_NE(lib.dll, nullptr);
+        ASSERT_NE(lib.Handle(), nullptr);
         EXPECT_EQ(lib.Get<OpenFn>("OpenComPortEx")("COM199", host.Handle(), 0, nullptr), 2);
         EXPECT_EQ(lib.Get<NoArgFn>("GetStatusEx")(), 0);
     }
     Library lib;
-    ASSERT_NE(lib.dll, nullptr);
+    ASSERT_NE(lib.Handle(), nullptr);
     EXPECT_EQ(lib.Get<NoArgFn>("GetStatusEx")(), -1);
 }
 

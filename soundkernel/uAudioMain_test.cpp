@@ -9,6 +9,7 @@
 #include "soundkernel/TVLAudioPlayer.h"
 #include "soundkernel/libshared/D6DLLSynchronizer.h"
 #include "soundkernel/libshared/uVar.h"
+#include "soundkernel/libshared/testing/Library.h"
 #include "soundkernel/libshared/testing/Pump.h"
 #include "soundkernel/libshared/testing/TestFiles.h"
 #include "soundkernel/libshared/testing/WavFixture.h"
@@ -281,17 +282,19 @@ TEST_F(Kernel, BackupMergesAnInterruptedInsert) {
     EXPECT_TRUE(std::equal(before.begin() + 1044, before.end(), after.begin() + 9044));
 }
 
+// The kernel's two exports as a loading program calls them.
+using TForce = int32_t(__stdcall*)(HWND, int32_t, int32_t*, vl::SoundFileInfo*);
+using TReturn = int32_t(__stdcall*)(int32_t, int32_t*, double*, char**, vl::SoundFileInfo*);
+
 // The real DLL: both exports by their plain names, stdcall.
 TEST(KernelDll, ExportsByName) {
-    HMODULE dll = LoadLibraryA("VLTSound.dll");
-    ASSERT_NE(dll, nullptr);
-    using TForce = int32_t(__stdcall*)(HWND, int32_t, int32_t*, vl::SoundFileInfo*);
-    using TReturn = int32_t(__stdcall*)(int32_t, int32_t*, double*, char**, vl::SoundFileInfo*);
-    auto force = reinterpret_cast<TForce>(GetProcAddress(dll, "ForceAudio"));
-    auto ret = reinterpret_cast<TReturn>(GetProcAddress(dll, "ReturnAudio"));
+    vl::test::TLibrary dll("VLTSound.dll");
+    ASSERT_NE(dll.Handle(), nullptr);
+    auto force = dll.Get<TForce>("ForceAudio");
+    auto ret = dll.Get<TReturn>("ReturnAudio");
     ASSERT_NE(force, nullptr);
     ASSERT_NE(ret, nullptr);
-    EXPECT_EQ(GetProcAddress(dll, "ForceAudio@16"), nullptr);
+    EXPECT_EQ(GetProcAddress(dll.Handle(), "ForceAudio@16"), nullptr);
 
     std::string missing = Here("dll-missing.wav");
     int32_t slot = TextSlot(missing);
@@ -307,7 +310,6 @@ TEST(KernelDll, ExportsByName) {
     int32_t state = -1;
     ret(vl::AM_QUERY_STATE, &state, nullptr, nullptr, &info);
     EXPECT_EQ(state, 0);
-    FreeLibrary(dll);
 }
 
 // Commands 23 and 24 store frequencies as bins of the read block (4096 bytes
@@ -397,12 +399,10 @@ TEST_F(Kernel, InterruptedMergeIsFinishedOnce) {
 // Through the DLL the device buffers come back by the library's own
 // synchronize helper (made at load): a file plays to its end.
 TEST(KernelDll, PlaysToTheEndThroughTheLibrary) {
-    HMODULE dll = LoadLibraryA("VLTSound.dll");
-    ASSERT_NE(dll, nullptr);
-    using TForce = int32_t(__stdcall*)(HWND, int32_t, int32_t*, vl::SoundFileInfo*);
-    using TReturn = int32_t(__stdcall*)(int32_t, int32_t*, double*, char**, vl::SoundFileInfo*);
-    auto force = reinterpret_cast<TForce>(GetProcAddress(dll, "ForceAudio"));
-    auto ret = reinterpret_cast<TReturn>(GetProcAddress(dll, "ReturnAudio"));
+    vl::test::TLibrary dll("VLTSound.dll");
+    ASSERT_NE(dll.Handle(), nullptr);
+    auto force = dll.Get<TForce>("ForceAudio");
+    auto ret = dll.Get<TReturn>("ReturnAudio");
     ASSERT_TRUE(force && ret);
     std::string path = MakePcm("dllplay.wav", 22050);
     int32_t slot = TextSlot(path);
@@ -422,7 +422,6 @@ TEST(KernelDll, PlaysToTheEndThroughTheLibrary) {
     EXPECT_GE(pos, 999);
     ASSERT_EQ(force(nullptr, vl::PLAYER_CLOSE_SOUNDFILE, &none, &info), 0);
     EXPECT_EQ(vl::FileSizeOf(path), 44 + 22050 + 808);
-    FreeLibrary(dll);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 // the failure paths that must leave no work file and no damaged target.
 #include "mediautil/converter/fakes/FakeCodecFormat.h"
 #include "mediautil/converter/uWavConvert.h"
+#include "soundkernel/libshared/testing/Library.h"
 #include "soundkernel/libshared/testing/TestFiles.h"
 #include "soundkernel/libshared/testing/TextCatcher.h"
 #include "soundkernel/libshared/testing/WavFixture.h"
@@ -37,36 +38,29 @@ using RepairFn = int32_t(__stdcall*)(const char*, int32_t);
 using CodecFn = int32_t(__stdcall*)(const char*, const char*, HWND);
 
 // A copy of the library in a folder of its own, with or without the fakes
-// beside it under the outside libraries' names.
-struct Lib {
-    HMODULE h = nullptr;
-    ConvertWAVFn convert = nullptr;
-    PropertyFn property = nullptr;
-    WriteFn writeFile = nullptr;
-    RepairFn repair = nullptr;
-    CodecFn vmo2wav = nullptr, amr2wav = nullptr, wav2amr = nullptr;
+// beside it under the outside libraries' names; the copy's full path.
+std::string CopyOfLibrary(bool withCodecs) {
+    const std::string bin = vl::test::ExeFolder(), dir = Here(withCodecs ? "with" : "without");
+    CreateDirectoryA(dir.c_str(), nullptr);
+    CopyFileA((bin + "VLWavCon.dll").c_str(), (dir + "\\VLWavCon.dll").c_str(), FALSE);
+    if (withCodecs) {
+        CopyFileA((bin + "FakeVLSndCon.dll").c_str(), (dir + "\\VLSndCon.dll").c_str(), FALSE);
+        CopyFileA((bin + "FakeConvWav16.dll").c_str(), (dir + "\\ConvWav16.dll").c_str(), FALSE);
+    }
+    return dir + "\\VLWavCon.dll";
+}
 
-    explicit Lib(bool withCodecs) {
-        const std::string dir = Here("") + (withCodecs ? "with" : "without");
-        CreateDirectoryA(dir.c_str(), nullptr);
-        CopyFileA((vl::test::ExeFolder() + "VLWavCon.dll").c_str(), (dir + "\\VLWavCon.dll").c_str(), FALSE);
-        if (withCodecs) {
-            CopyFileA((vl::test::ExeFolder() + "FakeVLSndCon.dll").c_str(), (dir + "\\VLSndCon.dll").c_str(), FALSE);
-            CopyFileA((vl::test::ExeFolder() + "FakeConvWav16.dll").c_str(), (dir + "\\ConvWav16.dll").c_str(), FALSE);
-        }
-        h = LoadLibraryA((dir + "\\VLWavCon.dll").c_str());
-        if (!h) return;
-        convert = reinterpret_cast<ConvertWAVFn>(GetProcAddress(h, "ConvertWAV"));
-        property = reinterpret_cast<PropertyFn>(GetProcAddress(h, "GetSoundProperty"));
-        writeFile = reinterpret_cast<WriteFn>(GetProcAddress(h, "dllWriteFile"));
-        repair = reinterpret_cast<RepairFn>(GetProcAddress(h, "RepairWavefileHeader"));
-        vmo2wav = reinterpret_cast<CodecFn>(GetProcAddress(h, "ConvertVMO2WAV"));
-        amr2wav = reinterpret_cast<CodecFn>(GetProcAddress(h, "ConvertAMR2WAV"));
-        wav2amr = reinterpret_cast<CodecFn>(GetProcAddress(h, "ConvertWAV2AMR"));
-    }
-    ~Lib() {
-        if (h) FreeLibrary(h);
-    }
+struct Lib {
+    vl::test::TLibrary dll;
+    ConvertWAVFn convert = dll.Get<ConvertWAVFn>("ConvertWAV");
+    PropertyFn property = dll.Get<PropertyFn>("GetSoundProperty");
+    WriteFn writeFile = dll.Get<WriteFn>("dllWriteFile");
+    RepairFn repair = dll.Get<RepairFn>("RepairWavefileHeader");
+    CodecFn vmo2wav = dll.Get<CodecFn>("ConvertVMO2WAV");
+    CodecFn amr2wav = dll.Get<CodecFn>("ConvertAMR2WAV");
+    CodecFn wav2amr = dll.Get<CodecFn>("ConvertWAV2AMR");
+
+    explicit Lib(bool withCodecs) : dll(CopyOfLibrary(withCodecs)) {}
     bool Ok() const { return convert && property && writeFile && repair && vmo2wav && amr2wav && wav2amr; }
 };
 
