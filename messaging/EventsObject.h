@@ -17,6 +17,7 @@ namespace vlmsg {
 template <class Iface>
 class EventsObject : public vlcom::DispatchImpl<Iface>,
                      public IConnectionPointContainer,
+                     public ISupportErrorInfo,
                      public vlcom::RefCounted,
                      public PeerListener {
 public:
@@ -35,6 +36,8 @@ public:
             *out = static_cast<Iface*>(this);
         } else if (IsEqualIID(riid, IID_IConnectionPointContainer)) {
             *out = static_cast<IConnectionPointContainer*>(this);
+        } else if (IsEqualIID(riid, IID_ISupportErrorInfo)) {
+            *out = static_cast<ISupportErrorInfo*>(this);
         } else {
             *out = nullptr;
             return E_NOINTERFACE;
@@ -44,6 +47,10 @@ public:
     }
     ULONG STDMETHODCALLTYPE AddRef() override { return this->AddRefImpl(); }
     ULONG STDMETHODCALLTYPE Release() override { return this->ReleaseImpl(); }
+
+    HRESULT STDMETHODCALLTYPE InterfaceSupportsErrorInfo(REFIID riid) override {
+        return IsEqualIID(riid, dualIid_) ? S_OK : S_FALSE;
+    }
 
     HRESULT STDMETHODCALLTYPE EnumConnectionPoints(IEnumConnectionPoints** out) override {
         if (out) *out = nullptr;
@@ -105,6 +112,14 @@ protected:
         Release();
     }
     virtual void RaiseFor(MsgActions action) = 0;
+
+    HRESULT Fail(HRESULT hr, const std::string& description) { return vlcom::Fail(hr, dualIid_, description); }
+    // A handle list from the settings file sent to: an entry that is no
+    // number fails the call after the entries before it were served.
+    HRESULT Sent(HRESULT hr) {
+        return hr == DISP_E_TYPEMISMATCH ? Fail(hr, "A window handle listed in the settings file is not a number.")
+                                         : hr;
+    }
 
     static HRESULT Set(std::string& field, BSTR v) {
         field = vlcom::FromBstr(v);

@@ -138,9 +138,21 @@ long GetLong(IDispatch* d, const wchar_t* name) {
     return v.lVal;
 }
 
-HRESULT Method(IDispatch* d, const wchar_t* name, std::vector<VARIANT> args) {
+// The method's own result: a failure comes back as an exception whose code
+// and description the object filled in.
+HRESULT Method(IDispatch* d, const wchar_t* name, std::vector<VARIANT> args, std::string* description = nullptr) {
     VARIANT r;
-    HRESULT hr = Call(d, name, DISPATCH_METHOD, args, &r);
+    VariantInit(&r);
+    EXCEPINFO ex{};
+    DISPPARAMS p{args.data(), nullptr, static_cast<UINT>(args.size()), 0};
+    HRESULT hr = d->Invoke(Id(d, name), IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, &p, &r, &ex, nullptr);
+    if (hr == DISP_E_EXCEPTION) {
+        hr = ex.scode;
+        if (description) *description = Narrow(ex.bstrDescription);
+        SysFreeString(ex.bstrSource);
+        SysFreeString(ex.bstrDescription);
+        SysFreeString(ex.bstrHelpFile);
+    }
     VariantClear(&r);
     for (VARIANT& a : args) VariantClear(&a);
     return hr;
@@ -272,7 +284,7 @@ TEST_F(MessagingComTest, ClientLoadRequestRaisesTheServersLoadFile) {
 
     // A settings entry that is not a handle fails the call.
     WritePrivateProfileStringA("VLE", "ServerHWND", "nonsense", "VEROLAN.INI");
-    EXPECT_NE(Method(cli, L"LoadFile", {Text(L""), Text(L"C:\\f.wav")}), S_OK);
+    EXPECT_EQ(Method(cli, L"LoadFile", {Text(L""), Text(L"C:\\f.wav")}), DISP_E_TYPEMISMATCH);
     EXPECT_EQ(serverSink.heard.size(), 2u);
     cli->Release();
     srv->Release();
@@ -342,6 +354,16 @@ TEST_F(MessagingComTest, MessageRecordAndProgramPresence) {
     EXPECT_EQ(GetLong(events, L"RecorderInstalled"), -1);  // read from the disk at every read
     EXPECT_EQ(GetLong(msg, L"RecorderInstalled"), -1);
     EXPECT_EQ(GetLong(msg, L"PlayerInstalled"), 0);
+
+    // Outside text cannot add tokens to the command line, and a configured
+    // name cannot lead out of the configured folder: nothing is started.
+    std::string why;
+    EXPECT_EQ(Method(events, L"LoadRecorder", {Text(L""), Text(L"C:\\x.wav###-q")}, &why), E_INVALIDARG);
+    EXPECT_NE(why.find("###"), std::string::npos) << why;
+    EXPECT_EQ(Method(events, L"LoadRecorder", {Text(L"A\"B"), Text(L"C:\\x.wav")}), E_INVALIDARG);
+    WritePrivateProfileStringA("VLE", "PlayerName", "..\\fake-recorder.exe", "VEROLAN.INI");
+    EXPECT_EQ(Method(events, L"LoadPlayer", {Text(L"G"), Text(L"C:\\x.wav")}, &why), E_INVALIDARG);
+    EXPECT_NE(why.find("PlayerName"), std::string::npos) << why;
     DeleteFileA(recorder.c_str());
     msg->Release();
     events->Release();

@@ -86,11 +86,20 @@ std::string clsApi::ProgramPath(bool player) {
     return TrimBlanks(folder + name);
 }
 
-long clsApi::LaunchProgram(void* owner, const std::string& fileName, const std::string& gui, bool player) {
+long clsApi::LaunchProgram(void* owner, const std::string& fileName, const std::string& gui, bool player,
+                           std::string* error) {
     std::string parameters;
-    if (!LaunchParameters(fileName, gui, parameters)) return E_INVALIDARG;
+    if (!LaunchParameters(fileName, gui, parameters)) {
+        if (error) *error = "The file name or GUI contains a quote or \"###\"; nothing was started.";
+        return E_INVALIDARG;
+    }
     std::string program = ProgramPath(player);
-    if (program.empty()) return E_INVALIDARG;
+    if (program.empty()) {
+        if (error)
+            *error = std::string("The setting \"") + (player ? "PlayerName" : "RecorderName") +
+                     "\" is not a plain file name; nothing was started.";
+        return E_INVALIDARG;
+    }
     StartProgram(owner, program, parameters);
     return S_OK;
 }

@@ -46,10 +46,12 @@ public:
     bool IsPlayerPresent() { return FileExists(ProgramPath(true)); }
     bool IsRecorderPresent() { return FileExists(ProgramPath(false)); }
 
-    // Starts the player or the recorder with a file. E_INVALIDARG when the
-    // file or GUI would change the command line's tokens, or the configured
-    // name is not a bare file name: nothing is started then.
-    long LaunchProgram(void* owner, const std::string& fileName, const std::string& gui, bool player);
+    // Starts the player or the recorder with a file. E_INVALIDARG, with the
+    // reason in `error`, when the file or GUI would change the command line's
+    // tokens or the configured name is not a bare file name: nothing is
+    // started then.
+    long LaunchProgram(void* owner, const std::string& fileName, const std::string& gui, bool player,
+                       std::string* error = nullptr);
 
     const MessagingSide& Side() const { return side_; }
 

@@ -48,17 +48,21 @@ void clsEvents::TakeGui(BSTR gui) {
 HRESULT clsEvents::LoadFile(BSTR fileName, BSTR gui) {
     TakeGui(gui);
     std::string server = Api().ReadSetting("VLE", ClientSide.peerKey, "", true);
-    return vlmsg::SendPeerMessage(Api(), server, vlcom::FromBstr(fileName), vlmsg::VLE_FileLoad, Record());
+    return Sent(vlmsg::SendPeerMessage(Api(), server, vlcom::FromBstr(fileName), vlmsg::VLE_FileLoad, Record()));
 }
 
 HRESULT clsEvents::LoadPlayer(BSTR fileName, BSTR gui) {
     TakeGui(gui);
-    return Api().LaunchProgram(Thread().TextBox(), vlcom::FromBstr(fileName), Record().GUI, true);
+    std::string error;
+    HRESULT hr = Api().LaunchProgram(Thread().TextBox(), vlcom::FromBstr(fileName), Record().GUI, true, &error);
+    return FAILED(hr) ? Fail(hr, error) : hr;
 }
 
 HRESULT clsEvents::LoadRecorder(BSTR fileName, BSTR gui) {
     TakeGui(gui);
-    return Api().LaunchProgram(Thread().TextBox(), vlcom::FromBstr(fileName), Record().GUI, false);
+    std::string error;
+    HRESULT hr = Api().LaunchProgram(Thread().TextBox(), vlcom::FromBstr(fileName), Record().GUI, false, &error);
+    return FAILED(hr) ? Fail(hr, error) : hr;
 }
 
 void clsEvents::RaiseFor(vlmsg::MsgActions action) {

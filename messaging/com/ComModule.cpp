@@ -72,6 +72,23 @@ BSTR ToBstr(const std::string& ansi) {
     return b;
 }
 
+HRESULT Fail(HRESULT hr, REFIID iid, const std::string& description) {
+    ICreateErrorInfo* create = nullptr;
+    if (SUCCEEDED(CreateErrorInfo(&create))) {
+        create->SetGUID(iid);
+        BSTR text = ToBstr(description);
+        create->SetDescription(text);
+        SysFreeString(text);
+        IErrorInfo* info = nullptr;
+        if (SUCCEEDED(create->QueryInterface(IID_IErrorInfo, reinterpret_cast<void**>(&info)))) {
+            SetErrorInfo(0, info);
+            info->Release();
+        }
+        create->Release();
+    }
+    return hr;
+}
+
 std::string FromBstr(BSTR b) {
     if (!b) return std::string();
     int len = static_cast<int>(SysStringLen(b));

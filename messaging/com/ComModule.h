@@ -40,6 +40,9 @@ private:
 };
 
 BSTR ToBstr(const std::string& ansi);
+// Leaves `description` as the thread's error information (what a late-bound
+// caller finds in EXCEPINFO) and returns `hr`.
+HRESULT Fail(HRESULT hr, REFIID iid, const std::string& description);
 std::string FromBstr(BSTR b);
 
 }  // namespace vlcom

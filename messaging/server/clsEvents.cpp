@@ -35,7 +35,7 @@ HRESULT clsEvents::get_ServerHwnd(BSTR* v) { return vlmsg::PutText(v, serverHwnd
 
 HRESULT clsEvents::Report(vlmsg::MsgActions kind) {
     std::string clients = Api().ReadSetting("VLE", ServerSide.peerKey, "", true);
-    return vlmsg::SendPeerMessage(Api(), clients, std::string(), kind, Record());
+    return Sent(vlmsg::SendPeerMessage(Api(), clients, std::string(), kind, Record()));
 }
 
 HRESULT clsEvents::DictationFinished(BSTR) { return Report(vlmsg::VLE_DictationFinished); }
