@@ -18,11 +18,16 @@ template <class Iface>
 class EventsObject : public vlcom::DispatchImpl<Iface>,
                      public IConnectionPointContainer,
                      public ISupportErrorInfo,
+                     public IProvideClassInfo2,
                      public vlcom::RefCounted,
                      public PeerListener {
 public:
-    EventsObject(PeerThread* thread, REFIID dualIid, REFIID sourceIid)
-        : vlcom::DispatchImpl<Iface>(dualIid), dualIid_(dualIid), thread_(thread), events_(this, sourceIid) {
+    EventsObject(PeerThread* thread, REFCLSID clsid, REFIID dualIid, REFIID sourceIid)
+        : vlcom::DispatchImpl<Iface>(dualIid),
+          clsid_(clsid),
+          dualIid_(dualIid),
+          thread_(thread),
+          events_(this, sourceIid) {
         thread_->Subscribe(this);
     }
     ~EventsObject() override {
@@ -38,6 +43,8 @@ public:
             *out = static_cast<IConnectionPointContainer*>(this);
         } else if (IsEqualIID(riid, IID_ISupportErrorInfo)) {
             *out = static_cast<ISupportErrorInfo*>(this);
+        } else if (IsEqualIID(riid, IID_IProvideClassInfo) || IsEqualIID(riid, IID_IProvideClassInfo2)) {
+            *out = static_cast<IProvideClassInfo2*>(this);
         } else {
             *out = nullptr;
             return E_NOINTERFACE;
@@ -50,6 +57,18 @@ public:
 
     HRESULT STDMETHODCALLTYPE InterfaceSupportsErrorInfo(REFIID riid) override {
         return IsEqualIID(riid, dualIid_) ? S_OK : S_FALSE;
+    }
+
+    // Late-bound hosts find the event interface here before they connect.
+    HRESULT STDMETHODCALLTYPE GetClassInfo(ITypeInfo** info) override {
+        if (!info) return E_POINTER;
+        return vlcom::ModuleTypeInfo(clsid_, info);
+    }
+    HRESULT STDMETHODCALLTYPE GetGUID(DWORD kind, GUID* guid) override {
+        if (!guid) return E_POINTER;
+        if (kind != GUIDKIND_DEFAULT_SOURCE_DISP_IID) return E_INVALIDARG;
+        *guid = events_.SourceIid();
+        return S_OK;
     }
 
     HRESULT STDMETHODCALLTYPE EnumConnectionPoints(IEnumConnectionPoints** out) override {
@@ -132,6 +151,7 @@ protected:
     }
 
 private:
+    const CLSID& clsid_;
     const IID& dualIid_;
     PeerThread* thread_;
     vlcom::ConnectionPoint events_;

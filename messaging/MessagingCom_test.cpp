@@ -271,6 +271,12 @@ TEST_F(MessagingComTest, ClientLoadRequestRaisesTheServersLoadFile) {
     IDispatch* srv = Create(L"VLEServer.clsEvents");
     IDispatch* cli = Create(L"VLEClient.clsEvents");
     ASSERT_TRUE(srv && cli);
+    IProvideClassInfo2* classInfo = nullptr;
+    ASSERT_EQ(srv->QueryInterface(IID_IProvideClassInfo2, reinterpret_cast<void**>(&classInfo)), S_OK);
+    GUID source{};
+    EXPECT_EQ(classInfo->GetGUID(GUIDKIND_DEFAULT_SOURCE_DISP_IID, &source), S_OK);
+    EXPECT_TRUE(IsEqualIID(source, serverEvents));  // what a late-bound host connects to
+    classInfo->Release();
     Sink serverSink;
     ASSERT_NE(Advise(srv, serverEvents, &serverSink), 0u);
     VARIANT r;

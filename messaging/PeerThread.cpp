@@ -29,7 +29,7 @@ PeerThread* PeerThread::Acquire(const MessagingSide& side) {
 }
 
 PeerThread::PeerThread(const MessagingSide& side)
-    : side_(side), api_(side), form_(side, [this](const std::string& text) { TextChanged(text); }) {}
+    : side_(side), api_(side), form_(side, *this) {}
 
 PeerThread::~PeerThread() = default;
 

@@ -19,7 +19,7 @@ public:
     virtual void OnMessage() = 0;
 };
 
-class PeerThread {
+class PeerThread : private TextReceiver {
 public:
     // The calling thread's set for `side`, created at its first use, with a
     // reference for the caller; null when the hidden form cannot be made.
@@ -42,7 +42,7 @@ public:
 private:
     explicit PeerThread(const MessagingSide& side);
     ~PeerThread();
-    void TextChanged(const std::string& text);
+    void TextChanged(const std::string& text) override;
 
     const MessagingSide& side_;
     long refs_ = 1;

@@ -17,8 +17,7 @@ WNDPROC editProc = nullptr;
 
 }  // namespace
 
-frmPeer::frmPeer(const MessagingSide& side, TextHandler onTextChanged)
-    : side_(side), onTextChanged_(std::move(onTextChanged)) {
+frmPeer::frmPeer(const MessagingSide& side, TextReceiver& receiver) : side_(side), receiver_(receiver) {
     HINSTANCE inst = OwnInstance();
     WNDCLASSEXA wc{};
     wc.cbSize = sizeof wc;
@@ -83,7 +82,7 @@ long __stdcall frmPeer::TextBoxProc(void* wnd, unsigned msg, unsigned wParam, lo
             std::string text(static_cast<size_t>(n) + 1, '\0');
             n = GetWindowTextA(h, text.data(), n + 1);
             text.resize(static_cast<size_t>(n > 0 ? n : 0));
-            self->onTextChanged_(text);
+            self->receiver_.TextChanged(text);
         }
     }
     return r;

@@ -2,18 +2,24 @@
 // text box txtBox; peers put their messages into the box with WM_SETTEXT.
 #pragma once
 
-#include <functional>
 #include <string>
 
 #include "messaging/MessagingSide.h"
 
 namespace vlmsg {
 
+// Hears each change of the box's text. It may destroy the form from inside
+// the call: nothing of the form is touched after it returns.
+class TextReceiver {
+public:
+    virtual ~TextReceiver() = default;
+    virtual void TextChanged(const std::string& text) = 0;
+};
+
 class frmPeer {
 public:
-    using TextHandler = std::function<void(const std::string&)>;
     // Loads the form; TextBox() is null when that failed.
-    frmPeer(const MessagingSide& side, TextHandler onTextChanged);
+    frmPeer(const MessagingSide& side, TextReceiver& receiver);
     ~frmPeer();
     frmPeer(const frmPeer&) = delete;
     frmPeer& operator=(const frmPeer&) = delete;
@@ -27,7 +33,7 @@ public:
 private:
     static long __stdcall TextBoxProc(void* wnd, unsigned msg, unsigned wParam, long lParam);
     const MessagingSide& side_;
-    TextHandler onTextChanged_;
+    TextReceiver& receiver_;
     void* form_ = nullptr;
     void* txtBox_ = nullptr;
 };

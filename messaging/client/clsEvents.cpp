@@ -23,7 +23,7 @@ HRESULT clsEvents::Create(REFIID riid, void** out) {
     return hr;
 }
 
-clsEvents::clsEvents(vlmsg::PeerThread* thread) : EventsObject(thread, IID__clsEvents, DIID___clsEvents) {
+clsEvents::clsEvents(vlmsg::PeerThread* thread) : EventsObject(thread, CLSID_clsEvents, IID__clsEvents, DIID___clsEvents) {
     clientHwnd_ = Thread().TextBoxHandle();
     std::string list = Api().ReadSetting("VLE", ClientSide.ownKey, "", true);
     Api().WriteSetting("VLE", ClientSide.ownKey, vlmsg::AppendHandleEntry(list, clientHwnd_));

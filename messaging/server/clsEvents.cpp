@@ -22,7 +22,7 @@ HRESULT clsEvents::Create(REFIID riid, void** out) {
     return hr;
 }
 
-clsEvents::clsEvents(vlmsg::PeerThread* thread) : EventsObject(thread, IID__clsEvents, DIID___clsEvents) {
+clsEvents::clsEvents(vlmsg::PeerThread* thread) : EventsObject(thread, CLSID_clsEvents, IID__clsEvents, DIID___clsEvents) {
     serverHwnd_ = Thread().TextBoxHandle();
     Api().WriteSetting("VLE", ServerSide.ownKey, serverHwnd_);
 }
