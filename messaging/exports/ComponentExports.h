@@ -1,0 +1,8 @@
+// What each messaging DLL gives the shared exports: its classes and its side.
+#pragma once
+
+#include "messaging/MessagingSide.h"
+#include "messaging/com/ComServer.h"
+
+extern const vlcom::ComServer ComponentServer;
+extern const vlmsg::MessagingSide& ComponentSide;
