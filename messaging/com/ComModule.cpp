@@ -34,13 +34,17 @@ ITypeLib* ModuleTypeLib() {
     return typeLib;
 }
 
-HRESULT ModuleTypeInfo(REFGUID guid, ITypeInfo** info) {
+HRESULT ModuleTypeInfo(REFGUID guid, ITypeInfo** info, bool dispatchView) {
     *info = nullptr;
     ITypeLib* lib = ModuleTypeLib();
     if (!lib) return TYPE_E_CANTLOADLIBRARY;
     ITypeInfo* found = nullptr;
     HRESULT hr = lib->GetTypeInfoOfGuid(guid, &found);
     if (FAILED(hr)) return hr;
+    if (dispatchView) {
+        *info = found;
+        return S_OK;
+    }
     // A dual interface is found as its dispatch view; calls through the
     // vtable need the interface view, whose functions carry the vtable slots.
     TYPEATTR* attr = nullptr;

@@ -19,7 +19,10 @@ bool CanUnload();
 std::wstring ModulePath();
 // The module's own type library (loaded once); null when it has none.
 ITypeLib* ModuleTypeLib();
-HRESULT ModuleTypeInfo(REFGUID guid, ITypeInfo** info);
+// The type information of `guid`; for a dual interface its vtable view, which
+// DispInvoke needs. `dispatchView` keeps the view a dual is found as, which is
+// what IDispatch::GetTypeInfo hands to callers.
+HRESULT ModuleTypeInfo(REFGUID guid, ITypeInfo** info, bool dispatchView = false);
 // Lets go of the cached type library once nothing uses the server.
 void ReleaseModuleTypeLib();
 

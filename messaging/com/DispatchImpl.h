@@ -23,11 +23,7 @@ public:
         if (!info) return E_POINTER;
         *info = nullptr;
         if (index != 0) return DISP_E_BADINDEX;
-        HRESULT hr = Info();
-        if (FAILED(hr)) return hr;
-        info_->AddRef();
-        *info = info_;
-        return S_OK;
+        return ModuleTypeInfo(iid_, info, true);
     }
     HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR* names, UINT count, LCID, DISPID* ids) override {
         HRESULT hr = Info();
