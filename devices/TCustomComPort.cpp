@@ -32,45 +32,14 @@ void TCustomComPort::SetPort(const std::string& port) {
     settings_.port = port;
 }
 
-void TCustomComPort::SetBaudRate(TBaudRate rate) {
-    settings_.baudRate = rate;
-    if (connected_) ApplyLineSettings();
-}
-
-void TCustomComPort::SetCustomBaudRate(int rate) {
-    settings_.customBaudRate = rate;
-    if (connected_) ApplyLineSettings();
-}
-
-void TCustomComPort::SetDataBits(TDataBits bits) {
-    settings_.dataBits = bits;
-    if (connected_) ApplyLineSettings();
-}
-
-void TCustomComPort::SetStopBits(TStopBits bits) {
-    settings_.stopBits = bits;
-    if (connected_) ApplyLineSettings();
-}
-
-void TCustomComPort::SetParity(const TComParity& parity) {
-    settings_.parity = parity;
-    if (connected_) ApplyLineSettings();
-}
-
-void TCustomComPort::SetFlowControl(const TComFlowControl& flow) {
-    settings_.flowControl = flow;
-    if (connected_) ApplyLineSettings();
-}
-
-void TCustomComPort::SetDiscardNull(bool on) {
-    settings_.discardNull = on;
-    if (connected_) ApplyLineSettings();
-}
-
-void TCustomComPort::SetEventChar(char c) {
-    settings_.eventChar = c;
-    if (connected_) ApplyLineSettings();
-}
+void TCustomComPort::SetBaudRate(TBaudRate rate) { SetLineSetting(settings_.baudRate, rate); }
+void TCustomComPort::SetCustomBaudRate(int rate) { SetLineSetting(settings_.customBaudRate, rate); }
+void TCustomComPort::SetDataBits(TDataBits bits) { SetLineSetting(settings_.dataBits, bits); }
+void TCustomComPort::SetStopBits(TStopBits bits) { SetLineSetting(settings_.stopBits, bits); }
+void TCustomComPort::SetParity(const TComParity& parity) { SetLineSetting(settings_.parity, parity); }
+void TCustomComPort::SetFlowControl(const TComFlowControl& flow) { SetLineSetting(settings_.flowControl, flow); }
+void TCustomComPort::SetDiscardNull(bool on) { SetLineSetting(settings_.discardNull, on); }
+void TCustomComPort::SetEventChar(char c) { SetLineSetting(settings_.eventChar, c); }
 
 void TCustomComPort::SetBuffer(const TComBuffer& buffer) {
     settings_.buffer = buffer;

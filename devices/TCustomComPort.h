@@ -106,6 +106,12 @@ private:
     void DispatchEvent(TComEvent e);
     void ApplyBuffer();
     void ApplyLineSettings();
+    // Stores a line setting; on an open port it takes effect at once.
+    template <class T>
+    void SetLineSetting(T& field, const T& value) {
+        field = value;
+        if (connected_) ApplyLineSettings();
+    }
     void ApplyTimeouts();
     void RequireClosed() const;
     void CloseHandleOnly();

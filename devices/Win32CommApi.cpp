@@ -12,6 +12,22 @@ BOOL Complete(HANDLE h, BOOL started, OVERLAPPED& ov, DWORD& done) {
     return GetOverlappedResult(h, &ov, &done, TRUE);
 }
 
+// One read or write, started by start with an OVERLAPPED of its own (or
+// none on a handle opened without), waited for to its end; the transfer's
+// error survives closing the event.
+template <class Start>
+BOOL Transfer(HANDLE h, DWORD& done, bool overlapped, Start start) {
+    done = 0;
+    if (!overlapped) return start(nullptr);
+    OVERLAPPED ov{};
+    ov.hEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    BOOL ok = Complete(h, start(&ov), ov, done);
+    DWORD err = GetLastError();
+    CloseHandle(ov.hEvent);
+    SetLastError(err);
+    return ok;
+}
+
 class TWin32CommApi final : public TCommApi {
 public:
     HANDLE Open(const std::string& path, bool overlapped, bool shared) override {
@@ -70,27 +86,11 @@ public:
     }
 
     BOOL Read(HANDLE h, void* buf, DWORD count, DWORD& done, bool overlapped) override {
-        done = 0;
-        if (!overlapped) return ReadFile(h, buf, count, &done, nullptr);
-        OVERLAPPED ov{};
-        ov.hEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-        BOOL ok = Complete(h, ReadFile(h, buf, count, &done, &ov), ov, done);
-        DWORD err = GetLastError();
-        CloseHandle(ov.hEvent);
-        SetLastError(err);
-        return ok;
+        return Transfer(h, done, overlapped, [&](OVERLAPPED* ov) { return ReadFile(h, buf, count, &done, ov); });
     }
 
     BOOL Write(HANDLE h, const void* buf, DWORD count, DWORD& done, bool overlapped) override {
-        done = 0;
-        if (!overlapped) return WriteFile(h, buf, count, &done, nullptr);
-        OVERLAPPED ov{};
-        ov.hEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-        BOOL ok = Complete(h, WriteFile(h, buf, count, &done, &ov), ov, done);
-        DWORD err = GetLastError();
-        CloseHandle(ov.hEvent);
-        SetLastError(err);
-        return ok;
+        return Transfer(h, done, overlapped, [&](OVERLAPPED* ov) { return WriteFile(h, buf, count, &done, ov); });
     }
 };
 

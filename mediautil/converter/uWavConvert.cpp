@@ -30,14 +30,21 @@ TUAFOptions ConverterStream() {
     return o;
 }
 
+// Opens path as a converter stream: result raised when that raises, invalid
+// when it is no sound file.
+int32_t OpenStream(const std::string& path, TFileStream::TMode mode, std::unique_ptr<TUAFStream>& s, int32_t raised,
+                   int32_t invalid) {
+    try {
+        s = std::make_unique<TUAFStream>(path, mode, nullptr, ConverterStream());
+    } catch (...) {
+        return raised;
+    }
+    return s->valid ? crOk : invalid;
+}
+
 // Opens a source read-only; result 18 when that raises, 17 when it is no sound file.
 int32_t OpenSource(const std::string& path, std::unique_ptr<TUAFStream>& s) {
-    try {
-        s = std::make_unique<TUAFStream>(path, TFileStream::fmOpenRead, nullptr, ConverterStream());
-    } catch (...) {
-        return crSourceError;
-    }
-    return s->valid ? crOk : crNoSoundFile;
+    return OpenStream(path, TFileStream::fmOpenRead, s, crSourceError, crNoSoundFile);
 }
 
 bool CanOpen(const std::string& path) {
@@ -108,12 +115,8 @@ int32_t TWavConverter::ConvertInto(const std::string& source, const std::string&
         TSoundHeaderSpec spec{formatTag, sampleRate, dstBits, sf.channels};
         if (!WriteSoundHeader(target, spec)) return crHeaderFailed;
         std::unique_ptr<TUAFStream> dst;
-        try {
-            dst = std::make_unique<TUAFStream>(target, TFileStream::fmOpenReadWrite, nullptr, ConverterStream());
-        } catch (...) {
+        if (OpenStream(target, TFileStream::fmOpenReadWrite, dst, crTargetError, crTargetError) != crOk)
             return crTargetError;
-        }
-        if (!dst->valid) return crTargetError;
         dst->Seek(dst->Size());
         dst->SetWriteSourceFormat(sf);
 
@@ -204,12 +207,7 @@ int32_t TWavConverter::GetSoundProperty(const std::string& path, TSoundFileInfo*
 
 int32_t TWavConverter::RepairWavefileHeader(const std::string& path) {
     std::unique_ptr<TUAFStream> s;
-    try {
-        s = std::make_unique<TUAFStream>(path, TFileStream::fmOpenReadWrite, nullptr, ConverterStream());
-    } catch (...) {
-        return crSourceError;
-    }
-    if (!s->valid) return crNoSoundFile;
+    if (int32_t r = OpenStream(path, TFileStream::fmOpenReadWrite, s, crSourceError, crNoSoundFile)) return r;
     if (s->format.formatTag != kPcm) return crNotPcm;
     try {
         TUAFStream& f = *s;

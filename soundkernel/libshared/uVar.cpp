@@ -91,6 +91,20 @@ void PutId(std::vector<uint8_t>& b, const char* id) {
     for (int i = 0; i < 4; ++i) b.push_back(static_cast<uint8_t>(id[i]));
 }
 
+// Deletes path and writes header there; false only when the file cannot be
+// created or written.
+bool WriteFreshHeader(const std::string& path, const std::vector<uint8_t>& header) {
+    DeleteFileA(path.c_str());
+    HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return false;
+    DWORD put = 0;
+    const bool ok = header.empty() ||
+                    (WriteFile(h, header.data(), static_cast<DWORD>(header.size()), &put, nullptr) && put == header.size());
+    CloseHandle(h);
+    return ok;
+}
+
 bool WriteAt(HANDLE h, LONG at, uint32_t v) {
     DWORD put = 0;
     return SetFilePointer(h, at, nullptr, FILE_BEGIN) != INVALID_SET_FILE_POINTER &&
@@ -100,34 +114,14 @@ bool WriteAt(HANDLE h, LONG at, uint32_t v) {
 }  // namespace
 
 std::vector<uint8_t> MakeSoundHeader(int formatTag, int sampleRate) {
-    std::vector<uint8_t> b;
-    if (formatTag == 1) {
-        PutId(b, "RIFF"); Put32(b, 36); PutId(b, "WAVE");
-        PutId(b, "fmt "); Put32(b, 16);
-        Put16(b, 1); Put16(b, 1); Put32(b, sampleRate); Put32(b, sampleRate * 2); Put16(b, 2); Put16(b, 16);
-        PutId(b, "data"); Put32(b, 0);
-    } else if (formatTag == 49) {
-        // GSM 6.10 is recorded at 11025 Hz whatever rate was asked.
-        PutId(b, "RIFF"); Put32(b, 52); PutId(b, "WAVE");
-        PutId(b, "fmt "); Put32(b, 20);
-        Put16(b, 49); Put16(b, 1); Put32(b, 11025); Put32(b, 2239); Put16(b, 65); Put16(b, 0);
-        Put16(b, 2); Put16(b, 320);
-        PutId(b, "fact"); Put32(b, 4); Put32(b, 0);
-        PutId(b, "data"); Put32(b, 0);
-    }
-    return b;
+    if (formatTag == 1) return MakeSoundHeader(TSoundHeaderSpec{1, sampleRate, 16, 1});
+    // GSM 6.10 is recorded at 11025 Hz whatever rate was asked.
+    if (formatTag == 49) return MakeSoundHeader(TSoundHeaderSpec{49, 11025, 0, 1});
+    return {};
 }
 
 bool WriteSoundHeader(const std::string& path, int formatTag, int sampleRate) {
-    DeleteFileA(path.c_str());
-    HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
-                           FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h == INVALID_HANDLE_VALUE) return false;
-    std::vector<uint8_t> b = MakeSoundHeader(formatTag, sampleRate);
-    DWORD put = 0;
-    bool ok = b.empty() || (WriteFile(h, b.data(), static_cast<DWORD>(b.size()), &put, nullptr) && put == b.size());
-    CloseHandle(h);
-    return ok;
+    return WriteFreshHeader(path, MakeSoundHeader(formatTag, sampleRate));
 }
 
 int AdpcmBlockAlign(int sampleRate, int channels) {
@@ -190,15 +184,7 @@ std::vector<uint8_t> MakeSoundHeader(const TSoundHeaderSpec& spec) {
 }
 
 bool WriteSoundHeader(const std::string& path, const TSoundHeaderSpec& spec) {
-    DeleteFileA(path.c_str());
-    HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
-                           FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h == INVALID_HANDLE_VALUE) return false;
-    std::vector<uint8_t> b = MakeSoundHeader(spec);
-    DWORD put = 0;
-    bool ok = b.empty() || (WriteFile(h, b.data(), static_cast<DWORD>(b.size()), &put, nullptr) && put == b.size());
-    CloseHandle(h);
-    return ok;
+    return WriteFreshHeader(path, MakeSoundHeader(spec));
 }
 
 bool AppendAndFix(const std::string& target, const std::string& source, int formatTag) {
