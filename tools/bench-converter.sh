@@ -5,30 +5,20 @@
 # Usage: BUILD_DIR=build-x tools/bench-converter.sh [minutes]
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/env.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/bench-common.sh"
 minutes="${1:-60}"
-bench="$BUILD_DIR/bin/wavcon_bench.exe"
-[ -f "$bench" ] || cmake --build "$BUILD_DIR" --target wavcon_bench VLWavCon -j"$(nproc)" >/dev/null
-work="$BUILD_DIR/bench-converter"
-mkdir -p "$work"
-trap 'rm -rf "$work"' EXIT
+bench_prepare wavcon_bench VLWavCon
 secs=$((minutes * 60))
 
 # Speech-like material: a few tones under pink noise, so the coder has work.
 sox -n -r 11025 -b 16 -c 1 -e signed-integer "$work/source.wav" \
   synth "$secs" pinknoise synth "$secs" sine mix 180-900 synth "$secs" sine mix 1200 vol 0.5
-winpath() { printf 'Z:%s' "${1//\//\\}"; }
 
 vl_out="$("$BUILD_DIR/wine-run" "$bench" "$(winpath "$work/source.wav")" "$(winpath "$work/vl-gsm.wav")" 49 11025 16 3)"
 echo "$vl_out"
 vl_rate="$(printf '%s\n' "$vl_out" | sed -n 's/.*= \([0-9.]*\) s of audio per second.*/\1/p')"
 
-best=""
-for i in 1 2 3; do
-  t0=$(date +%s.%N)
-  sox "$work/source.wav" -e gsm-full-rate "$work/sox-gsm.wav"
-  t1=$(date +%s.%N)
-  best=$(awk -v a="$t0" -v b="$t1" -v best="$best" 'BEGIN { s = b - a; print (best == "" || s < best) ? s : best }')
-done
+best=$(best_of_3 sox "$work/source.wav" -e gsm-full-rate "$work/sox-gsm.wav")
 awk -v s="$best" -v secs="$secs" -v vl="$vl_rate" 'BEGIN {
   r = secs / s
   printf "sox %s -> GSM 6.10: %d s of audio in %.3f s = %.0f s of audio per second (best of 3)\n", "'"$(sox --version | sed 's/.*SoX //')"'", secs, s, r

@@ -5,31 +5,21 @@
 # Usage: BUILD_DIR=build-x tools/bench-crypto.sh [megabytes]
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/env.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/bench-common.sh"
 mb="${1:-100}"
-bench="$BUILD_DIR/bin/crypto_bench.exe"
-[ -f "$bench" ] || cmake --build "$BUILD_DIR" --target crypto_bench VLCrypto -j"$(nproc)" >/dev/null
-work="$BUILD_DIR/bench-crypto"
-mkdir -p "$work"
-trap 'rm -rf "$work"' EXIT
+bench_prepare crypto_bench VLCrypto
 key="Bench-Key-16chr"  # 15 characters + the 16th below: OpenSSL takes a 16-byte key
 key="${key}!"
 hexkey="$(printf '%s' "$key" | od -An -tx1 | tr -d ' \n')"
 
 head -c "$((mb * 1000000))" /dev/urandom >"$work/plain.bin"
-winpath() { printf 'Z:%s' "${1//\//\\}"; }
 
 echo "== VLCrypto (under Wine) =="
 "$BUILD_DIR/wine-run" "$bench" "$(winpath "$work/plain.bin")" "$(winpath "$work/plain.bex")" "$key" 3
 
 echo "== OpenSSL $(openssl version | cut -d' ' -f2) enc -bf-ecb (Linux) =="
 ossl() { openssl enc -provider legacy -provider default -bf-ecb -K "$hexkey" "$@" 2>/dev/null; }
-best=""
-for i in 1 2 3; do
-  t0=$(date +%s.%N)
-  ossl -in "$work/plain.bin" -out "$work/plain.ossl"
-  t1=$(date +%s.%N)
-  best=$(awk -v a="$t0" -v b="$t1" -v best="$best" 'BEGIN { s = b - a; print (best == "" || s < best) ? s : best }')
-done
+best=$(best_of_3 ossl -in "$work/plain.bin" -out "$work/plain.ossl")
 awk -v mb="$mb" -v s="$best" 'BEGIN { printf "openssl enc -bf-ecb: %.1f MB in %.3f s = %.1f MB/s (best of 3)\n", mb, s, mb / s }'
 
 # Same bytes: OpenSSL over the data plus the 8 zero pad bytes, without its own padding.
