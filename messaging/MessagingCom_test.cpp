@@ -369,7 +369,7 @@ TEST_F(MessagingComTest, MessageRecordAndProgramPresence) {
     EXPECT_EQ(Method(events, L"LoadRecorder", {Text(L"A\"B"), Text(L"C:\\x.wav")}), E_INVALIDARG);
     WritePrivateProfileStringA("VLE", "PlayerName", "..\\fake-recorder.exe", "VEROLAN.INI");
     EXPECT_EQ(Method(events, L"LoadPlayer", {Text(L"G"), Text(L"C:\\x.wav")}, &why), E_INVALIDARG);
-    EXPECT_NE(why.find("PlayerName"), std::string::npos) << why;
+    EXPECT_NE(why.find("\"PlayerName\""), std::string::npos) << why;
     DeleteFileA(recorder.c_str());
     msg->Release();
     events->Release();

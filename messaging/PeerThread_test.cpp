@@ -196,6 +196,11 @@ TEST(clsApiTest, SettingsAndProgramStartGoThroughTheConfiguredFolderOnly) {
     api.WriteSetting("VLE", "PlayerName", "..\\vle.exe");
     EXPECT_EQ(api.LaunchProgram(nullptr, "C:\\x.wav", "A", true), E_INVALIDARG);
     EXPECT_EQ(api.LaunchProgram(nullptr, "C:\\x.wav###-q", "A", false), E_INVALIDARG);
+    api.WriteSetting("VLE", "PlayerName", "vle.exe");
+    api.WriteSetting("VLE", "VLELocalPath", "relative\\folder");  // would depend on the current folder
+    EXPECT_EQ(api.LaunchProgram(nullptr, "C:\\x.wav", "A", true), E_INVALIDARG);
+    api.WriteSetting("VLE", "VLELocalPath", "\\\\server\\share");
+    EXPECT_EQ(api.ProgramPath(true), "\\\\server\\share\\vle.exe");
     SetProgramStarter(before);
     DeleteFileA(player.c_str());
 

@@ -4,6 +4,7 @@
 #include <shellapi.h>
 
 #include <atomic>
+#include <cctype>
 
 #include "messaging/modGlobal.h"
 #include "messaging/modHelper.h"
@@ -79,10 +80,16 @@ std::string clsApi::ProgramPath(bool player) {
     std::string name = player ? ReadSetting("VLE", "PlayerName", "vle.exe", true)
                               : ReadSetting("VLE", "RecorderName", "vlpc.exe", true);
     std::string folder = WithTrailingBackslash(ReadSetting("VLE", "VLELocalPath", OwnModuleFolder(), true));
-    // The program is always the configured folder's own file, never one named elsewhere.
+    // The program is always the configured folder's own file, never one named
+    // elsewhere or one that depends on the current folder.
     std::string bare = TrimBlanks(name);
     if (bare.empty() || bare == "." || bare == ".." || bare.find_first_of("\\/:\"") != std::string::npos)
         return std::string();
+    std::string where = TrimBlanks(folder);
+    bool absolute = (where.size() >= 3 && std::isalpha(static_cast<unsigned char>(where[0])) && where[1] == ':' &&
+                     where[2] == '\\') ||
+                    where.rfind("\\\\", 0) == 0;
+    if (!absolute || where.find('"') != std::string::npos) return std::string();
     return TrimBlanks(folder + name);
 }
 
@@ -96,8 +103,8 @@ long clsApi::LaunchProgram(void* owner, const std::string& fileName, const std::
     std::string program = ProgramPath(player);
     if (program.empty()) {
         if (error)
-            *error = std::string("The setting \"") + (player ? "PlayerName" : "RecorderName") +
-                     "\" is not a plain file name; nothing was started.";
+            *error = std::string("The settings \"VLELocalPath\" and \"") + (player ? "PlayerName" : "RecorderName") +
+                     "\" do not name a file in a full folder path; nothing was started.";
         return E_INVALIDARG;
     }
     StartProgram(owner, program, parameters);

@@ -41,7 +41,7 @@ public:
 
     // Player ("PlayerName", "vle.exe") or recorder ("RecorderName", "vlpc.exe")
     // as configured: folder and name, or empty when the configured name is not
-    // a bare file name.
+    // a bare file name or the folder is not a full path.
     std::string ProgramPath(bool player);
     bool IsPlayerPresent() { return FileExists(ProgramPath(true)); }
     bool IsRecorderPresent() { return FileExists(ProgramPath(false)); }
