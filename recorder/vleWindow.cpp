@@ -406,8 +406,10 @@ StartAction vleWindow::Form_Load(const LoadOptions& o) {
     if (IsIconic(wnd_)) ShowWindow(wnd_, SW_RESTORE);
     UpdateWindow(wnd_);
     // 40. The messaging server, when its component is there.
-    VLSrv = CreateVLSrv();
-    if (VLSrv) VLSrv->SetGUI(cmd.GUI());
+    if (o.messagingServer) {
+        VLSrv = CreateVLSrv();
+        if (VLSrv) VLSrv->SetGUI(cmd.GUI());
+    }
     return StartAction::Continue;
 }
 

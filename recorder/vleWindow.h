@@ -40,6 +40,7 @@ struct LoadOptions {
     bool instanceChecks = true;
     bool systemSetup = true;
     bool trayIcon = true;
+    bool messagingServer = true;
 };
 
 class vleWindow : public IStateDisplay, public IFileView, public IMainWindow, public IKeypadHost {

@@ -48,14 +48,15 @@ protected:
         LanguageFlag = kLangEnglish;
         RecorderTest::TearDown();
     }
-    // The tray icon costs seconds under Wine: only the shut-down test adds it.
+    // The tray icon costs seconds under Wine: only the shut-down test adds
+    // it. The messaging server is another component's and stays out.
     void Load(int language, bool tray = false) {
         LanguageFlag = language;
         window = std::make_unique<vleWindow>();
         ASSERT_TRUE(window->Create(GetModuleHandleA(nullptr)));
         // Away from the program test's window: both read the screen.
         SetWindowPos(window->Handle(), nullptr, 420, 320, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-        ASSERT_EQ(window->Form_Load({false, false, tray}), StartAction::Continue);
+        ASSERT_EQ(window->Form_Load({false, false, tray, false}), StartAction::Continue);
         OneShot.SetEnabled(false);  // the tests drive the start themselves
         Pump(200);
     }
