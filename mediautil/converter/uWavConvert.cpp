@@ -106,11 +106,7 @@ int32_t TWavConverter::ConvertInto(const std::string& source, const std::string&
         // bits): first PCM 16 bit at the target rate, then that.
         if (formatTag != kPcm && (int(sf.samplesPerSec) != sampleRate || sf.bitsPerSample != 16)) {
             src.reset();
-            TWorkFile pcm;
-            if (!pcm.CreateBeside(target)) return crConversionFailed;
-            if (ConvertInto(source, pcm.Path(), kPcm, sampleRate, 16) != crOk) return crConversionFailed;
-            return ConvertInto(pcm.Path(), target, formatTag, sampleRate, bitsPerSample) == crOk ? crOk
-                                                                                                 : crConversionFailed;
+            return ConvertThroughPcm(source, target, formatTag, sampleRate, bitsPerSample);
         }
         TSoundHeaderSpec spec{formatTag, sampleRate, dstBits, sf.channels};
         if (!WriteSoundHeader(target, spec)) return crHeaderFailed;
@@ -147,11 +143,7 @@ int32_t TWavConverter::ConvertInto(const std::string& source, const std::string&
     if (formatTag != kPcm) {
         // Compressed to compressed: through PCM 16 bit at the target rate.
         src.reset();
-        TWorkFile pcm;
-        if (!pcm.CreateBeside(target)) return crConversionFailed;
-        if (ConvertInto(source, pcm.Path(), kPcm, sampleRate, 16) != crOk) return crConversionFailed;
-        return ConvertInto(pcm.Path(), target, formatTag, sampleRate, bitsPerSample) == crOk ? crOk
-                                                                                             : crConversionFailed;
+        return ConvertThroughPcm(source, target, formatTag, sampleRate, bitsPerSample);
     }
 
     // Compressed to PCM: decode to PCM 16 bit at the source's rate.
@@ -185,6 +177,14 @@ int32_t TWavConverter::ConvertInto(const std::string& source, const std::string&
     }
     SendProgress(source, "-1");
     return crOk;
+}
+
+int32_t TWavConverter::ConvertThroughPcm(const std::string& source, const std::string& target, int formatTag,
+                                         int sampleRate, int bitsPerSample) {
+    TWorkFile pcm;
+    if (!pcm.CreateBeside(target)) return crConversionFailed;
+    if (ConvertInto(source, pcm.Path(), kPcm, sampleRate, 16) != crOk) return crConversionFailed;
+    return ConvertInto(pcm.Path(), target, formatTag, sampleRate, bitsPerSample) == crOk ? crOk : crConversionFailed;
 }
 
 int32_t TWavConverter::GetSoundProperty(const std::string& path, TSoundFileInfo* info) {

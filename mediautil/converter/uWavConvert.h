@@ -57,6 +57,10 @@ public:
 private:
     int32_t ConvertInto(const std::string& source, const std::string& target, int formatTag, int sampleRate,
                         int bitsPerSample);
+    // Two steps through a work file: the source to PCM 16 bit at sampleRate,
+    // then that to the target format.
+    int32_t ConvertThroughPcm(const std::string& source, const std::string& target, int formatTag, int sampleRate,
+                              int bitsPerSample);
     int32_t Decode(bool vmo, const std::string& source, const std::string& target);
     void SendProgress(const std::string& path, const std::string& value);
 
