@@ -15,8 +15,7 @@
 
 namespace {
 
-using vl::test::Median;
-using vl::test::Now;
+using namespace vl::test;
 
 void MakeDictation(const std::string& path, int64_t dataBytes) {
     vl::TFileStream f(path, vl::TFileStream::fmCreate);

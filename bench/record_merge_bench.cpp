@@ -23,8 +23,7 @@
 
 namespace {
 
-using vl::test::Here;
-using vl::test::Now;
+using namespace vl::test;
 
 struct Host : vl::IUAFHost {
     uint8_t table[vl::kMarkerTableBytes] = {};

@@ -13,11 +13,7 @@
 namespace {
 
 using namespace vl::dev;
-using vl::dev::testing::PumpUntil;
-using vl::dev::testing::TFakeCommApi;
-using vl::dev::testing::TFakeRecInsTimer;
-using vl::dev::testing::THostWindow;
-using vl::dev::testing::TTestSyncHelper;
+using namespace vl::dev::testing;
 using Texts = std::vector<std::string>;
 using Bytes = std::vector<uint8_t>;
 

@@ -14,10 +14,7 @@
 namespace {
 
 using namespace vl::dev;
-using vl::dev::testing::PumpUntil;
-using vl::dev::testing::ThreadGone;
-using vl::dev::testing::TFakeCommApi;
-using vl::dev::testing::TTestSyncHelper;
+using namespace vl::dev::testing;
 
 struct ComPortTest : ::testing::Test {
     TTestSyncHelper sync;

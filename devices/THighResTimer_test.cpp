@@ -12,9 +12,7 @@
 namespace {
 
 using namespace vl::dev;
-using vl::dev::testing::PumpUntil;
-using vl::dev::testing::ThreadGone;
-using vl::dev::testing::TTestSyncHelper;
+using namespace vl::dev::testing;
 
 TEST(THighResTimer, TicksOnItsOwnThreadUntilDisabled) {
     TTestSyncHelper sync;

@@ -13,9 +13,7 @@
 namespace {
 
 using namespace vl::dev;
-using vl::dev::testing::PumpUntil;
-using vl::dev::testing::THostWindow;
-using vl::dev::testing::TTestSyncHelper;
+using namespace vl::dev::testing;
 
 struct SenderTest : ::testing::Test {
     TTestSyncHelper sync;

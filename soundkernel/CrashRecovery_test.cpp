@@ -16,9 +16,7 @@
 
 namespace {
 
-using vl::test::Bytes;
-using vl::test::Here;
-using vl::test::ReadAll;
+using namespace vl::test;
 
 bool WaitFor(const std::function<bool()>& cond, HANDLE child, DWORD timeoutMs = 60000) {
     const DWORD start = GetTickCount();

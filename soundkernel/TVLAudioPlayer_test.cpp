@@ -19,11 +19,7 @@
 
 namespace {
 
-using vl::test::Bytes;
-using vl::test::Here;
-using vl::test::PumpUntil;
-using vl::test::ReadAll;
-using vl::test::WriteAll;
+using namespace vl::test;
 
 // A PCM file (16 bit, mono, 11025 Hz) whose samples are given by sample(i).
 std::string MakePcm(const char* name, uint32_t samples, const std::function<int16_t(size_t)>& sample) {
@@ -65,6 +61,18 @@ protected:
         vl::ResetKernel();
         vl::TVLAudioPlayer::SetRecordSeam(nullptr);
         sync_.reset();
+    }
+    // Makes backup (deleted first) the backup file a new dictation is recorded into.
+    static void UseFreshBackup(const std::string& backup) {
+        DeleteFileA(backup.c_str());
+        ASSERT_EQ(Force(vl::PLAYER_SET_BACKUPFILE, backup), 0);
+    }
+    // What the record command asks for: format tag at 11025 Hz.
+    static vl::SoundFileInfo RecordFormat(uint8_t formatTag) {
+        vl::SoundFileInfo info{};
+        info.FormatTag = formatTag;
+        info.SampleRate = 11025;
+        return info;
     }
     std::unique_ptr<vl::TSyncHelper> sync_;
 };
@@ -191,11 +199,8 @@ TEST_F(Player, FastForwardTwiceAndRewindAtZero) {
 // Recording a new dictation into the backup file with known PCM.
 TEST_F(Player, RecordsIntoTheBackupFile) {
     std::string backup = Here("rec.wav");
-    DeleteFileA(backup.c_str());
-    ASSERT_EQ(Force(vl::PLAYER_SET_BACKUPFILE, backup), 0);
-    vl::SoundFileInfo info{};
-    info.FormatTag = 1;
-    info.SampleRate = 11025;
+    ASSERT_NO_FATAL_FAILURE(UseFreshBackup(backup));
+    vl::SoundFileInfo info = RecordFormat(1);
     ASSERT_EQ(Force(vl::RECORDER_RECORD_SOUNDFILE, 0, &info), 0);
     EXPECT_EQ(State(), vl::rsRecording);
     ASSERT_TRUE(PumpUntil([&] { return vl::Kernel().mainPlayer->stream->dataSize >= 3 * 8192; }));
@@ -284,11 +289,8 @@ TEST_F(Player, InstructionPartRecordedAndPlayed) {
 // The compressed quality: a GSM 6.10 dictation recorded through the kernel.
 TEST_F(Player, RecordsGsm610) {
     std::string backup = Here("recgsm.wav");
-    DeleteFileA(backup.c_str());
-    ASSERT_EQ(Force(vl::PLAYER_SET_BACKUPFILE, backup), 0);
-    vl::SoundFileInfo info{};
-    info.FormatTag = 49;
-    info.SampleRate = 11025;
+    ASSERT_NO_FATAL_FAILURE(UseFreshBackup(backup));
+    vl::SoundFileInfo info = RecordFormat(49);
     ASSERT_EQ(Force(vl::RECORDER_RECORD_SOUNDFILE, 0, &info), 0);
     EXPECT_EQ(vl::Kernel().blockSize, 8320);  // 13 GSM blocks of 320 samples per buffer
     ASSERT_TRUE(PumpUntil([&] { return vl::Kernel().mainPlayer->stream->dataSize >= 3 * 845; }));
@@ -306,11 +308,8 @@ TEST_F(Player, RecordsGsm610) {
 TEST_F(Player, RecordsFromTheRealWaveIn) {
     vl::TVLAudioPlayer::SetRecordSeam(nullptr);
     std::string backup = Here("recreal.wav");
-    DeleteFileA(backup.c_str());
-    ASSERT_EQ(Force(vl::PLAYER_SET_BACKUPFILE, backup), 0);
-    vl::SoundFileInfo info{};
-    info.FormatTag = 1;
-    info.SampleRate = 11025;
+    ASSERT_NO_FATAL_FAILURE(UseFreshBackup(backup));
+    vl::SoundFileInfo info = RecordFormat(1);
     ASSERT_EQ(Force(vl::RECORDER_RECORD_SOUNDFILE, 0, &info), 0);
     ASSERT_TRUE(PumpUntil([&] { return vl::Kernel().mainPlayer->stream->dataSize >= 2 * 8192; }));
     double level = 0;
@@ -351,12 +350,9 @@ TEST_F(Player, VoiceActivationSkipsSilence) {
     vl::TVLAudioPlayer::SetRecordSeam(VoiceSeam);
     g_voice = false;
     std::string backup = Here("voice.wav");
-    DeleteFileA(backup.c_str());
-    ASSERT_EQ(Force(vl::PLAYER_SET_BACKUPFILE, backup), 0);
+    ASSERT_NO_FATAL_FAILURE(UseFreshBackup(backup));
     ASSERT_EQ(Force(vl::RECORDER_VOICEACTIVATION, 1), 0);
-    vl::SoundFileInfo info{};
-    info.FormatTag = 1;
-    info.SampleRate = 11025;
+    vl::SoundFileInfo info = RecordFormat(1);
     ASSERT_EQ(Force(vl::RECORDER_RECORD_SOUNDFILE, 0, &info), 0);
     int32_t energy = -1;
     ASSERT_TRUE(PumpUntil([&] {

@@ -17,11 +17,7 @@ namespace {
 using vl::TVLBeepPlayer;
 using vl::TWaveImage;
 
-using vl::test::Le16;
-using vl::test::Le32;
-using vl::test::Put16;
-using vl::test::Put32;
-using vl::test::PutId;
+using namespace vl::test;
 
 // A PCM mono 16-bit 11025 Hz image of n samples (a tone), with a "LIST"
 // chunk before the data so the "data" scan has to look past it.

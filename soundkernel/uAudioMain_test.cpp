@@ -16,10 +16,7 @@
 
 namespace {
 
-using vl::test::Bytes;
-using vl::test::Here;
-using vl::test::ReadAll;
-using vl::test::WriteAll;
+using namespace vl::test;
 
 // A PCM dictation of dataBytes (mono 16 bit, 11025 Hz), data 0,1,2,...
 std::string MakePcm(const char* name, uint32_t dataBytes) {

@@ -16,10 +16,7 @@
 
 namespace {
 
-using vl::test::Here;
-using vl::test::Le32;
-using vl::test::ReadAll;
-using vl::test::WriteAll;
+using namespace vl::test;
 
 int32_t Command(int32_t code, const char* text = nullptr) {
     int32_t slot = static_cast<int32_t>(reinterpret_cast<uintptr_t>(text));

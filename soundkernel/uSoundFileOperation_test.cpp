@@ -17,10 +17,7 @@ namespace {
 
 using vl::TSoundFileOperation;
 using vl::TUAFStream;
-using vl::test::Here;
-using vl::test::Le32;
-using vl::test::ReadAll;
-using vl::test::WriteAll;
+using namespace vl::test;
 
 // Data bytes 2i, 2i+1 hold sample i (mod 65536).
 std::vector<uint8_t> Samples(int64_t from, int64_t to) {

@@ -21,13 +21,7 @@
 
 namespace {
 
-using vl::test::Bytes;
-using vl::test::Exists;
-using vl::test::Here;
-using vl::test::Le16;
-using vl::test::Le32;
-using vl::test::ReadAll;
-using vl::test::WriteAll;
+using namespace vl::test;
 using vl::TSoundFileInfo;
 constexpr double kPi = 3.14159265358979323846;
 

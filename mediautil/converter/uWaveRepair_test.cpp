@@ -12,9 +12,7 @@
 
 namespace {
 
-using vl::test::Bytes;
-using vl::test::Put32;
-using vl::test::PutId;
+using namespace vl::test;
 
 Bytes Part(uint32_t inner) {
     Bytes p;

@@ -14,10 +14,7 @@
 
 namespace {
 
-using vl::test::Bytes;
-using vl::test::Exists;
-using vl::test::ReadAll;
-using vl::test::WriteAll;
+using namespace vl::test;
 using IsFn = BYTE(__stdcall*)(const char*);
 using CryptFn = BYTE(__stdcall*)(const char*, const char*, const char*);
 

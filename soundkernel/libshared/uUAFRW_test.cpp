@@ -13,13 +13,7 @@
 
 namespace {
 
-using vl::test::Bytes;
-using vl::test::Here;
-using vl::test::Le32;
-using vl::test::Put32;
-using vl::test::PutId;
-using vl::test::ReadAll;
-using vl::test::WriteAll;
+using namespace vl::test;
 
 // A PCM mono 16-bit file: the fresh header plus data bytes 3, 10, 17, ...
 Bytes PcmFile(uint32_t dataBytes, int rate = 11025) {

@@ -10,9 +10,7 @@
 
 namespace {
 
-using vl::test::Exists;
-using vl::test::ReadText;
-using vl::test::WriteText;
+using namespace vl::test;
 
 TEST(WorkFile, SameFileSeesThroughSpellings) {
     WriteText("one.wav", "1");
