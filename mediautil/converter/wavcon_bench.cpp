@@ -3,23 +3,17 @@
 // Usage: wavcon_bench <source.wav> <target.wav> <format tag> <rate> <bits> [runs]
 #include <windows.h>
 
+#include "mediautil/converter/uWavConvert.h"
 #include "soundkernel/libshared/testing/BenchClock.h"
+#include "soundkernel/libshared/testing/Library.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstdint>
 
-#pragma pack(push, 1)
-struct SoundFileInfo {
-    int32_t BlockCount, FileSize;
-    double Duration, SampleRate;
-    uint8_t Bits, Channels, FormatTag;
-    int32_t BlockAlign;
-};
-#pragma pack(pop)
-
+using vl::TSoundFileInfo;
 using ConvertWAVFn = int32_t(__stdcall*)(const char*, const char*, int32_t, int32_t, int32_t, HWND);
-using PropertyFn = int32_t(__stdcall*)(const char*, SoundFileInfo*);
+using PropertyFn = int32_t(__stdcall*)(const char*, TSoundFileInfo*);
 
 int main(int argc, char** argv) {
     if (argc < 6) {
@@ -28,14 +22,14 @@ int main(int argc, char** argv) {
     }
     const int tag = std::atoi(argv[3]), rate = std::atoi(argv[4]), bits = std::atoi(argv[5]);
     const int runs = argc > 6 ? std::atoi(argv[6]) : 3;
-    HMODULE lib = LoadLibraryA("VLWavCon.dll");
-    auto convert = lib ? reinterpret_cast<ConvertWAVFn>(GetProcAddress(lib, "ConvertWAV")) : nullptr;
-    auto property = lib ? reinterpret_cast<PropertyFn>(GetProcAddress(lib, "GetSoundProperty")) : nullptr;
+    vl::test::TLibrary lib("VLWavCon.dll");
+    const auto convert = lib.Get<ConvertWAVFn>("ConvertWAV");
+    const auto property = lib.Get<PropertyFn>("GetSoundProperty");
     if (!convert || !property) {
         std::fprintf(stderr, "VLWavCon.dll or its exports not found\n");
         return 1;
     }
-    SoundFileInfo in{};
+    TSoundFileInfo in{};
     if (property(argv[1], &in) != 0) {
         std::fprintf(stderr, "cannot read %s\n", argv[1]);
         return 1;
@@ -51,7 +45,7 @@ int main(int argc, char** argv) {
         }
         if (t < best) best = t;
     }
-    SoundFileInfo out{};
+    TSoundFileInfo out{};
     property(argv[2], &out);
     std::printf("VLWavCon ConvertWAV: %.0f s of audio in %.3f s = %.0f s of audio per second (best of %d); "
                 "target %.1f s, format %d\n",

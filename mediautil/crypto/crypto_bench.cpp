@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include "soundkernel/libshared/testing/BenchClock.h"
+#include "soundkernel/libshared/testing/Library.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -21,9 +22,9 @@ int main(int argc, char** argv) {
         return 2;
     }
     const int runs = argc > 4 ? std::atoi(argv[4]) : 3;
-    HMODULE lib = LoadLibraryA("VLCrypto.dll");
-    auto enc = lib ? reinterpret_cast<CryptFn>(GetProcAddress(lib, "EncryptFile")) : nullptr;
-    auto dec = lib ? reinterpret_cast<CryptFn>(GetProcAddress(lib, "DecryptFile")) : nullptr;
+    vl::test::TLibrary lib("VLCrypto.dll");
+    const auto enc = lib.Get<CryptFn>("EncryptFile");
+    const auto dec = lib.Get<CryptFn>("DecryptFile");
     if (!enc || !dec) {
         std::fprintf(stderr, "VLCrypto.dll or its exports not found\n");
         return 1;
