@@ -1,6 +1,7 @@
 #include "recorder/vleStartup.h"
 
 #include "recorder/ApiSupport.h"
+#include "recorder/clsCommand.h"
 
 #include <gtest/gtest.h>
 
@@ -43,6 +44,34 @@ TEST(Startup, IpcHandleIsHexadecimalOrNothing) {
     EXPECT_EQ(ParseIpcHandle("0"), nullptr);
     EXPECT_EQ(ParseIpcHandle("zz"), nullptr);
     EXPECT_EQ(ParseIpcHandle("12 34"), nullptr);
+}
+
+// A window whose thread answers no messages: the hand-over gives up on it
+// instead of hanging the second start.
+struct HungWindow {
+    HANDLE ready = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    HANDLE release = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    HWND wnd = nullptr;
+    static DWORD WINAPI Run(LPVOID p) {
+        auto* h = static_cast<HungWindow*>(p);
+        h->wnd = CreateWindowExA(0, "EDIT", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+        SetEvent(h->ready);
+        WaitForSingleObject(h->release, INFINITE);  // runs no messages meanwhile
+        DestroyWindow(h->wnd);
+        return 0;
+    }
+};
+
+TEST(Startup, HandOverToAHungWindowEnds) {
+    HungWindow h;
+    HANDLE thread = CreateThread(nullptr, 0, HungWindow::Run, &h, 0, nullptr);
+    ASSERT_EQ(WaitForSingleObject(h.ready, 30000), WAIT_OBJECT_0);
+    EXPECT_FALSE(HandOverToRunningRecorder(h.wnd, "c:\\a.wav", 500));
+    SetEvent(h.release);
+    WaitForSingleObject(thread, 30000);
+    CloseHandle(thread);
+    CloseHandle(h.ready);
+    CloseHandle(h.release);
 }
 
 TEST(Startup, StoredSizesAndPauses) {
