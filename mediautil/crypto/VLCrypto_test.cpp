@@ -2,6 +2,7 @@
 // failure paths that must leave an existing target as it was.
 #include "mediautil/crypto/BexFile.h"
 #include "mediautil/crypto/Blowunit.h"
+#include "soundkernel/libshared/testing/Library.h"
 #include "soundkernel/libshared/testing/TestFiles.h"
 
 #include <windows.h>
@@ -18,11 +19,11 @@ using namespace vl::test;
 using IsFn = BYTE(__stdcall*)(const char*);
 using CryptFn = BYTE(__stdcall*)(const char*, const char*, const char*);
 
-struct Lib {
-    HMODULE h = LoadLibraryA("VLCrypto.dll");
-    IsFn isEnc = h ? reinterpret_cast<IsFn>(GetProcAddress(h, "IsFileEncrypt")) : nullptr;
-    CryptFn enc = h ? reinterpret_cast<CryptFn>(GetProcAddress(h, "EncryptFile")) : nullptr;
-    CryptFn dec = h ? reinterpret_cast<CryptFn>(GetProcAddress(h, "DecryptFile")) : nullptr;
+struct Lib : TLibrary {
+    Lib() : TLibrary("VLCrypto.dll") {}
+    IsFn isEnc = Get<IsFn>("IsFileEncrypt");
+    CryptFn enc = Get<CryptFn>("EncryptFile");
+    CryptFn dec = Get<CryptFn>("DecryptFile");
 };
 
 Lib& L() {
