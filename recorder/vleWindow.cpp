@@ -94,10 +94,6 @@ void InitCommonControlsOnce() {
     }
 }
 
-struct MenuItemDef {
-    Menu menu;  // Menu::Count: separator
-};
-
 }  // namespace
 
 vleWindow* MainWindow() { return g_main; }
@@ -189,6 +185,7 @@ void vleWindow::CreateControls() {
                                CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, wnd_, nullptr, inst_, nullptr);
     for (HWND img : btnAudio_) AddToolTip(img, "");
     AddToolTip(btnAud_[pad::Settings], "");
+    AddToolTip(btnAud_[pad::Record], "");
     SetDateLabel("");
 }
 
@@ -757,6 +754,9 @@ void vleWindow::SetNameField(const std::string& text) {
     SetWindowTextA(txtPOName_, text.c_str());
     ShowWindow(txtPOName_, LowerCase(TrimBlanks(text)) == "name" ? SW_HIDE : SW_SHOW);
 }
+
+// "Space: Record / Stop" while a take runs: on the record key.
+void vleWindow::SetTransportHint(const std::string& text) { SetToolTip(btnAud_[pad::Record], text); }
 
 void vleWindow::EnableNameField(bool on) { EnableWindow(txtPOName_, on); }
 

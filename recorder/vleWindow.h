@@ -95,7 +95,7 @@ public:
     void EnableNameField(bool on) override;
     void SetDateLabel(const std::string& text) override;
     void ShowDateLabel(bool visible) override;
-    void SetTransportHint(const std::string& text) override { transportHint_ = text; }
+    void SetTransportHint(const std::string& text) override;
     void EnableButton(FileButton b, bool on) override;
     void ClearPicture() override;
     void ShowPicture(const std::string& bmpPath) override;
@@ -196,7 +196,6 @@ private:
     double tppX_ = 15, tppY_ = 15;
     std::string titleName_ = "-XXX-";
     std::string trigger_, hitSequence_, hostClassList_;
-    std::string transportHint_;
     int focusKey_ = -1;  // the keypad button the focus was last sent to
     FunctionNames functionNames_;
     LayoutResult layout_;
