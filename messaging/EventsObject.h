@@ -37,7 +37,7 @@ public:
 
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** out) override {
         if (!out) return E_POINTER;
-        if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IDispatch) || IsEqualIID(riid, dualIid_)) {
+        if (vlcom::IsDispatchIid(riid, dualIid_)) {
             *out = static_cast<Iface*>(this);
         } else if (IsEqualIID(riid, IID_IConnectionPointContainer)) {
             *out = static_cast<IConnectionPointContainer*>(this);

@@ -10,32 +10,14 @@ HRESULT PutText(BSTR* out, const std::string& value) {
     return *out ? S_OK : E_OUTOFMEMORY;
 }
 
-namespace {
-
-template <class T>
-HRESULT CreateAndQuery(T* object, REFIID riid, void** out) {
-    if (!out) {
-        object->Release();
-        return E_POINTER;
-    }
-    HRESULT hr = object->QueryInterface(riid, out);
-    object->Release();
-    return hr;
-}
-
-bool IsDispatchIid(REFIID riid, REFIID dual) {
-    return IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IDispatch) || IsEqualIID(riid, dual);
-}
-
-}  // namespace
 
 HRESULT MessageObject::Create(const MessagingSide& side, REFIID dualIid, REFIID riid, void** out) {
-    return CreateAndQuery(new MessageObject(side, dualIid), riid, out);
+    return vlcom::CreateAndQuery(new MessageObject(side, dualIid), riid, out);
 }
 
 HRESULT MessageObject::QueryInterface(REFIID riid, void** out) {
     if (!out) return E_POINTER;
-    if (IsDispatchIid(riid, iid_)) {
+    if (vlcom::IsDispatchIid(riid, iid_)) {
         *out = static_cast<IMessageDual*>(this);
         AddRef();
         return S_OK;
@@ -117,21 +99,6 @@ HRESULT MessageObject::put_RecorderInstalled(VARIANT_BOOL v) {
 HRESULT MessageObject::Clear() {
     record_.Clear();
     return S_OK;
-}
-
-HRESULT ApiObject::Create(REFIID dualIid, REFIID riid, void** out) {
-    return CreateAndQuery(new ApiObject(dualIid), riid, out);
-}
-
-HRESULT ApiObject::QueryInterface(REFIID riid, void** out) {
-    if (!out) return E_POINTER;
-    if (IsDispatchIid(riid, iid_)) {
-        *out = static_cast<IApiDual*>(this);
-        AddRef();
-        return S_OK;
-    }
-    *out = nullptr;
-    return E_NOINTERFACE;
 }
 
 }  // namespace vlmsg

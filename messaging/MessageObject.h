@@ -46,19 +46,6 @@ private:
     clsMessage record_;
 };
 
-// The creatable clsApi of both components: it has no public members.
-class ApiObject : public vlcom::DispatchImpl<IApiDual>, public vlcom::RefCounted {
-public:
-    explicit ApiObject(REFIID iid) : DispatchImpl(iid), iid_(iid) {}
-    static HRESULT Create(REFIID dualIid, REFIID riid, void** out);
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** out) override;
-    ULONG STDMETHODCALLTYPE AddRef() override { return AddRefImpl(); }
-    ULONG STDMETHODCALLTYPE Release() override { return ReleaseImpl(); }
-
-private:
-    const IID& iid_;
-};
-
 // Property helpers shared by the objects.
 HRESULT PutText(BSTR* out, const std::string& value);
 inline VARIANT_BOOL ToVariantBool(bool b) { return b ? VARIANT_TRUE : VARIANT_FALSE; }

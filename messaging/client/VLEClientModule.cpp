@@ -1,4 +1,5 @@
 // The classes of VLEClient.dll; the exports are the shared ones.
+#include "messaging/ApiObject.h"
 #include "messaging/MessageObject.h"
 #include "messaging/client/VLEClientIds.h"
 #include "messaging/client/clsEvents.h"

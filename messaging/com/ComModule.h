@@ -42,6 +42,23 @@ private:
     LONG refs_ = 1;
 };
 
+// Hands a new object (holding its first reference) to the caller as `riid`.
+template <class T>
+HRESULT CreateAndQuery(T* object, REFIID riid, void** out) {
+    if (!out) {
+        object->Release();
+        return E_POINTER;
+    }
+    HRESULT hr = object->QueryInterface(riid, out);
+    object->Release();
+    return hr;
+}
+
+// The interfaces under which a dual-interface object answers with that interface.
+inline bool IsDispatchIid(REFIID riid, REFIID dual) {
+    return IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IDispatch) || IsEqualIID(riid, dual);
+}
+
 BSTR ToBstr(const std::string& ansi);
 // Leaves `description` as the thread's error information (what a late-bound
 // caller finds in EXCEPINFO) and returns `hr`.

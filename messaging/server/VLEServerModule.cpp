@@ -1,4 +1,5 @@
 // The classes of VLEServer.dll; the exports are the shared ones.
+#include "messaging/ApiObject.h"
 #include "messaging/MessageObject.h"
 #include "messaging/server/VLEServerIds.h"
 #include "messaging/server/clsEvents.h"

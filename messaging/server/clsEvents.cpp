@@ -16,10 +16,7 @@ HRESULT clsEvents::Create(REFIID riid, void** out) {
     *out = nullptr;
     vlmsg::PeerThread* thread = vlmsg::PeerThread::Acquire(ServerSide);
     if (!thread) return E_FAIL;
-    clsEvents* object = new clsEvents(thread);
-    HRESULT hr = object->QueryInterface(riid, out);
-    object->Release();
-    return hr;
+    return vlcom::CreateAndQuery(new clsEvents(thread), riid, out);
 }
 
 clsEvents::clsEvents(vlmsg::PeerThread* thread) : EventsObject(thread, CLSID_clsEvents, IID__clsEvents, DIID___clsEvents) {
