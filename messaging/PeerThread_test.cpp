@@ -6,6 +6,8 @@
 #include <windows.h>
 
 #include <functional>
+#include <future>
+#include <thread>
 #include <vector>
 
 #include "messaging/modGlobal.h"
@@ -152,6 +154,36 @@ TEST_F(PeerThreadTest, AHandlerMayLetGoOfTheThreadsLastObject) {
               S_OK);
     EXPECT_EQ(dropper.heard.size(), 1u);
     EXPECT_FALSE(IsWindow(box));  // the set went with its last object
+}
+
+TEST_F(PeerThreadTest, EachThreadHasItsOwnSetAndMessagesReachItsLoop) {
+    std::promise<std::string> published;
+    std::vector<clsMessage> heard;
+    DWORD workerId = 0;
+    std::thread worker([&] {
+        workerId = GetCurrentThreadId();
+        PeerThread* own = PeerThread::Acquire(sides.server);
+        Listener ear;
+        ear.thread = own;
+        own->Subscribe(&ear);
+        MSG m;
+        PeekMessageA(&m, nullptr, 0, 0, PM_NOREMOVE);  // the thread's queue exists before anyone posts
+        published.set_value(own->TextBoxHandle());
+        while (GetMessageA(&m, nullptr, 0, 0) > 0) DispatchMessageA(&m);
+        heard = ear.heard;
+        own->Unsubscribe(&ear);
+        own->Release();
+    });
+    std::string workerBox = published.get_future().get();
+    EXPECT_NE(workerBox, server->TextBoxHandle());  // same side, other thread: a set of its own
+    client->Record().GUI = "G";
+    // Sent synchronously: the worker's loop has handled it when the call returns.
+    EXPECT_EQ(SendPeerMessage(client->Api(), workerBox, "C:\\t.wav", VLE_FileLoad, client->Record()), S_OK);
+    PostThreadMessageA(workerId, WM_QUIT, 0, 0);
+    worker.join();
+    ASSERT_EQ(heard.size(), 1u);
+    EXPECT_EQ(heard[0].FileName, "C:\\t.wav");
+    EXPECT_TRUE(serverEar.heard.empty());
 }
 
 class FakeStarter : public ProgramStarter {
