@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <cstdlib>
 #include <functional>
+#include <string>
 #include <future>
 #include <thread>
 #include <vector>
@@ -242,3 +244,41 @@ TEST(clsApiTest, SettingsAndProgramStartGoThroughTheConfiguredFolderOnly) {
 }
 
 }  // namespace
+
+// A peer in another process that stops answering is given up on: the sender
+// goes on instead of hanging with it.
+TEST(clsApiTest, AHungPeerInAnotherProcessDoesNotHoldUpTheSender) {
+    Sides sides;
+    char dir[MAX_PATH] = {};
+    GetCurrentDirectoryA(MAX_PATH, dir);
+    std::string handleFile = std::string(dir) + "\\hung_peer.txt";
+    DeleteFileA(handleFile.c_str());
+    char exe[MAX_PATH] = {};
+    GetModuleFileNameA(nullptr, exe, MAX_PATH);
+    std::string peer = exe;
+    peer = peer.substr(0, peer.find_last_of('\\') + 1) + "messaging_hung_peer.exe";
+    std::string cmd = "\"" + peer + "\" " + sides.client.peerTextBoxClass + " \"" + handleFile + "\"";
+    STARTUPINFOA si{};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi{};
+    ASSERT_TRUE(CreateProcessA(nullptr, cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi));
+    std::string handle;
+    for (int i = 0; i < 600 && handle.empty(); ++i) {
+        if (WaitForSingleObject(pi.hProcess, 50) == WAIT_OBJECT_0) break;
+        HANDLE f = CreateFileA(handleFile.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+        if (f == INVALID_HANDLE_VALUE) continue;
+        char buf[32] = {};
+        DWORD got = 0;
+        ReadFile(f, buf, sizeof buf - 1, &got, nullptr);
+        CloseHandle(f);
+        handle = buf;
+    }
+    ASSERT_FALSE(handle.empty());
+    clsApi api(sides.client);
+    EXPECT_FALSE(api.SendText(std::strtoul(handle.c_str(), nullptr, 10), "loadfile:C:\\a.wav"));
+    TerminateProcess(pi.hProcess, 0);
+    WaitForSingleObject(pi.hProcess, 10000);
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+    DeleteFileA(handleFile.c_str());
+}

@@ -72,8 +72,19 @@ bool clsApi::SendText(uintptr_t window, const std::string& text) {
     if (!target || !IsWindow(target)) return false;
     char cls[64] = {};
     if (!GetClassNameA(target, cls, sizeof cls) || lstrcmpiA(cls, side_.peerTextBoxClass) != 0) return false;
-    SendMessageA(target, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
-    return true;
+    DWORD pid = 0;
+    GetWindowThreadProcessId(target, &pid);
+    if (pid == GetCurrentProcessId()) {
+        // In this process the text is passed by address, so the send must
+        // not be given up while the box may still read it.
+        SendMessageA(target, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
+        return true;
+    }
+    // Another process gets a copy of the text; a peer there that hangs must
+    // not hang this side, so it is given up on after a while.
+    DWORD_PTR result = 0;
+    return SendMessageTimeoutA(target, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()),
+                               SMTO_NORMAL | SMTO_ABORTIFHUNG, kSendTimeoutMs, &result) != 0;
 }
 
 std::string clsApi::ProgramPath(bool player) {

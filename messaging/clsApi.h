@@ -23,6 +23,9 @@ ProgramStarter* SetProgramStarter(ProgramStarter* starter);
 
 class clsApi {
 public:
+    // How long a peer may take to answer a sent text before it counts as hung.
+    static constexpr unsigned kSendTimeoutMs = 5000;
+
     explicit clsApi(const MessagingSide& side) : side_(side) {}
 
     // The key's value (up to 255 characters); `def` when empty. A non-empty
@@ -34,7 +37,9 @@ public:
     // Opens `program` with the shell; a missing file is told in a message box.
     void StartProgram(void* window, const std::string& program, const std::string& parameters);
 
-    // WM_SETTEXT to a peer's text box, synchronously. Only a live window of
+    // WM_SETTEXT to a peer's text box, synchronously (a peer in another
+    // process that does not answer within kSendTimeoutMs counts as not
+    // reached). Only a live window of
     // the peer's text-box class is sent to: a stale or foreign handle from
     // the settings file gets nothing. Returns whether it was sent.
     bool SendText(uintptr_t window, const std::string& text);
