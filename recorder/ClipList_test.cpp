@@ -1,0 +1,77 @@
+#include "recorder/ClipList.h"
+
+#include "soundkernel/libshared/testing/TestFiles.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace vlpc;
+using vl::test::Exists;
+using vl::test::Here;
+using vl::test::WriteText;
+
+TEST(ClipList, OnlyWavFilesWithDataAreListed) {
+    struct Case {
+        const char* name;
+        uint64_t size;
+        bool directory, listed;
+    } cases[] = {
+        {"VLPC001.wav", 10, false, true},  {"Diktat.WAV", 1, false, true},   {"leer.wav", 0, false, false},
+        {"clip.wave", 10, false, false},   {"clip.wav.bak", 10, false, false}, {"clip.bmp", 10, false, false},
+        {"ordner.wav", 0, true, false},    {".wav", 10, false, false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(IsListedClip(c.name, c.size, c.directory), c.listed) << c.name;
+}
+
+TEST(ClipList, EntryTextLengthAndPath) {
+    struct Length {
+        uint64_t size;
+        const char* text;
+    } lengths[] = {{0, "0:00"},           {1159, "0:00"},          {1160, "0:01"},         {2320, "0:01"},
+                   {2320 * 59, "0:59"}, {2320 * 60, "1:00"},      {2320 * 125, "2:05"},   {2320 * 600, "10:00"}};
+    for (const Length& l : lengths) EXPECT_EQ(ClipLengthText(l.size), l.text) << l.size;
+
+    EXPECT_EQ(ClipEntryText("12.12.2026 20:07", 2320 * 65, "VLPC001.wav"), "12.12.2026 20:07 (1:05) VLPC001.wav");
+
+    struct Path {
+        const char* entry;
+        const char* path;
+    } paths[] = {
+        {"12.12.2026 20:07 (1:05) VLPC001.wav", "C:\\d\\VLPC001.wav"},
+        {"12/12/2026 8:07 PM (0:03) Brief (neu).wav  ", "C:\\d\\Brief (neu).wav"},
+        {"kein Eintrag", "C:\\d\\"},
+        {"", "C:\\d\\"},
+    };
+    for (const Path& p : paths) EXPECT_EQ(ClipEntryPath("C:\\d", p.entry), p.path) << p.entry;
+
+    EXPECT_EQ(KuerzelValue(""), "VLPC");
+    EXPECT_EQ(KuerzelValue("MUE"), "MUE");
+}
+
+TEST(ClipList, OldestFirstEqualTimesByName) {
+    auto at = [](DWORD low) { return FILETIME{low, 1}; };
+    std::vector<ClipFile> files = {{"c.wav", 1, at(30)}, {"B.wav", 1, at(10)}, {"a.wav", 1, at(10)}, {"d.wav", 1, at(5)}};
+    SortClipFiles(files);
+    std::vector<std::string> names;
+    for (const ClipFile& f : files) names.push_back(f.name);
+    EXPECT_EQ(names, (std::vector<std::string>{"d.wav", "a.wav", "B.wav", "c.wav"}));
+}
+
+// Each named dictation goes with its picture and video, whatever their
+// extension's case; the open dictation and unnamed files stay.
+TEST(ClipList, DeletesDictationsWithSideFilesButNeverTheOpenOne) {
+    const char* made[] = {"a.wav", "a.bmp", "a.AVI", "b.WAV", "b.bmp", "c.wav",
+                          "open.wav", "open.bmp", "d.wav", "d.bmp", "other.bmp"};
+    for (const char* f : made) WriteText(Here(f), "x");
+    int deleted = DeleteClips({Here("a.wav"), Here("b.WAV"), Here("c.wav"), Here("open.wav"), Here("missing.wav")},
+                              Here("OPEN.wav"));
+    EXPECT_EQ(deleted, 3);
+    for (const char* gone : {"a.wav", "a.bmp", "a.AVI", "b.WAV", "b.bmp", "c.wav"}) EXPECT_FALSE(Exists(Here(gone))) << gone;
+    for (const char* kept : {"open.wav", "open.bmp", "d.wav", "d.bmp", "other.bmp"}) {
+        EXPECT_TRUE(Exists(Here(kept))) << kept;
+        DeleteFileA(Here(kept).c_str());
+    }
+}
+
+}  // namespace

@@ -1,0 +1,217 @@
+#include "recorder/frmBackupFiles.h"
+
+#include "recorder/ApiSupport.h"
+#include "recorder/modIni.h"
+#include "recorder/testing/RecorderFixture.h"
+#include "soundkernel/libshared/testing/TestFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+using namespace vlpc;
+using vl::test::Exists;
+using vl::test::WriteText;
+
+struct Question {
+    std::string text, title;
+};
+
+class ClipListWindowTest : public vltest::RecorderTest {
+protected:
+    void SetUp() override {
+        RecorderTest::SetUp();
+        MouseTracking = false;  // the tests leave the pointer alone
+        dir = folder + "\\clips";
+        CreateDirectoryA(dir.c_str(), nullptr);
+        WriteKey(ini::NetworkDrive, dir + "\\");
+        form = std::make_unique<frmBackupFiles>(GetModuleHandleA(nullptr), nullptr);
+        form->Ask = [this](const std::string& text, const std::string& title, UINT) {
+            asked.push_back({text, title});
+            return answer;
+        };
+    }
+    void TearDown() override {
+        form.reset();
+        WIN32_FIND_DATAA fd;
+        HANDLE h = FindFirstFileA((dir + "\\*").c_str(), &fd);
+        if (h != INVALID_HANDLE_VALUE) {
+            do DeleteFileA((dir + "\\" + fd.cFileName).c_str());
+            while (FindNextFileA(h, &fd));
+            FindClose(h);
+        }
+        MouseTracking = true;
+        LanguageFlag = kLangEnglish;
+        RecorderTest::TearDown();
+    }
+    // A file of size bytes written minutesAgo minutes ago.
+    std::string Make(const std::string& name, size_t size, int minutesAgo = 0) {
+        std::string path = dir + "\\" + name;
+        WriteText(path, std::string(size, 'x'));
+        FILETIME now;
+        GetSystemTimeAsFileTime(&now);
+        ULARGE_INTEGER t{{now.dwLowDateTime, now.dwHighDateTime}};
+        t.QuadPart -= static_cast<ULONGLONG>(minutesAgo) * 60 * 10000000;
+        FILETIME when{t.LowPart, t.HighPart};
+        HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+        SetFileTime(h, nullptr, nullptr, &when);
+        CloseHandle(h);
+        return path;
+    }
+    void Click(int id) { SendMessageA(form->Control(id), BM_CLICK, 0, 0); }
+    void Select(int index) { SendMessageA(form->Control(clipctl::lstBackup), LB_SETCURSEL, index, 0); }
+
+    std::string dir;
+    std::unique_ptr<frmBackupFiles> form;
+    std::vector<Question> asked;
+    int answer = IDYES;
+};
+
+std::string Text(HWND w) {
+    char buf[512] = {};
+    GetWindowTextA(w, buf, sizeof buf);
+    return buf;
+}
+
+bool EndsWith(const std::string& s, const std::string& tail) {
+    return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+TEST_F(ClipListWindowTest, ListsTheFolderOldestFirstAndSelectsTheNewest) {
+    EXPECT_FALSE(form->InitForm());
+    EXPECT_TRUE(form->Entries().empty());
+
+    Make("VLPC002.wav", 2320 * 65, 5);
+    Make("VLPC001.wav", 2320 * 2, 30);
+    Make("leer.wav", 0, 1);
+    Make("VLPC001.bmp", 10, 1);
+    Make("notiz.txt", 10, 1);
+    ASSERT_TRUE(form->InitForm());
+
+    std::vector<std::string> entries = form->Entries();
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_TRUE(EndsWith(entries[0], " (0:02) VLPC001.wav")) << entries[0];
+    EXPECT_TRUE(EndsWith(entries[1], " (1:05) VLPC002.wav")) << entries[1];
+    EXPECT_EQ(Text(form->Handle()), "Voxlets [" + dir + "]");
+    EXPECT_EQ(form->SelectedIndex(), 1);
+    EXPECT_EQ(form->GetMRU(), dir + "\\VLPC002.wav");
+    EXPECT_FALSE(IsWindowVisible(form->Handle()));  // filled without being shown
+}
+
+TEST_F(ClipListWindowTest, CaptionsAndTheAbbreviationBox) {
+    LanguageFlag = kLangGerman;
+    WriteKey(ini::BKZ, "MUE");
+    form->InitForm();
+    EXPECT_EQ(Text(form->Control(clipctl::cmdLoad)), "Load");
+    EXPECT_EQ(Text(form->Control(clipctl::cmdDeleteAll)), "Delete all");
+    EXPECT_EQ(Text(form->Control(clipctl::cmdClose)), "Cancel");
+    HWND box = form->Control(clipctl::txtKuerzel);
+    EXPECT_EQ(Text(box), "MUE");
+    EXPECT_EQ(ReadKey(ini::BKZ), "MUE");  // showing it writes nothing
+    SetWindowTextA(box, "AB");
+    EXPECT_EQ(ReadKey(ini::BKZ), "AB");
+    SetWindowTextA(box, "");
+    EXPECT_EQ(ReadIni("VLE", "BKZ"), "VLPC");
+}
+
+TEST_F(ClipListWindowTest, LoadOpensThePickedDictationAndCloses) {
+    std::string first = Make("eins.wav", 4640, 10);
+    Make("zwei.wav", 4640, 5);
+    form->Show();
+    ASSERT_TRUE(IsWindowVisible(form->Handle()));
+    Select(0);
+    Click(clipctl::cmdLoad);
+    EXPECT_EQ(vle.CurrentSoundFile, first);
+    EXPECT_FALSE(IsWindowVisible(form->Handle()));
+    EXPECT_TRUE(asked.empty());
+}
+
+TEST_F(ClipListWindowTest, WithoutSelectionNothingIsLoadedOrDeleted) {
+    std::string clip = Make("eins.wav", 4640);
+    LanguageFlag = kLangGerman;
+    form->Show();
+    Select(-1);
+    Click(clipctl::cmdLoad);
+    Click(clipctl::cmdDelete);
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_EQ(asked[0].text, "Keine Datei ausgewählt");
+    EXPECT_EQ(asked[0].title, "Backup-Datei laden");
+    EXPECT_EQ(asked[1].title, "Backup-Datei löschen");
+    EXPECT_TRUE(vle.CurrentSoundFile.empty());
+    EXPECT_TRUE(Exists(clip));
+}
+
+TEST_F(ClipListWindowTest, DeleteOneRemovesExactlyThatClipWithItsSideFiles) {
+    std::string a = Make("a.wav", 4640, 20), abmp = Make("a.bmp", 5, 20), aavi = Make("a.AVI", 5, 20);
+    std::string b = Make("b.wav", 4640, 10), bbmp = Make("b.bmp", 5, 10);
+    form->Show();
+    Select(0);
+    answer = IDNO;
+    Click(clipctl::cmdDelete);
+    EXPECT_TRUE(Exists(a));
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].text, "Are you sure you want to delete this sound clip?");
+    EXPECT_EQ(asked[0].title, "Delete Sound Clip");
+
+    answer = IDYES;
+    Click(clipctl::cmdDelete);
+    for (const std::string& gone : {a, abmp, aavi}) EXPECT_FALSE(Exists(gone)) << gone;
+    for (const std::string& kept : {b, bbmp}) EXPECT_TRUE(Exists(kept)) << kept;
+    std::vector<std::string> entries = form->Entries();
+    ASSERT_EQ(entries.size(), 1u);  // filled again
+    EXPECT_TRUE(EndsWith(entries[0], "b.wav"));
+}
+
+TEST_F(ClipListWindowTest, TheOpenDictationIsNeverDeleted) {
+    std::string a = Make("a.wav", 4640, 20), abmp = Make("a.bmp", 5, 20);
+    std::string open = Make("b.wav", 4640, 10), openBmp = Make("b.bmp", 5, 10);
+    std::string later = dir + "\\c.wav";
+    vle.CurrentSoundFile = open;
+    form->Show();
+    Select(1);
+    Click(clipctl::cmdDelete);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].text, "This sound clip is open in the recorder and cannot be deleted here.");
+    EXPECT_TRUE(Exists(open));
+
+    Make("c.wav", 4640);  // arrives after the list was filled
+    asked.clear();
+    Click(clipctl::cmdDeleteAll);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].text, "Are you sure you want to delete all sound clips?");
+    EXPECT_EQ(asked[0].title, "Delete Sound Clips");
+    for (const std::string& gone : {a, abmp}) EXPECT_FALSE(Exists(gone)) << gone;
+    for (const std::string& kept : {open, openBmp, later}) EXPECT_TRUE(Exists(kept)) << kept;
+    EXPECT_EQ(form->Entries().size(), 2u);
+}
+
+TEST_F(ClipListWindowTest, DeleteAllAnsweredNoKeepsEverything) {
+    LanguageFlag = kLangGerman;
+    std::string a = Make("a.wav", 4640);
+    form->Show();
+    answer = IDNO;
+    Click(clipctl::cmdDeleteAll);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].text, "Sind Sie sicher, dass Sie alle Voxlets löschen wollen?");
+    EXPECT_EQ(asked[0].title, "Voxlets löschen");
+    EXPECT_TRUE(Exists(a));
+}
+
+// Escape in the modal window closes it and gives the owner back its input.
+TEST_F(ClipListWindowTest, EscapeEndsTheModalWindow) {
+    HWND owner = CreateWindowExA(0, "STATIC", "owner", WS_POPUP | WS_VISIBLE, 0, 0, 50, 50, nullptr, nullptr,
+                                 GetModuleHandleA(nullptr), nullptr);
+    form = std::make_unique<frmBackupFiles>(GetModuleHandleA(nullptr), owner);
+    Make("a.wav", 4640);
+    ASSERT_TRUE(form->InitForm());
+    PostMessageA(form->Control(clipctl::lstBackup), WM_KEYDOWN, VK_ESCAPE, 0);
+    form->ShowModal();
+    EXPECT_FALSE(IsWindowVisible(form->Handle()));
+    EXPECT_TRUE(IsWindowEnabled(owner));
+    form.reset();
+    DestroyWindow(owner);
+}
+
+}  // namespace
