@@ -144,6 +144,28 @@ int32_t InternalCommand(int32_t command, int32_t param) {
 
 namespace {
 
+// A backup under 1000 bytes is a leftover of a recording that never got
+// going: dropped, but only when it really holds no sound (empty, or a header
+// whose data chunk has no bytes). A short file with sound in it, or one that
+// is no sound file at all, is somebody's data and stays as it is.
+bool IsEmptyLeftover(const std::string& path) {
+    int64_t size = FileSizeOf(path);
+    if (size < 0 || size >= 1000) return false;
+    if (size == 0) return true;
+    std::string bytes(static_cast<size_t>(size), '\0');
+    HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return false;
+    DWORD got = 0;
+    BOOL ok = ReadFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &got, nullptr);
+    CloseHandle(h);
+    if (!ok || got != bytes.size()) return false;
+    if (bytes.compare(0, 4, "RIFF") != 0 || bytes.size() < 12 || bytes.compare(8, 4, "WAVE") != 0) return false;
+    size_t at = bytes.find("data", 12);
+    if (at == std::string::npos) return false;
+    return bytes.size() <= at + 8;  // nothing after the data chunk's header
+}
+
 int32_t OpenBackupFile(const char* text) {
     TKernel& k = Kernel();
     std::string path = text ? Trim(text) : std::string();
@@ -156,7 +178,7 @@ int32_t OpenBackupFile(const char* text) {
     std::string folder = slash == std::string::npos ? std::string(".") : path.substr(0, slash + 1);
     DWORD a = GetFileAttributesA(folder.c_str());
     if (path.empty() || a == INVALID_FILE_ATTRIBUTES || !(a & FILE_ATTRIBUTE_DIRECTORY)) return AM_ERR_BACKUP_FOLDER;
-    if (FileExists(path) && FileSizeOf(path) < 1000) DeleteFileA(path.c_str());
+    if (FileExists(path) && IsEmptyLeftover(path)) DeleteFileA(path.c_str());
     if (FileExists(path)) {
         k.mainPlayer.reset();
         k.mainPlayer = std::make_unique<TVLAudioPlayer>(path, k.info);

@@ -242,12 +242,30 @@ TEST_F(Kernel, DeviceLists) {
 
 TEST_F(Kernel, BackupFolderAndSmallBackup) {
     EXPECT_EQ(Force(vl::PLAYER_SET_BACKUPFILE, Here("nofolder\\backup.wav")), vl::AM_ERR_BACKUP_FOLDER);
-    std::string backup = MakePcm("backup.wav", 500);  // under 1000 bytes: dropped
-    EXPECT_EQ(Force(vl::PLAYER_SET_BACKUPFILE, backup), 0);
-    EXPECT_FALSE(vl::FileExists(backup));
-    EXPECT_EQ(vl::Kernel().mainPlayer, nullptr);
+    // A leftover under 1000 bytes without sound is dropped: a bare header, an empty file.
+    for (uint32_t bytes : {0u, 1u}) {
+        std::string backup = bytes ? MakePcm("backup.wav", 0) : Here("backup.wav");
+        if (!bytes) WriteAll(backup, {});
+        EXPECT_EQ(Force(vl::PLAYER_SET_BACKUPFILE, backup), 0);
+        EXPECT_FALSE(vl::FileExists(backup));
+        EXPECT_EQ(vl::Kernel().mainPlayer, nullptr);
+    }
     EXPECT_EQ(vl::Kernel().clipPath, Here("backup.CLP"));
     EXPECT_EQ(vl::Kernel().insertPath, Here("backup.INT"));
+    // A short file with sound in it is the user's dictation: opened, not lost.
+    std::string backup = MakePcm("short.wav", 500);
+    EXPECT_EQ(Force(vl::PLAYER_SET_BACKUPFILE, backup), 0);
+    ASSERT_NE(vl::Kernel().mainPlayer, nullptr);
+    EXPECT_EQ(vl::Kernel().mainPlayer->stream->dataSize, 500);
+    Force(vl::PLAYER_CLOSE_SOUNDFILE, 0);
+    EXPECT_TRUE(vl::FileExists(backup));
+    // A short file that is no sound file stays byte for byte.
+    std::string other = Here("notes.wav");
+    WriteAll(other, ByteSeries(300, [](size_t i) { return static_cast<uint8_t>('a' + i % 26); }));
+    Bytes before = ReadAll(other);
+    EXPECT_EQ(Force(vl::PLAYER_SET_BACKUPFILE, other), 0);
+    Force(vl::PLAYER_CLOSE_SOUNDFILE, 0);
+    EXPECT_EQ(ReadAll(other), before);
     backup = MakePcm("backup.wav", 5000);
     EXPECT_EQ(Force(vl::PLAYER_SET_BACKUPFILE, backup), 0);
     ASSERT_NE(vl::Kernel().mainPlayer, nullptr);
