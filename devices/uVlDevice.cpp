@@ -4,6 +4,7 @@
 #include "devices/G536Raw.h"
 #include "devices/OlympusQ24.h"
 #include "devices/PhillipsLFH109.h"
+#include "devices/THidDeviceModule.h"
 #include "devices/uVAR.h"
 
 namespace vl::dev {
@@ -33,6 +34,14 @@ const TDeviceModule kModules[] = {
      PhillipsLFH109::IsOpen},
     {4, [](const std::string& port, HWND host) { return G536ComPort::Open(port, host, CommApi()); }, G536ComPort::Close,
      G536ComPort::IsOpen},
+    {100, [](const std::string&, HWND host) { return HidModule(100)->Open(host, HidApi()); },
+     [] { return HidModule(100)->Close(); }, [] { return HidModule(100)->IsOpen(); }},
+    {101, [](const std::string&, HWND host) { return HidModule(101)->Open(host, HidApi()); },
+     [] { return HidModule(101)->Close(); }, [] { return HidModule(101)->IsOpen(); }},
+    {102, [](const std::string&, HWND host) { return HidModule(102)->Open(host, HidApi()); },
+     [] { return HidModule(102)->Close(); }, [] { return HidModule(102)->IsOpen(); }},
+    {106, [](const std::string&, HWND host) { return HidModule(106)->Open(host, HidApi()); },
+     [] { return HidModule(106)->Close(); }, [] { return HidModule(106)->IsOpen(); }},
 };
 
 const TDeviceModule* ModuleOf(int32_t code) {

@@ -1,0 +1,64 @@
+// The read thread of one HID device: reads input reports one after another
+// and hands each to the host thread. A read that fails is retried (when the
+// module asks for it) after a pause that grows with each failure in a row;
+// a thread that stops reading waits, without using the CPU, until its
+// owner stops it.
+#pragma once
+
+#include "devices/HidControllerClass.h"
+
+#include <windows.h>
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+namespace vl::dev {
+
+class TUSBDeviceThread {
+public:
+    using TReportHandler = std::function<void(const std::vector<uint8_t>& report)>;
+
+    static constexpr int kMaxReadFailures = 5;
+    static constexpr DWORD kFirstBackoffMs = 20;
+
+    // onReport runs on the host thread (through the synchronize helper).
+    // retryOnFailure: a failed read is tried again (up to kMaxReadFailures
+    // in a row) instead of ending the reading.
+    TUSBDeviceThread(TJvHidDevice& device, size_t index, TReportHandler onReport, bool retryOnFailure);
+    ~TUSBDeviceThread();
+    TUSBDeviceThread(const TUSBDeviceThread&) = delete;
+    TUSBDeviceThread& operator=(const TUSBDeviceThread&) = delete;
+
+    // Ends the thread and joins it while the host's synchronize requests
+    // and messages run; a report handed over but not yet handled is
+    // dropped. False when it did not end in time.
+    bool Stop(DWORD timeoutMs = 10000);
+
+    TJvHidDevice& Device() const { return device_; }
+    size_t Index() const { return index_; }
+    DWORD ThreadId() const { return threadId_; }
+    // True once the thread has left its read loop.
+    bool Ended() const { return ended_.load(); }
+    // Reads started so far (a failing device must not spin).
+    int ReadsStarted() const { return reads_.load(); }
+
+private:
+    static DWORD WINAPI ThreadProc(void* self);
+    void Execute();
+
+    TJvHidDevice& device_;
+    size_t index_;
+    TReportHandler onReport_;
+    bool retry_;
+    std::vector<uint8_t> report_;
+    HANDLE stop_ = nullptr;
+    HANDLE thread_ = nullptr;
+    DWORD threadId_ = 0;
+    std::atomic<bool> terminated_{false};
+    std::atomic<bool> ended_{false};
+    std::atomic<int> reads_{0};
+};
+
+}  // namespace vl::dev
