@@ -75,6 +75,10 @@ TJvHidDeviceController::TJvHidDeviceController(THidApi& api) : api_(api) {
     // A top-level window (never shown): device-change broadcasts do not
     // reach message-only windows.
     window_ = CreateWindowA(kWindowClass, "", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, wc.hInstance, nullptr);
+    // Without a desktop (no display) only a message-only window can be
+    // made; a device change then arrives only when sent to it.
+    if (!window_)
+        window_ = CreateWindowA(kWindowClass, "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, wc.hInstance, nullptr);
     if (window_) SetWindowLongPtrA(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
 }
 

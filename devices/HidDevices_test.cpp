@@ -268,6 +268,25 @@ TEST_F(HidModuleTest, CloseLeavesNoThreadAndNoHandle) {
     EXPECT_EQ(CloseDevice(), 0);
 }
 
+// A host that closes the device while a text of it is being delivered is
+// refused (the reader waits for that delivery); a later close ends all.
+TEST_F(HidModuleTest, CloseFromTheTextHandlerIsRefused) {
+    api.Plug(Mike("\\\\?\\hid#a", 61, L"SpeechMike Pro USB"));
+    ASSERT_EQ(OpenDevice("", host.Handle(), 102, nullptr), 0);
+    int32_t nested = -1;
+    host.onText = [&](const std::string&) { nested = CloseDevice(); };
+    api.PushReport("\\\\?\\hid#a", {0, 16});
+    ASSERT_TRUE(WaitTexts(1));
+    EXPECT_EQ(nested, 3);
+    host.onText = nullptr;
+    EXPECT_TRUE(Module(102).IsOpen());
+    api.PushReport("\\\\?\\hid#a", {0, 0});  // still reading and delivering
+    ASSERT_TRUE(WaitTexts(2));
+    EXPECT_EQ(host.Texts(), (Texts{"LISTEN-ON", "LISTEN-OFF"}));
+    EXPECT_EQ(CloseDevice(), 0);
+    EXPECT_TRUE(NewThreads(before).empty());
+}
+
 // A device whose reads fail stops reading (codes 100, 101, 106) or retries a
 // few times with growing pauses (102), and waits for the close.
 TEST_F(HidModuleTest, FailingReadsDoNotSpin) {

@@ -70,9 +70,9 @@ int32_t THidDeviceModule::Open(HWND host, THidApi& api) {
 }
 
 int32_t THidDeviceModule::Close() {
+    if (IsOpen() && handling_) return 3;
     HostWindow = nullptr;
     if (!IsOpen()) return 0;
-    if (handling_) return 3;
     // Every reader ends before the devices it reads are freed.
     for (auto& t : threads_) {
         try {
