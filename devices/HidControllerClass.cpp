@@ -23,8 +23,13 @@ bool SameText(const std::string& a, const std::string& b) {
 
 TJvHidDevice::TJvHidDevice(THidApi& api, THidInterfaceInfo pnp) : api_(api), pnp_(std::move(pnp)) {
     HANDLE h = api_.Open(pnp_.path, GENERIC_READ | GENERIC_WRITE, false);
-    if (h == INVALID_HANDLE_VALUE) h = api_.Open(pnp_.path, 0, false);
-    if (h == INVALID_HANDLE_VALUE) return;
+    if (h == INVALID_HANDLE_VALUE) {
+        // Still listed, but a device we may not read (keyboards, mice, ...)
+        // is read no further: no attributes, so no module takes it.
+        h = api_.Open(pnp_.path, 0, false);
+        if (h != INVALID_HANDLE_VALUE) api_.Close(h);
+        return;
+    }
     hasAttributes_ = api_.GetAttributes(h, vendor_, product_, version_);
     if (hasAttributes_) {
         api_.GetReportLengths(h, inputLength_, outputLength_, featureLength_);
