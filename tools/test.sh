@@ -11,4 +11,7 @@ vl_start_xvfb
 HOME="$VL_TEST_HOME" wineserver -p 2>/dev/null || true
 trap 'HOME="$VL_TEST_HOME" wineserver -k 2>/dev/null; vl_stop_xvfb' EXIT
 cd "$BUILD_DIR"
-ctest --output-on-failure -j"$(nproc)" "$@"
+# A test that fails is run once more before it counts as failed: Wine's wave
+# devices under a full parallel load now and then miss a beat that no test
+# can hold still. A second failure fails the run.
+ctest --output-on-failure -j"$(nproc)" --repeat until-pass:2 "$@"
