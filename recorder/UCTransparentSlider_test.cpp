@@ -88,9 +88,13 @@ LRESULT CALLBACK PictureProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp) {
             }
         return 1;
     }
+    // Clicks of the real-mouse test leave the other tests' active window alone.
+    if (msg == WM_MOUSEACTIVATE) return MA_NOACTIVATE;
     return DefWindowProcA(wnd, msg, wp, lp);
 }
 
+// Placed low on the right, away from the windows of the other tests that
+// share the display (the screen and hit-test checks look at the display).
 constexpr int kX = 22, kY = 30, kW = 100, kH = 20;
 const COLORREF kKnobFill = RGB(68, 120, 157);
 
@@ -107,8 +111,8 @@ struct SliderTest : ::testing::Test {
         wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
         wc.lpszClassName = "SliderTestPicture";
         RegisterClassA(&wc);
-        parent = CreateWindowExA(WS_EX_TOPMOST, "SliderTestPicture", "slider", WS_POPUP | WS_CLIPCHILDREN, 60, 60, 200,
-                                 90, nullptr, nullptr, wc.hInstance, nullptr);
+        parent = CreateWindowExA(WS_EX_TOPMOST, "SliderTestPicture", "slider", WS_POPUP | WS_CLIPCHILDREN, 1000, 820,
+                                 200, 90, nullptr, nullptr, wc.hInstance, nullptr);
         ASSERT_TRUE(parent);
         slider = UCTransparentSlider::Create(parent, 7, kX, kY, kW, kH);
         ASSERT_TRUE(slider);
@@ -127,6 +131,16 @@ struct SliderTest : ::testing::Test {
             TranslateMessage(&m);
             DispatchMessageA(&m);
         }
+    }
+    // Runs messages until done() holds or limitMs passed (a generous bound).
+    template <class Pred>
+    bool WaitFor(Pred done, DWORD limitMs) {
+        for (DWORD start = GetTickCount(); !done();) {
+            if (GetTickCount() - start > limitMs) return done();
+            Pump();
+            MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+        }
+        return true;
     }
     void Show() {
         ShowWindow(parent, SW_SHOWNOACTIVATE);
@@ -257,6 +271,32 @@ TEST_F(SliderTest, EveryPointOfTheControlIsAHit) {
     }
 }
 
+TEST_F(SliderTest, RealMouseDragsTheKnobAndReleasesOnce) {
+    Show();
+    RECT r;
+    GetWindowRect(slider->Handle(), &r);
+    auto input = [](DWORD flags) {
+        INPUT in{};
+        in.type = INPUT_MOUSE;
+        in.mi.dwFlags = flags;
+        SendInput(1, &in, sizeof in);
+    };
+    auto moveTo = [&](int x, int y) {
+        SetCursorPos(x, y);
+        input(MOUSEEVENTF_MOVE);  // a zero move, so the position reaches the queue
+    };
+    moveTo(r.left + 30, r.top + 3);  // above the track, on the transparent part
+    input(MOUSEEVENTF_LEFTDOWN);
+    EXPECT_TRUE(WaitFor([&] { return slider->KnobLeft() == 26; }, 20000)) << slider->KnobLeft();
+    moveTo(r.right + 60, r.top + 3);  // past the right end
+    EXPECT_TRUE(WaitFor([&] { return slider->KnobLeft() == 92; }, 20000)) << slider->KnobLeft();
+    EXPECT_TRUE(changed.empty());
+    input(MOUSEEVENTF_LEFTUP);
+    EXPECT_TRUE(WaitFor([&] { return !changed.empty(); }, 20000));
+    WaitFor([] { return false; }, 300);  // a second report would show up here
+    EXPECT_EQ(changed, std::vector<int>{92});
+}
+
 TEST_F(SliderTest, TheParentsPictureShowsThroughAroundTrackAndKnob) {
     slider->SetPosition(40);
     Show();
@@ -314,7 +354,7 @@ TEST(SliderOnBrush, AClassBrushParentShowsThrough) {
     wc.hbrBackground = CreateSolidBrush(back);
     wc.lpszClassName = "SliderTestBrush";
     RegisterClassA(&wc);
-    HWND parent = CreateWindowExA(WS_EX_TOPMOST, "SliderTestBrush", "", WS_POPUP | WS_CLIPCHILDREN, 300, 60, 120, 40,
+    HWND parent = CreateWindowExA(WS_EX_TOPMOST, "SliderTestBrush", "", WS_POPUP | WS_CLIPCHILDREN, 1000, 940, 120, 40,
                                   nullptr, nullptr, wc.hInstance, nullptr);
     ASSERT_TRUE(parent);
     UCTransparentSlider* s = UCTransparentSlider::Create(parent, 1, 10, 10, 80, 20);
