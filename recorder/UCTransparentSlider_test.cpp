@@ -74,18 +74,21 @@ COLORREF PictureAt(int x, int y) {
     return RGB((x / 4 * 16) & 0xF0, (y / 4 * 16) & 0xF0, 0x80);
 }
 
+void DrawPicture(HWND wnd, HDC dc) {
+    RECT c;
+    GetClientRect(wnd, &c);
+    for (int y = 0; y < c.bottom; y += 4)
+        for (int x = 0; x < c.right; x += 4) {
+            RECT b{x, y, x + 4, y + 4};
+            HBRUSH br = CreateSolidBrush(PictureAt(x, y));
+            FillRect(dc, &b, br);
+            DeleteObject(br);
+        }
+}
+
 LRESULT CALLBACK PictureProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp) {
     if (msg == WM_ERASEBKGND) {
-        HDC dc = reinterpret_cast<HDC>(wp);
-        RECT c;
-        GetClientRect(wnd, &c);
-        for (int y = 0; y < c.bottom; y += 4)
-            for (int x = 0; x < c.right; x += 4) {
-                RECT b{x, y, x + 4, y + 4};
-                HBRUSH br = CreateSolidBrush(PictureAt(x, y));
-                FillRect(dc, &b, br);
-                DeleteObject(br);
-            }
+        DrawPicture(wnd, reinterpret_cast<HDC>(wp));
         return 1;
     }
     // Clicks of the real-mouse test leave the other tests' active window alone.
@@ -365,6 +368,42 @@ TEST(SliderOnBrush, AClassBrushParentShowsThrough) {
     EXPECT_EQ(GetPixel(dc, 40, 2), back);
     EXPECT_EQ(GetPixel(dc, 79, 19), back);
     EXPECT_EQ(GetPixel(dc, 4, 10), kKnobFill);
+    ReleaseDC(s->Handle(), dc);
+    DestroyWindow(parent);
+}
+
+
+// A host that paints its picture in WM_PAINT and answers WM_PRINTCLIENT.
+LRESULT CALLBACK PrintClientProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp) {
+    switch (msg) {
+        case WM_ERASEBKGND: return 1;
+        case WM_PAINT: {
+            PAINTSTRUCT ps;
+            DrawPicture(wnd, BeginPaint(wnd, &ps));
+            EndPaint(wnd, &ps);
+            return 0;
+        }
+        case WM_PRINTCLIENT: DrawPicture(wnd, reinterpret_cast<HDC>(wp)); return 0;
+        default: return DefWindowProcA(wnd, msg, wp, lp);
+    }
+}
+
+TEST(SliderOnPrintClient, APaintedPictureShowsThrough) {
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = PrintClientProc;
+    wc.hInstance = GetModuleHandleA(nullptr);
+    wc.lpszClassName = "SliderTestPrintClient";
+    RegisterClassA(&wc);
+    HWND parent = CreateWindowExA(WS_EX_TOPMOST, "SliderTestPrintClient", "", WS_POPUP | WS_CLIPCHILDREN, 1130, 940,
+                                  120, 40, nullptr, nullptr, wc.hInstance, nullptr);
+    ASSERT_TRUE(parent);
+    UCTransparentSlider* s = UCTransparentSlider::Create(parent, 1, 13, 9, 80, 20);
+    ASSERT_TRUE(s);
+    ShowWindow(parent, SW_SHOWNOACTIVATE);
+    UpdateWindow(parent);
+    HDC dc = GetDC(s->Handle());
+    for (POINT p : {POINT{40, 2}, POINT{79, 19}, POINT{21, 15}})
+        EXPECT_EQ(GetPixel(dc, p.x, p.y), PictureAt(13 + p.x, 9 + p.y)) << p.x << "," << p.y;
     ReleaseDC(s->Handle(), dc);
     DestroyWindow(parent);
 }
