@@ -66,6 +66,18 @@ std::string ClipEntryPath(const std::string& folder, const std::string& entry) {
     return folder + "\\" + TrimBlanks(entry.substr(paren + 1));
 }
 
+int NextClipIndex(const std::vector<std::string>& entries, const std::string& openDictation) {
+    if (entries.empty()) return -1;
+    if (openDictation.empty()) return 0;
+    // An entry names its file without the folder.
+    const std::string name = FileNameOf(openDictation);
+    for (size_t i = 0; i < entries.size(); ++i) {
+        if (EqualsNoCase(FileNameOf(ClipEntryPath("", entries[i])), name))
+            return static_cast<int>((i + 1) % entries.size());
+    }
+    return 0;
+}
+
 std::string KuerzelValue(const std::string& text) { return text.empty() ? "VLPC" : text; }
 
 int DeleteClips(const std::vector<std::string>& paths, const std::string& openDictation) {

@@ -34,6 +34,9 @@ std::string ClipDateTimeText(const FILETIME& written);
 // The path an entry names: folder + "\" + the text after its first ")",
 // trimmed; folder + "\" when the entry has no ")".
 std::string ClipEntryPath(const std::string& folder, const std::string& entry);
+// The entry "next" goes to: the first without an open dictation, else the
+// one after the open dictation's entry, wrapping; -1 for an empty list.
+int NextClipIndex(const std::vector<std::string>& entries, const std::string& openDictation);
 // What the abbreviation box stores: its text, "VLPC" when empty.
 std::string KuerzelValue(const std::string& text);
 

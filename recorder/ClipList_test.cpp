@@ -49,6 +49,16 @@ TEST(ClipList, EntryTextLengthAndPath) {
     EXPECT_EQ(KuerzelValue("MUE"), "MUE");
 }
 
+TEST(ClipList, NextEntryAfterTheOpenDictation) {
+    std::vector<std::string> list = {"d (0:01) a.wav", "d (0:01) b.wav", "d (0:01) c.wav"};
+    struct Case {
+        const char* open;
+        int next;
+    } cases[] = {{"", 0}, {"C:\\d\\a.wav", 1}, {"C:\\d\\B.WAV", 2}, {"C:\\d\\c.wav", 0}, {"C:\\d\\x.wav", 0}};
+    for (const Case& c : cases) EXPECT_EQ(NextClipIndex(list, c.open), c.next) << c.open;
+    EXPECT_EQ(NextClipIndex({}, "C:\\d\\a.wav"), -1);
+}
+
 TEST(ClipList, OldestFirstEqualTimesByName) {
     auto at = [](DWORD low) { return FILETIME{low, 1}; };
     std::vector<ClipFile> files = {{"c.wav", 1, at(30)}, {"B.wav", 1, at(10)}, {"a.wav", 1, at(10)}, {"d.wav", 1, at(5)}};

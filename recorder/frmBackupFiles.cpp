@@ -107,6 +107,10 @@ int frmBackupFiles::SelectedIndex() const {
     return i == LB_ERR || static_cast<size_t>(i) >= files_.size() ? -1 : static_cast<int>(i);
 }
 
+void frmBackupFiles::Select(int index) {
+    if (lstBackup_) SendMessageA(lstBackup_, LB_SETCURSEL, static_cast<WPARAM>(index), 0);
+}
+
 std::string frmBackupFiles::GetMRU() {
     int i = SelectedIndex();
     return i < 0 ? "" : ClipEntryPath(folder_, ListLine(lstBackup_, i));

@@ -30,6 +30,7 @@ public:
     std::string GetMRU() override;
     std::vector<std::string> Entries() override;
     void Unload() override;
+    void Select(int index) override;
 
     // Shows the window and runs its messages until it closes.
     void ShowModal();

@@ -3,6 +3,8 @@
 #include "recorder/ApiSupport.h"
 #include "recorder/modIni.h"
 #include "recorder/testing/RecorderFixture.h"
+#include "recorder/vleTimers.h"
+#include "recorder/vleWindow.h"
 #include "soundkernel/libshared/testing/TestFiles.h"
 
 #include <gtest/gtest.h>
@@ -26,6 +28,7 @@ protected:
         MouseTracking = false;  // the tests leave the pointer alone
         dir = folder + "\\clips";
         CreateDirectoryA(dir.c_str(), nullptr);
+        EmptyFolder();  // a run that was cut short leaves its files
         WriteKey(ini::NetworkDrive, dir + "\\");
         form = std::make_unique<frmBackupFiles>(GetModuleHandleA(nullptr), nullptr);
         form->Ask = [this](const std::string& text, const std::string& title, UINT) {
@@ -35,6 +38,12 @@ protected:
     }
     void TearDown() override {
         form.reset();
+        EmptyFolder();
+        MouseTracking = true;
+        LanguageFlag = kLangEnglish;
+        RecorderTest::TearDown();
+    }
+    void EmptyFolder() {
         WIN32_FIND_DATAA fd;
         HANDLE h = FindFirstFileA((dir + "\\*").c_str(), &fd);
         if (h != INVALID_HANDLE_VALUE) {
@@ -42,9 +51,6 @@ protected:
             while (FindNextFileA(h, &fd));
             FindClose(h);
         }
-        MouseTracking = true;
-        LanguageFlag = kLangEnglish;
-        RecorderTest::TearDown();
     }
     // A file of size bytes written minutesAgo minutes ago.
     std::string Make(const std::string& name, size_t size, int minutesAgo = 0) {
@@ -212,6 +218,45 @@ TEST_F(ClipListWindowTest, EscapeEndsTheModalWindow) {
     EXPECT_TRUE(IsWindowEnabled(owner));
     form.reset();
     DestroyWindow(owner);
+}
+
+frmBackupFiles* g_list = nullptr;
+
+void CALLBACK PressEscapeOnTheList(HWND, UINT, UINT_PTR, DWORD) {
+    if (g_list->Handle() && IsWindowVisible(g_list->Handle()))
+        PostMessageA(g_list->Control(clipctl::lstBackup), WM_KEYDOWN, VK_ESCAPE, 0);
+}
+
+// The main window pages through the list with "next", and the record
+// number's double click opens it modally; the dictation set aside for it
+// comes back when nothing is picked.
+TEST_F(ClipListWindowTest, TheMainWindowPagesAndOpensTheList) {
+    form.reset();
+    std::string a = Make("a.wav", 4640, 20), b = Make("b.wav", 4640, 10);
+    auto window = std::make_unique<vleWindow>();
+    ASSERT_TRUE(window->Create(GetModuleHandleA(nullptr)));
+    ASSERT_EQ(window->Form_Load({false, false, false, false}), StartAction::Continue);
+    OneShot.SetEnabled(false);
+    ASSERT_EQ(Seams().clips, window->ClipList());
+
+    window->cmdNEXT_Click();
+    EXPECT_EQ(vle.CurrentSoundFile, a);
+    window->cmdNEXT_Click();
+    EXPECT_EQ(vle.CurrentSoundFile, b);
+    window->cmdNEXT_Click();
+    EXPECT_EQ(vle.CurrentSoundFile, a);
+
+    window->ShowRecNum();
+    EXPECT_EQ(Text(window->Control(ctl::lblRecNum)), "VLPC-1/2 ");
+    // The user presses Escape once the list shows.
+    g_list = window->ClipList();
+    UINT_PTR timer = SetTimer(nullptr, 0, 100, PressEscapeOnTheList);
+    window->lblRecNum_DblClick();
+    KillTimer(nullptr, timer);
+    EXPECT_EQ(vle.CurrentSoundFile, a);
+    EXPECT_TRUE(IsWindowEnabled(window->Handle()));
+    EXPECT_EQ(window->ClipList()->Handle(), nullptr);  // unloaded again
+    window.reset();
 }
 
 }  // namespace

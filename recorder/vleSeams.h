@@ -53,6 +53,7 @@ public:
     virtual bool InitForm() { return false; }  // false: no list
     virtual std::string GetMRU() { return ""; }
     virtual std::vector<std::string> Entries() { return {}; }  // the list's lines after InitForm
+    virtual void Select(int index) {}  // the entry GetMRU returns
     virtual void Unload() {}
 };
 
