@@ -148,6 +148,7 @@ void vleKeypad::RecordKey(bool fromImage) {
 }
 
 void vleKeypad::btnAud_Click(int index) {
+    if (vle.MailBusy) return;
     if (vle.NameEditing) {
         vle.NameEditing = false;
         return;

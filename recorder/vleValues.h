@@ -56,6 +56,7 @@ struct VleValues {
     bool MainWindowActivated = false;
     bool WebcamButtonFlag = true;  // settings key WCAMV
     bool PhoneTransferActive = false;
+    bool MailBusy = false;  // a dictation is being mailed; the keypad ignores keys
 };
 
 extern VleValues vle;

@@ -5,6 +5,7 @@
 #include "recorder/clsCommand.h"
 #include "recorder/modHelper.h"
 #include "recorder/modIni.h"
+#include "recorder/modMail.h"
 #include "recorder/modMixerHelper.h"
 #include "recorder/modSound.h"
 #include "recorder/modText.h"
@@ -146,7 +147,8 @@ bool vleWindow::Create(HINSTANCE inst) {
     CreateControls();
     CreateMenus();
     DragAcceptFiles(wnd_, TRUE);
-    SetSeams(this, this, nullptr, this);
+    clipList_ = std::make_unique<frmBackupFiles>(inst, wnd_);
+    SetSeams(this, this, clipList_.get(), this);
     AttachTimers(wnd_);
     return true;
 }
@@ -922,11 +924,35 @@ void vleWindow::cmdNEXT_Click() {
     if (!clips.InitForm()) {
         EnableWindow(cmdNEXT_, FALSE);
     } else {
+        clips.Select(NextClipIndex(clips.Entries(), vle.CurrentSoundFile));
         std::string next = clips.GetMRU();
         CloseDictation(false);
         OpenSoundFile(next);
     }
     clips.Unload();
+}
+
+void vleWindow::lblRecNum_DblClick() {
+    // Only with a list to pick from: the label reads "<bkz>-n/total".
+    std::string text = WindowText(lblRecNum_);
+    size_t slash = text.rfind('/');
+    if (slash == std::string::npos || ParseLong(TrimBlanks(text.substr(slash + 1))) < 1) return;
+    // The dictation is set aside while the list is open, and comes back
+    // when nothing else was picked.
+    std::string aside = vle.CurrentSoundFile;
+    CloseDictation(false);
+    clipList_->ShowModal();
+    if (vle.CurrentSoundFile.empty() && !aside.empty()) ReopenSoundFile(aside);
+    clipList_->Unload();
+    ShowRecNum();
+}
+
+void vleWindow::SendByMail(const std::string& attachment) {
+    std::string result;
+    SendVoxletByMail(attachment, result);
+    if (result.empty()) return;
+    bool sent = result == MailSuccessText();
+    MessageBoxA(wnd_, result.c_str(), kProgramTitle, MB_OK | (sent ? MB_ICONINFORMATION : MB_ICONEXCLAMATION));
 }
 
 // ---------------------------------------------------------------- messages
@@ -998,6 +1024,7 @@ void vleWindow::OnMenu(Menu m) {
             HideCover();
             break;
         case Menu::nmuClear: DeleteCommand(); break;
+        case Menu::mnuSendEMail: keypad_.btnAud_Click(pad::Send); break;
         case Menu::mnuStayOnTop: {
             bool on = !(GetMenuState(menus_, id, MF_BYCOMMAND) & MF_CHECKED);
             CheckMenuItem(menus_, id, on ? MF_CHECKED : MF_UNCHECKED);
@@ -1307,7 +1334,16 @@ LRESULT vleWindow::OnMessage(UINT msg, WPARAM wp, LPARAM lp) {
             ArrangeControls();
             SetCursor(LoadCursor(nullptr, IDC_ARROW));
             return 0;
-        case WM_LBUTTONDBLCLK:
+        case WM_LBUTTONDBLCLK: {
+            // On the record number: the clip list (the label lets the mouse through).
+            RECT r;
+            POINT p{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)};
+            ClientToScreen(wnd_, &p);
+            if (IsWindowVisible(lblRecNum_) && GetWindowRect(lblRecNum_, &r) && PtInRect(&r, p)) {
+                lblRecNum_DblClick();
+                return 0;
+            }
+        }
             // Back to the designed size.
             ResizeToTwips(designWidth_, designHeight_);
             ArrangeControls();

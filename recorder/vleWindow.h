@@ -5,6 +5,7 @@
 #pragma once
 
 #include "recorder/clsSystray.h"
+#include "recorder/frmBackupFiles.h"
 #include "recorder/vleCaptions.h"
 #include "recorder/vleKeypad.h"
 #include "recorder/vleLayout.h"
@@ -66,6 +67,7 @@ public:
     clsSystray* Tray() { return tray_.get(); }
     vleKeypad& Keypad() { return keypad_; }
     std::string ToolTip(int controlId) const;
+    frmBackupFiles* ClipList() { return clipList_.get(); }
 
     // State display.
     void ShowTransportState() override;
@@ -123,10 +125,12 @@ public:
     void DeleteCommand() override;
     void UnloadWindow() override { Unload(); }
     void Information(const std::string& text, const std::string& title) override;
+    void SendByMail(const std::string& attachment) override;
     std::string ProposedTitleName() override { return titleName_; }
 
     void cmdNEW_Click();
     void cmdNEXT_Click();
+    void lblRecNum_DblClick();
 
 private:
     static LRESULT CALLBACK WndProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp);
@@ -183,6 +187,7 @@ private:
     // Window state.
     vleKeypad keypad_;
     std::unique_ptr<clsSystray> tray_;
+    std::unique_ptr<frmBackupFiles> clipList_;
     HANDLE mutex_ = nullptr;
     bool xp_ = true;
     bool debug_ = false;
