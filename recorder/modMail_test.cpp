@@ -3,6 +3,9 @@
 #include "recorder/ApiSupport.h"
 #include "recorder/SimpleMapi.h"
 #include "recorder/fakes/FakeMailControls.h"
+#include "recorder/testing/RecorderFixture.h"
+#include "recorder/vleKeypad.h"
+#include "soundkernel/libshared/testing/TestFiles.h"
 #include "recorder/vleValues.h"
 
 #include <gtest/gtest.h>
@@ -87,6 +90,33 @@ TEST_F(MailTest, NoMailProgramInstalled) {
     LanguageFlag = kLangEnglish;
     SendVoxletByMail("C:\\Diktate\\VLPC007.wav", result, session, messages);
     EXPECT_EQ(result, "Error sending Voxlet.\r\nNo e-mail program (MAPI) is installed.");
+}
+
+struct MailingHost : IKeypadHost {
+    std::vector<std::string> sent;
+    void SendByMail(const std::string& attachment) override { sent.push_back(attachment); }
+};
+
+// The send key mails the dictation's video when it has one, else the sound
+// file; while a mail is under way the keypad takes no key.
+using SendKeyTest = vltest::RecorderTest;
+
+TEST_F(SendKeyTest, MailsTheVideoOrTheSoundFile) {
+    MailingHost host;
+    vleKeypad keypad(host);
+    std::string wav = vl::test::Here("memo.wav"), avi = vl::test::Here("memo.avi");
+    vl::test::WriteText(wav, std::string(4000, 'x'));
+    vle.CurrentSoundFile = wav;
+    keypad.btnAud_Click(pad::Send);
+    vl::test::WriteText(avi, "avi");
+    keypad.btnAud_Click(pad::Send);
+    vle.MailBusy = true;
+    keypad.btnAud_Click(pad::Send);
+    vle.MailBusy = false;
+    EXPECT_EQ(host.sent, (Calls{wav, avi}));
+    EXPECT_EQ(vle.CurrentSoundFile, wav);  // opened again after the send
+    DeleteFileA(wav.c_str());
+    DeleteFileA(avi.c_str());
 }
 
 // The platform controls drive Simple MAPI of a stand-in mail program.
