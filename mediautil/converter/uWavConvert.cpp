@@ -108,8 +108,8 @@ int32_t TWavConverter::ConvertInto(const std::string& source, const std::string&
             src.reset();
             return ConvertThroughPcm(source, target, formatTag, sampleRate, bitsPerSample);
         }
-        TSoundHeaderSpec spec{formatTag, sampleRate, dstBits, sf.channels};
-        if (!WriteSoundHeader(target, spec)) return crHeaderFailed;
+        TSoundHeaderSpec shape{formatTag, sampleRate, dstBits, sf.channels};
+        if (!WriteSoundHeader(target, shape)) return crHeaderFailed;
         std::unique_ptr<TUAFStream> dst;
         if (OpenStream(target, TFileStream::fmOpenReadWrite, dst, crTargetError, crTargetError) != crOk)
             return crTargetError;

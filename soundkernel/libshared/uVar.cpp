@@ -135,17 +135,17 @@ int AdpcmSamplesPerBlock(int blockAlign, int channels, int bits, bool ima) {
     return static_cast<int>(std::lround((blockAlign - 7 * ch) * 8 / (b * ch) + 2 + (ima ? 5 : 0)));
 }
 
-std::vector<uint8_t> MakeSoundHeader(const TSoundHeaderSpec& spec) {
+std::vector<uint8_t> MakeSoundHeader(const TSoundHeaderSpec& shape) {
     std::vector<uint8_t> b;
-    const int ch = spec.channels > 0 ? spec.channels : 1;
-    const int rate = spec.sampleRate;
-    switch (spec.formatTag) {
+    const int ch = shape.channels > 0 ? shape.channels : 1;
+    const int rate = shape.sampleRate;
+    switch (shape.formatTag) {
     case 1: {
-        const int align = ch * (spec.bitsPerSample / 8);
+        const int align = ch * (shape.bitsPerSample / 8);
         PutId(b, "RIFF"); Put32(b, 36); PutId(b, "WAVE");
         PutId(b, "fmt "); Put32(b, 16);
         Put16(b, 1); Put16(b, ch); Put32(b, rate); Put32(b, align * rate); Put16(b, align);
-        Put16(b, spec.bitsPerSample);
+        Put16(b, shape.bitsPerSample);
         break;
     }
     case 49:
@@ -183,8 +183,8 @@ std::vector<uint8_t> MakeSoundHeader(const TSoundHeaderSpec& spec) {
     return b;
 }
 
-bool WriteSoundHeader(const std::string& path, const TSoundHeaderSpec& spec) {
-    return WriteFreshHeader(path, MakeSoundHeader(spec));
+bool WriteSoundHeader(const std::string& path, const TSoundHeaderSpec& shape) {
+    return WriteFreshHeader(path, MakeSoundHeader(shape));
 }
 
 bool AppendAndFix(const std::string& target, const std::string& source, int formatTag) {

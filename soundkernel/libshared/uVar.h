@@ -80,8 +80,8 @@ struct TSoundHeaderSpec {
     int bitsPerSample = 16;
     int channels = 1;
 };
-std::vector<uint8_t> MakeSoundHeader(const TSoundHeaderSpec& spec);
-bool WriteSoundHeader(const std::string& path, const TSoundHeaderSpec& spec);
+std::vector<uint8_t> MakeSoundHeader(const TSoundHeaderSpec& shape);
+bool WriteSoundHeader(const std::string& path, const TSoundHeaderSpec& shape);
 // Block align of the ADPCM formats: 256 x channels up to 11025 Hz, 512 x
 // channels up to 22050 Hz, 1024 x channels above.
 int AdpcmBlockAlign(int sampleRate, int channels);
