@@ -58,11 +58,11 @@ TEST(SampleFilter, OpenBandClearsOnlyBinZeroAndTheTopBinOfTheSpectrum) {
     std::uniform_int_distribution<int> d(-8000, 8000);
     std::vector<int16_t> x(2048);
     for (auto& s : x) s = static_cast<int16_t>(d(rng));
-    std::vector<float> in(4096, 0.0f), spec(4096);
+    std::vector<float> in(4096, 0.0f), spectrum(4096);
     for (int i = 0; i < 2048; ++i) in[i] = x[i];
     vl::TFFTReal fft(4096);
-    fft.Forward(in.data(), spec.data());
-    fft.Rescale(spec.data());
+    fft.Forward(in.data(), spectrum.data());
+    fft.Rescale(spectrum.data());
 
     vl::TFilterRecord f{1, 0, 0, 2047, 2047, 0};
     vl::SampleFilter(w, f, x.data(), 4096);
@@ -72,8 +72,8 @@ TEST(SampleFilter, OpenBandClearsOnlyBinZeroAndTheTopBinOfTheSpectrum) {
     EXPECT_EQ(out[2047], 0.0f);
     EXPECT_EQ(out[2048 + 2047], 0.0f);
     for (int k = 1; k < 2047; ++k) {
-        ASSERT_EQ(out[k], spec[k]) << k;
-        ASSERT_EQ(out[2048 + k], spec[2048 + k]) << k;
+        ASSERT_EQ(out[k], spectrum[k]) << k;
+        ASSERT_EQ(out[2048 + k], spectrum[2048 + k]) << k;
     }
 }
 
@@ -125,21 +125,21 @@ TEST(Equalizer, OnePointRisesFromBinZeroAndHalvingCancelsItsDoubling) {
     {
         vl::TSpectrumWork w(2048);
         auto x = Tone(2048, 50, 10000, 0.3);
-        std::vector<float> half(4096, 0.0f), spec(4096);
+        std::vector<float> half(4096, 0.0f), spectrum(4096);
         for (int i = 0; i < 2048; ++i) half[i] = static_cast<float>(x[i] / 2);
         vl::TFFTReal fft(4096);
-        fft.Forward(half.data(), spec.data());
-        fft.Rescale(spec.data());
+        fft.Forward(half.data(), spectrum.data());
+        fft.Rescale(spectrum.data());
         vl::Equalizer(w, t, curve, x.data(), 4096);
         for (int k : {0, 50, 100, 101, 300}) {
             const float want = vl::EqualizerFactor(curve[k]);
-            EXPECT_NEAR(w.Work2()[k], want * spec[k], 1e-3 + 1e-4 * std::fabs(spec[k])) << "re " << k;
+            EXPECT_NEAR(w.Work2()[k], want * spectrum[k], 1e-3 + 1e-4 * std::fabs(spectrum[k])) << "re " << k;
             if (k > 0) {
-                EXPECT_NEAR(w.Work2()[2048 + k], want * spec[2048 + k], 1e-3 + 1e-4 * std::fabs(spec[2048 + k]))
+                EXPECT_NEAR(w.Work2()[2048 + k], want * spectrum[2048 + k], 1e-3 + 1e-4 * std::fabs(spectrum[2048 + k]))
                     << "im " << k;
             }
         }
-        EXPECT_GT(std::fabs(spec[100]) + std::fabs(spec[2148]), 1000);
+        EXPECT_GT(std::fabs(spectrum[100]) + std::fabs(spectrum[2148]), 1000);
     }
 
     // On tones away from the step after the last point.
