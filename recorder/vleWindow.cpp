@@ -6,7 +6,9 @@
 #include "recorder/modHelper.h"
 #include "recorder/modIni.h"
 #include "recorder/modMail.h"
+#include "recorder/modMicWatch.h"
 #include "recorder/modMixerHelper.h"
+#include "recorder/modProcess.h"
 #include "recorder/modSound.h"
 #include "recorder/modText.h"
 #include "recorder/modWavExt.h"
@@ -619,11 +621,24 @@ void vleWindow::RefreshDisplay() {
 
 void vleWindow::BlinkTimer_Timer() {
     if (tray_) tray_->BlinkIcon();
-    if (key0Back_ == pos1Back_)
+    if (key0Back_ == pos1Back_) {
         SetColour(key0Back_, kWindowBackColour, btnAud_[pad::Record]);
-    else
+    } else {
         SetColour(key0Back_, pos1Back_, btnAud_[pad::Record]);
+        MicWatchTick();  // once a second while the recording look is on
+    }
 }
+
+void vleWindow::MicWatchTick() {
+    MicWatchStep step = MicWatchRule(silentTicks_, WindowText(lblPos1_));
+    silentTicks_ = step.silentTicks;
+    if (!step.pauseTake) return;
+    SendAudioCommand("pause");
+    RefreshDisplay();  // ends the recording look and the blinking before the box
+    MessageBoxA(wnd_, MicProblemText(IsGerman()).c_str(), WindowText(wnd_).c_str(), MB_ICONEXCLAMATION | MB_OK);
+}
+
+std::string vleWindow::GetExeFromHWND(HWND window) { return ExeNameOfWindow(window); }
 
 void vleWindow::Beep(int count) {
     for (int i = 0; i < count; ++i) {

@@ -74,6 +74,11 @@ public:
     void ShowReadyState();
     void RefreshDisplay() override;
     void BlinkTimer_Timer();
+    // The executable file name of the program that owns a window, or "".
+    std::string GetExeFromHWND(HWND window);
+    // Called by the options panel after it changed the hot-key setting;
+    // nothing needs redoing here.
+    void OptionsChanged() {}
     void ShowPosition() override;
     void BringWindowToView();
     void ShowRecNum();
@@ -156,6 +161,7 @@ private:
     void AddToolTip(HWND control, const std::string& text);
     void SetToolTip(HWND control, const std::string& text);
     void EnableBlinkTimer(bool on);
+    void MicWatchTick();
     void ResizeToTwips(double width, double height);
     double TwipsPerPixelX() const { return tppX_; }
 
@@ -182,6 +188,7 @@ private:
     double posFontTag_ = 0;   // lblPos font size kept while the tip shows
     double posFontSize_ = 10;
     bool blinkEnabled_ = false;
+    uint32_t silentTicks_ = 0;  // seconds in a row of recording look with no position text
     double levelReference_ = 0;  // full width of the level bar (pixels)
 
     // Window state.

@@ -1,0 +1,213 @@
+#include "recorder/modMicWatch.h"
+
+#include "recorder/ApiSupport.h"
+#include "recorder/testing/RecorderFixture.h"
+#include "recorder/vleTimers.h"
+#include "recorder/vleWindow.h"
+
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <atomic>
+#include <memory>
+#include <string>
+#include <thread>
+
+namespace {
+
+using namespace vlpc;
+
+TEST(MicWatchRule, CountsSilentSecondsAndPausesInTheSixth) {
+    struct Case {
+        uint32_t ticks;
+        const char* position;
+        uint32_t nextTicks;
+        bool pause;
+    } cases[] = {
+        {0, "", 1, false},
+        {4, "", 5, false},
+        {5, "", 0, true},         // the sixth silent second
+        {5, "00:01  ", 0, false},  // sound arrived just in time
+        {3, "00:00  ", 0, false},  // any text resets the count
+        {100, "", 0, true},        // never wraps past the limit
+    };
+    for (const Case& c : cases) {
+        MicWatchStep s = MicWatchRule(c.ticks, c.position);
+        EXPECT_EQ(s.silentTicks, c.nextTicks) << c.ticks << " '" << c.position << "'";
+        EXPECT_EQ(s.pauseTake, c.pause) << c.ticks << " '" << c.position << "'";
+    }
+    // A take that delivers within five seconds never trips it.
+    uint32_t ticks = 0;
+    for (int second = 0; second < 5; ++second) {
+        MicWatchStep s = MicWatchRule(ticks, "");
+        EXPECT_FALSE(s.pauseTake);
+        ticks = s.silentTicks;
+    }
+    for (int second = 0; second < 60; ++second) {
+        MicWatchStep s = MicWatchRule(ticks, "00:05  ");
+        EXPECT_FALSE(s.pauseTake);
+        ticks = s.silentTicks;
+    }
+}
+
+TEST(MicWatchRule, MessageInBothLanguages) {
+    EXPECT_EQ(MicProblemText(false), "The microphone is not adjusted properly");
+    EXPECT_EQ(MicProblemText(true), "Es liegt ein Problem mit dem Mikrofon vor");
+}
+
+// Watches for the watchdog's message box, notes its title and text and
+// closes it, as a user would.
+class MessageBoxCatcher {
+public:
+    explicit MessageBoxCatcher(std::string title) : title_(std::move(title)) {
+        thread_ = std::thread([this] { Run(); });
+    }
+    ~MessageBoxCatcher() {
+        stop_ = true;
+        thread_.join();
+    }
+    bool Caught() const { return caught_; }
+    std::string Text() const { return text_; }
+
+private:
+    static BOOL CALLBACK CollectStatic(HWND w, LPARAM lp) {
+        char cls[32] = {};
+        GetClassNameA(w, cls, sizeof cls);
+        if (lstrcmpiA(cls, "Static") == 0) {
+            char buf[512] = {};
+            GetWindowTextA(w, buf, sizeof buf);
+            if (buf[0]) *reinterpret_cast<std::string*>(lp) += buf;
+        }
+        return TRUE;
+    }
+    void Run() {
+        while (!stop_ && !caught_) {
+            HWND box = FindWindowA("#32770", title_.c_str());
+            DWORD pid = 0;
+            if (box) GetWindowThreadProcessId(box, &pid);
+            if (box && pid == GetCurrentProcessId() && IsWindowVisible(box)) {
+                std::string text;
+                EnumChildWindows(box, CollectStatic, reinterpret_cast<LPARAM>(&text));
+                text_ = text;
+                caught_ = true;
+                PostMessageA(box, WM_COMMAND, IDOK, 0);
+                return;
+            }
+            Sleep(50);
+        }
+    }
+    std::string title_;
+    std::string text_;
+    std::atomic<bool> caught_{false};
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
+class MicWatchWindowTest : public vltest::RecorderTest {
+protected:
+    void SetUp() override {
+        RecorderTest::SetUp();
+        dir = folder + "\\dict";
+        CreateDirectoryA(dir.c_str(), nullptr);
+        WriteKey(ini::NetworkDrive, dir);
+    }
+    void TearDown() override {
+        window.reset();
+        Pump(50);
+        WIN32_FIND_DATAA fd;
+        HANDLE h = FindFirstFileA((dir + "\\*").c_str(), &fd);
+        if (h != INVALID_HANDLE_VALUE) {
+            do DeleteFileA((dir + "\\" + fd.cFileName).c_str());
+            while (FindNextFileA(h, &fd));
+            FindClose(h);
+        }
+        LanguageFlag = kLangEnglish;
+        RecorderTest::TearDown();
+    }
+    void Load(int language) {
+        LanguageFlag = language;
+        window = std::make_unique<vleWindow>();
+        ASSERT_TRUE(window->Create(GetModuleHandleA(nullptr)));
+        ASSERT_EQ(window->Form_Load({false, false, false, false}), StartAction::Continue);
+        OneShot.SetEnabled(false);
+        Pump(200);
+    }
+    void Pump(DWORD ms) {
+        DWORD start = GetTickCount();
+        do {
+            MSG m;
+            while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
+                if (m.message == WM_QUIT) continue;
+                if (window && window->PreTranslate(m)) continue;
+                TranslateMessage(&m);
+                DispatchMessageA(&m);
+            }
+            MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+        } while (GetTickCount() - start < ms);
+    }
+    // Starts a take with the space key; the kernel then reports a recording
+    // that has no length and a silent input.
+    void StartSilentTake() {
+        window->cmdNEW_Click();
+        kernel.SetLevel(-100.0);
+        PostMessageA(window->Handle(), WM_KEYDOWN, VK_SPACE, 0);
+        PostMessageA(window->Handle(), WM_CHAR, ' ', 0);
+        PostMessageA(window->Handle(), WM_KEYUP, VK_SPACE, 0xC0000000);
+        Pump(200);
+        kernel.SetState(rsRecording);
+        ASSERT_EQ(window->PositionColour(), kColourRecording);
+        kernel.ClearLog();
+    }
+    void ExpectSilentTakePaused(int language) {
+        Load(language);
+        StartSilentTake();
+        char pos[64] = {};
+        GetWindowTextA(window->Control(ctl::lblPos1), pos, sizeof pos);
+        ASSERT_STREQ(pos, "") << "a new take shows no position";
+        {
+            MessageBoxCatcher catcher(Caption());
+            DWORD start = GetTickCount();
+            while (!catcher.Caught() && GetTickCount() - start < 60000) Pump(100);
+            Pump(200);  // the box's own loop ends
+            ASSERT_TRUE(catcher.Caught()) << "no warning within a minute";
+            EXPECT_EQ(catcher.Text(), MicProblemText(language == kLangGerman));
+        }
+        std::string cmds = " " + kernel.Commands() + " ";
+        EXPECT_NE(cmds.find(" 3 "), std::string::npos) << cmds;  // the take paused
+        EXPECT_NE(window->PositionColour(), kColourRecording);  // the recording look ended
+    }
+    std::string Caption() {
+        char buf[256] = {};
+        GetWindowTextA(window->Handle(), buf, sizeof buf);
+        return buf;
+    }
+
+    std::unique_ptr<vleWindow> window;
+    std::string dir;
+};
+
+TEST_F(MicWatchWindowTest, SilentTakeIsPausedWithAWarning) { ExpectSilentTakePaused(kLangEnglish); }
+
+TEST_F(MicWatchWindowTest, SilentTakeIsPausedWithAGermanWarning) { ExpectSilentTakePaused(kLangGerman); }
+
+TEST_F(MicWatchWindowTest, TakeWithSoundIsNeverPaused) {
+    Load(kLangEnglish);
+    StartSilentTake();
+    // Sound arrives: the position label has a text.
+    kernel.SetFile(1, 2.0, 49, 11025);
+    kernel.SetPosition(2000);
+    window->ShowPosition();
+    window->ShowPosition();
+    kernel.ClearLog();
+    MessageBoxCatcher catcher(Caption());  // closes a wrong warning rather than hang
+    for (int second = 0; second < 10; ++second) {  // ten seconds of blink ticks
+        window->BlinkTimer_Timer();
+        window->BlinkTimer_Timer();
+    }
+    EXPECT_FALSE(catcher.Caught());
+    std::string cmds = " " + kernel.Commands() + " ";
+    EXPECT_EQ(cmds.find(" 3 "), std::string::npos) << cmds;
+    EXPECT_EQ(window->PositionColour(), kColourRecording);
+}
+
+}  // namespace
