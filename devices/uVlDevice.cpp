@@ -1,5 +1,6 @@
 #include "devices/uVlDevice.h"
 
+#include "devices/DevListen.h"
 #include "devices/G536ComPort.h"
 #include "devices/G536Raw.h"
 #include "devices/OlympusQ24.h"
@@ -50,10 +51,9 @@ const TDeviceModule* ModuleOf(int32_t code) {
     return nullptr;
 }
 
-// The recorder arrival listener runs beside every open device; this library
-// does not carry it yet, so starting and stopping it do nothing.
-void StopArrivalListener() {}
-void StartArrivalListener(HWND, HWND) {}
+// The recorder arrival listener runs beside every open device.
+void StopArrivalListener() { DevListen::Stop(); }
+int32_t StartArrivalListener(HWND host, HWND deviceChangeWindow) { return DevListen::Start(host, deviceChangeWindow); }
 
 }  // namespace
 
@@ -91,8 +91,8 @@ int32_t OpenDevice(const std::string& port, HWND host, int32_t code, HWND device
     int32_t result = -1;
     if (const TDeviceModule* m = ModuleOf(code)) {
         result = m->open(port, host);
-    } else if (code == kListenerOnly && SkipListenFlag) {
-        result = 0;
+    } else if (code == kListenerOnly) {
+        result = SkipListenFlag ? 0 : StartArrivalListener(host, deviceChangeWindow);
     }
     if (code != kListenerOnly && !SkipListenFlag) StartArrivalListener(host, deviceChangeWindow);
     return result;

@@ -1,0 +1,120 @@
+#include "devices/TListenDeviceThread.h"
+
+#include "devices/WorkerThread.h"
+#include "devices/uVAR.h"
+#include "soundkernel/libshared/D6DLLSynchronizer.h"
+
+#include <vector>
+
+namespace vl::dev {
+
+TListenDeviceThread::TListenDeviceThread(TUsbHubApi& api, TRecorderPresence& presence, int controller,
+                                         HANDLE hostController, HANDLE rootHub, int ports, HWND host)
+    : api_(api),
+      presence_(presence),
+      controller_(controller),
+      hostController_(hostController),
+      rootHub_(rootHub),
+      ports_(ports),
+      host_(host),
+      stop_(CreateEventA(nullptr, TRUE, FALSE, nullptr)),
+      wake_(CreateEventA(nullptr, FALSE, FALSE, nullptr)),
+      ended_(CreateEventA(nullptr, TRUE, FALSE, nullptr)) {}
+
+TListenDeviceThread::~TListenDeviceThread() {
+    Stop();
+    api_.Close(rootHub_);
+    api_.Close(hostController_);
+    for (HANDLE h : {stop_, wake_, ended_})
+        if (h) CloseHandle(h);
+}
+
+bool TListenDeviceThread::Start() {
+    if (thread_ || !stop_ || !wake_ || !ended_) return false;
+    thread_ = StartWorkerThread(ThreadProc, this, false, &threadId_);
+    return thread_ != nullptr;
+}
+
+void TListenDeviceThread::Wake() {
+    if (wake_) SetEvent(wake_);
+}
+
+bool TListenDeviceThread::Stop(DWORD timeoutMs) {
+    if (!thread_) return true;
+    terminated_ = true;
+    SetEvent(stop_);
+    // The ended event for a join inside the loader lock, the thread handle
+    // for a thread that was killed at process exit.
+    const HANDLE waits[2] = {ended_, thread_};
+    // A message wait does not wake for messages that were already queued when
+    // it began (a host that did not pump before stopping), so the join looks
+    // at the synchronize requests again in short steps.
+    const DWORD start = GetTickCount();
+    for (;;) {
+        vl::CheckSynchronize();
+        if (vl::WaitForAnyPumping(waits, 2, 50)) break;
+        if (GetTickCount() - start >= timeoutMs) return false;
+    }
+    CloseHandle(thread_);
+    thread_ = nullptr;
+    return true;
+}
+
+DWORD WINAPI TListenDeviceThread::ThreadProc(void* self) {
+    static_cast<TListenDeviceThread*>(self)->Execute();
+    return 0;
+}
+
+void TListenDeviceThread::Execute() {
+    while (!terminated_) {
+        presence_.BeginWalk(controller_);
+        // A short settling pause after the device change.
+        if (WaitForSingleObject(stop_, 100) == WAIT_OBJECT_0) break;
+        try {
+            vl::Synchronize([this] {
+                if (terminated_) return;
+                ++walks_;
+                Walk(rootHub_, ports_, 1);
+            });
+        } catch (...) {
+            OutputDebugStringA("VLDevice: USB walk failed\n");
+        }
+        if (terminated_) break;
+        // Removal texts go out from this thread, each a text of its own and
+        // with a bounded wait, so a hung host cannot hold the listener.
+        for (int m : presence_.TakeRemoved(controller_)) {
+            const std::string text = RecorderModel(m).removalText;
+            DWORD_PTR result = 0;
+            if (host_)
+                SendMessageTimeoutA(host_, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()),
+                                    SMTO_NORMAL | SMTO_ABORTIFHUNG, kSendTimeoutMs, &result);
+        }
+        const HANDLE waits[2] = {stop_, wake_};
+        if (WaitForMultipleObjects(2, waits, FALSE, INFINITE) != WAIT_OBJECT_0 + 1) break;
+    }
+    SetEvent(ended_);
+}
+
+void TListenDeviceThread::Walk(HANDLE hub, int ports, int level) {
+    for (int port = 1; port <= ports; ++port) {
+        TUsbConnection c;
+        if (!api_.Connection(hub, port, c) || !c.connected) continue;
+        if (c.isHub) {
+            std::string name;
+            if (level >= kMaxWalkLevel || !api_.ConnectionName(hub, port, name)) continue;
+            HANDLE child = api_.OpenHub(name);
+            if (child == INVALID_HANDLE_VALUE || !child) continue;
+            int childPorts = 0;
+            if (api_.PortCount(child, childPorts)) Walk(child, childPorts, level + 1);
+            api_.Close(child);
+            continue;
+        }
+        const int m = FindRecorderModel(c.vendor, c.product);
+        if (m >= 0 && presence_.Seen(m, controller_) && host_) {
+            const std::string text = RecorderModel(m).arrivalText;
+            SendMessageA(host_, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
+        }
+    }
+}
+
+}  // namespace vl::dev
