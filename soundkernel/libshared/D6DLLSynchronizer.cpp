@@ -171,7 +171,9 @@ bool WaitForAnyPumping(const HANDLE* handles, DWORD count, DWORD timeoutMs) {
             DWORD spent = GetTickCount() - start;
             remaining = spent >= timeoutMs ? 0 : timeoutMs - spent;
         }
-        DWORD r = MsgWaitForMultipleObjects(count, handles, FALSE, remaining, QS_ALLINPUT);
+        // MWMO_INPUTAVAILABLE: messages that were already waiting (seen by an
+        // earlier peek but not removed) wake the wait too, not only new ones.
+        DWORD r = MsgWaitForMultipleObjectsEx(count, handles, remaining, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
         if (r < WAIT_OBJECT_0 + count) return true;
         if (r == WAIT_OBJECT_0 + count) {
             CheckSynchronize();
