@@ -10,6 +10,8 @@ vl_make_prefix
 vl_start_xvfb
 HOME="$VL_TEST_HOME" wineserver -p 2>/dev/null || true
 trap 'HOME="$VL_TEST_HOME" wineserver -k 2>/dev/null; vl_stop_xvfb' EXIT
+# Set the audio driver up once before tests start using it side by side.
+"$BUILD_DIR/wine-run" "$BUILD_DIR/bin/wave_warmup.exe" || true
 cd "$BUILD_DIR"
 # A test that fails is run once more before it counts as failed: Wine's wave
 # devices under a full parallel load now and then miss a beat that no test
