@@ -9,29 +9,10 @@ namespace vl::dev {
 
 TComReadThread::TComReadThread(TCommApi& api, HANDLE port, TBytesHandler onBytes)
     : api_(api), port_(port), onBytes_(std::move(onBytes)) {
-    stop_ = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-    thread_ = StartWorkerThread(ThreadProc, this, false, &threadId_);
+    StartWorker();
 }
 
-TComReadThread::~TComReadThread() {
-    Stop();
-    if (!thread_ && stop_) CloseHandle(stop_);
-}
-
-bool TComReadThread::Stop(DWORD timeoutMs) {
-    if (!thread_) return true;
-    terminated_ = true;
-    SetEvent(stop_);
-    if (!vl::WaitForThreadPumping(thread_, timeoutMs)) return false;
-    CloseHandle(thread_);
-    thread_ = nullptr;
-    return true;
-}
-
-DWORD WINAPI TComReadThread::ThreadProc(void* self) {
-    static_cast<TComReadThread*>(self)->Execute();
-    return 0;
-}
+TComReadThread::~TComReadThread() { Stop(); }
 
 void TComReadThread::Execute() {
     int failures = 0;

@@ -5,6 +5,8 @@
 
 #include "devices/TCommApi.h"
 
+#include "devices/WorkerThread.h"
+
 #include <windows.h>
 
 #include <atomic>
@@ -14,7 +16,7 @@
 
 namespace vl::dev {
 
-class TComReadThread {
+class TComReadThread : public TStoppableWorker {
 public:
     using TBytesHandler = std::function<void(const std::vector<uint8_t>& bytes)>;
 
@@ -27,32 +29,19 @@ public:
 
     // onBytes runs on the host thread (through the synchronize helper).
     TComReadThread(TCommApi& api, HANDLE port, TBytesHandler onBytes);
-    ~TComReadThread();
-    TComReadThread(const TComReadThread&) = delete;
-    TComReadThread& operator=(const TComReadThread&) = delete;
+    ~TComReadThread() override;
 
-    // Ends the thread and waits for it while running the host's synchronize
-    // requests and messages; a read handed over but not yet handled is
-    // dropped. False when it did not end in time.
-    bool Stop(DWORD timeoutMs = 10000);
 
-    DWORD ThreadId() const { return threadId_; }
-    HANDLE ThreadHandle() const { return thread_; }
     // True once the thread has left its loop (stopped, or given up after
     // failures: it then waits for Stop without using the CPU).
     bool Ended() const { return ended_.load(); }
 
 private:
-    static DWORD WINAPI ThreadProc(void* self);
-    void Execute();
+    void Execute() override;
 
     TCommApi& api_;
     HANDLE port_;
     TBytesHandler onBytes_;
-    HANDLE stop_ = nullptr;
-    HANDLE thread_ = nullptr;
-    DWORD threadId_ = 0;
-    std::atomic<bool> terminated_{false};
     std::atomic<bool> ended_{false};
 };
 

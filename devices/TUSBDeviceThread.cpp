@@ -10,29 +10,10 @@ namespace vl::dev {
 TUSBDeviceThread::TUSBDeviceThread(TJvHidDevice& device, size_t index, TReportHandler onReport, bool retryOnFailure)
     : device_(device), index_(index), onReport_(std::move(onReport)), retry_(retryOnFailure),
       report_(device.InputReportLength()) {
-    stop_ = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-    thread_ = StartWorkerThread(ThreadProc, this, false, &threadId_);
+    StartWorker();
 }
 
-TUSBDeviceThread::~TUSBDeviceThread() {
-    Stop();
-    if (!thread_ && stop_) CloseHandle(stop_);
-}
-
-bool TUSBDeviceThread::Stop(DWORD timeoutMs) {
-    if (!thread_) return true;
-    terminated_ = true;
-    SetEvent(stop_);
-    if (!vl::WaitForThreadPumping(thread_, timeoutMs)) return false;
-    CloseHandle(thread_);
-    thread_ = nullptr;
-    return true;
-}
-
-DWORD WINAPI TUSBDeviceThread::ThreadProc(void* self) {
-    static_cast<TUSBDeviceThread*>(self)->Execute();
-    return 0;
-}
+TUSBDeviceThread::~TUSBDeviceThread() { Stop(); }
 
 void TUSBDeviceThread::Execute() {
     int failures = 0;

@@ -7,6 +7,8 @@
 
 #include "devices/HidControllerClass.h"
 
+#include "devices/WorkerThread.h"
+
 #include <windows.h>
 
 #include <atomic>
@@ -16,7 +18,7 @@
 
 namespace vl::dev {
 
-class TUSBDeviceThread {
+class TUSBDeviceThread : public TStoppableWorker {
 public:
     using TReportHandler = std::function<void(const std::vector<uint8_t>& report)>;
 
@@ -27,36 +29,24 @@ public:
     // retryOnFailure: a failed read is tried again (up to kMaxReadFailures
     // in a row) instead of ending the reading.
     TUSBDeviceThread(TJvHidDevice& device, size_t index, TReportHandler onReport, bool retryOnFailure);
-    ~TUSBDeviceThread();
-    TUSBDeviceThread(const TUSBDeviceThread&) = delete;
-    TUSBDeviceThread& operator=(const TUSBDeviceThread&) = delete;
+    ~TUSBDeviceThread() override;
 
-    // Ends the thread and joins it while the host's synchronize requests
-    // and messages run; a report handed over but not yet handled is
-    // dropped. False when it did not end in time.
-    bool Stop(DWORD timeoutMs = 10000);
 
     TJvHidDevice& Device() const { return device_; }
     size_t Index() const { return index_; }
-    DWORD ThreadId() const { return threadId_; }
     // True once the thread has left its read loop.
     bool Ended() const { return ended_.load(); }
     // Reads started so far (a failing device must not spin).
     int ReadsStarted() const { return reads_.load(); }
 
 private:
-    static DWORD WINAPI ThreadProc(void* self);
-    void Execute();
+    void Execute() override;
 
     TJvHidDevice& device_;
     size_t index_;
     TReportHandler onReport_;
     bool retry_;
     std::vector<uint8_t> report_;
-    HANDLE stop_ = nullptr;
-    HANDLE thread_ = nullptr;
-    DWORD threadId_ = 0;
-    std::atomic<bool> terminated_{false};
     std::atomic<bool> ended_{false};
     std::atomic<int> reads_{0};
 };

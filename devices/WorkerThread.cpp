@@ -1,5 +1,7 @@
 #include "devices/WorkerThread.h"
 
+#include "soundkernel/libshared/D6DLLSynchronizer.h"
+
 namespace vl::dev {
 
 namespace {
@@ -30,6 +32,30 @@ HANDLE StartWorkerThread(LPTHREAD_START_ROUTINE proc, void* arg, bool suspended,
         delete start;
     }
     return h;
+}
+
+TStoppableWorker::TStoppableWorker() : stop_(CreateEventA(nullptr, TRUE, FALSE, nullptr)) {}
+
+TStoppableWorker::~TStoppableWorker() {
+    // A thread that did not end in time may still wait on the event.
+    if (!thread_ && stop_) CloseHandle(stop_);
+}
+
+void TStoppableWorker::StartWorker() { thread_ = StartWorkerThread(ThreadProc, this, false, &threadId_); }
+
+bool TStoppableWorker::Stop(DWORD timeoutMs) {
+    if (!thread_) return true;
+    terminated_ = true;
+    SetEvent(stop_);
+    if (!vl::WaitForThreadPumping(thread_, timeoutMs)) return false;
+    CloseHandle(thread_);
+    thread_ = nullptr;
+    return true;
+}
+
+DWORD WINAPI TStoppableWorker::ThreadProc(void* self) {
+    static_cast<TStoppableWorker*>(self)->Execute();
+    return 0;
 }
 
 }  // namespace vl::dev
