@@ -1,3 +1,4 @@
+#include "recorder/testing/WindowPump.h"
 #include "recorder/modMicWatch.h"
 
 #include "recorder/ApiSupport.h"
@@ -132,19 +133,7 @@ protected:
         OneShot.SetEnabled(false);
         Pump(200);
     }
-    void Pump(DWORD ms) {
-        DWORD start = GetTickCount();
-        do {
-            MSG m;
-            while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
-                if (m.message == WM_QUIT) continue;
-                if (window && window->PreTranslate(m)) continue;
-                TranslateMessage(&m);
-                DispatchMessageA(&m);
-            }
-            MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
-        } while (GetTickCount() - start < ms);
-    }
+    void Pump(DWORD ms) { vlpc::test::PumpWindow(window.get(), ms); }
     // Starts a take with the space key; the kernel then reports a recording
     // that has no length and a silent input.
     void StartSilentTake() {

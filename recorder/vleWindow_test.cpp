@@ -1,3 +1,4 @@
+#include "recorder/testing/WindowPump.h"
 #include "recorder/vleWindow.h"
 
 #include "recorder/ApiSupport.h"
@@ -61,19 +62,7 @@ protected:
         Pump(200);
     }
     // Runs the window's messages (with its key filter) for a while.
-    void Pump(DWORD ms) {
-        DWORD start = GetTickCount();
-        do {
-            MSG m;
-            while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
-                if (m.message == WM_QUIT) continue;
-                if (window && window->PreTranslate(m)) continue;
-                TranslateMessage(&m);
-                DispatchMessageA(&m);
-            }
-            MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
-        } while (GetTickCount() - start < ms);
-    }
+    void Pump(DWORD ms) { vlpc::test::PumpWindow(window.get(), ms); }
     std::string Menu(vlpc::Menu m) {
         char buf[256] = {};
         GetMenuStringA(window->MenuHandle(), ctl::menuBase + static_cast<int>(m), buf, sizeof buf, MF_BYCOMMAND);
