@@ -184,4 +184,13 @@ void ShowFirstSteps() {
     WriteKey(ini::FSTEPS, "1");
 }
 
+std::string WindowText(HWND w) {
+    if (!w) return "";
+    int n = GetWindowTextLengthA(w);
+    std::string s(static_cast<size_t>(n) + 1, '\0');
+    n = GetWindowTextA(w, s.data(), n + 1);
+    s.resize(n > 0 ? static_cast<size_t>(n) : 0);
+    return s;
+}
+
 }  // namespace vlpc

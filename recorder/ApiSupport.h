@@ -45,6 +45,8 @@ std::string ProgramFolder();
 bool ShellOpen(const std::string& file, const std::string& verb, const std::string& parameters = "",
                const std::string& folder = "");
 std::string GetTopWindowClassName(HWND wnd);
+// The text of a window or control ("" for none).
+std::string WindowText(HWND w);
 std::string GetSpecialFolder(int folderId, int flags = 0);
 std::string GetProgramFilesFolder();
 

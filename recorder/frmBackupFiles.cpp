@@ -12,14 +12,6 @@ namespace {
 
 constexpr const char* kClass = "frmBackupFiles";
 
-std::string WindowText(HWND w) {
-    int n = GetWindowTextLengthA(w);
-    std::string s(static_cast<size_t>(n) + 1, '\0');
-    GetWindowTextA(w, s.data(), n + 1);
-    s.resize(static_cast<size_t>(n));
-    return s;
-}
-
 std::string ListLine(HWND list, int index) {
     LRESULT n = SendMessageA(list, LB_GETTEXTLEN, static_cast<WPARAM>(index), 0);
     if (n == LB_ERR) return "";

@@ -37,20 +37,6 @@ enum ImageEvent { kDown = 0, kUp = 1, kDblClick = 2 };
 
 vleWindow* g_main = nullptr;
 
-COLORREF Resolve(uint32_t colour) {
-    if (colour & 0x80000000u) return GetSysColor(static_cast<int>(colour & 0xFF));
-    return static_cast<COLORREF>(colour);
-}
-
-std::string WindowText(HWND w) {
-    if (!w) return "";
-    int n = GetWindowTextLengthA(w);
-    std::string s(static_cast<size_t>(n) + 1, '\0');
-    n = GetWindowTextA(w, s.data(), n + 1);
-    s.resize(n > 0 ? static_cast<size_t>(n) : 0);
-    return s;
-}
-
 // A 16 x 16 icon of one colour with a lighter frame: the tray's two icons.
 HICON MakeIcon(COLORREF fill) {
     HDC screen = GetDC(nullptr);
@@ -191,50 +177,6 @@ void vleWindow::CreateControls() {
     AddToolTip(btnAud_[pad::Settings], "");
     AddToolTip(btnAud_[pad::Record], "");
     SetDateLabel("");
-}
-
-void vleWindow::CreateMenus() {
-    menus_ = CreateMenu();
-    auto item = [&](HMENU popup, Menu m) {
-        int id = ctl::menuBase + static_cast<int>(m);
-        AppendMenuA(popup, MF_STRING, id, DesignedMenuCaption(m));
-        menuOwner_[static_cast<int>(m)] = popup;
-    };
-    mnuSystray_ = CreatePopupMenu();
-    for (Menu m : {Menu::mnuOptions, Menu::mnuNetworkDrive, Menu::mnuRemovableDevice, Menu::Count, Menu::mnuDock,
-                   Menu::mnuUnDock, Menu::mnuStayOnTop, Menu::mnuMouseTrack, Menu::Count, Menu::mnuWebcam,
-                   Menu::mnuScreenshot, Menu::mnuWebcamOptions, Menu::mnuVideo, Menu::Count, Menu::mnuHelp,
-                   Menu::mnuReadMe, Menu::mnuFirstSteps, Menu::mnuInfo, Menu::Count, Menu::mnuQuit}) {
-        if (m == Menu::Count)
-            AppendMenuA(mnuSystray_, MF_SEPARATOR, 0, nullptr);
-        else
-            item(mnuSystray_, m);
-    }
-    HMENU send = CreatePopupMenu();
-    for (Menu m : {Menu::mnusendDE, Menu::mnusendUK, Menu::mnusendUS, Menu::mnuSendEMail, Menu::mnuStrip})
-        item(send, m);
-    mnuPopUp2_ = CreatePopupMenu();
-    for (Menu m : {Menu::mnuInsert, Menu::mnudel2end, Menu::mnuDelFStart, Menu::Count, Menu::mnuCopy,
-                   Menu::mnuSaveAs, Menu::mnuRename, Menu::mnuEncrypt, Menu::mnuDecrypt, Menu::mnuLock, Menu::mnuSend,
-                   Menu::Count, Menu::nmuClear, Menu::mnuClearDoc, Menu::mnuUnload}) {
-        if (m == Menu::Count) {
-            AppendMenuA(mnuPopUp2_, MF_SEPARATOR, 0, nullptr);
-        } else if (m == Menu::mnuSend) {
-            MENUITEMINFOA mi{};
-            mi.cbSize = sizeof mi;
-            mi.fMask = MIIM_ID | MIIM_SUBMENU | MIIM_STRING;
-            mi.wID = ctl::menuBase + static_cast<int>(m);
-            mi.hSubMenu = send;
-            std::string caption = DesignedMenuCaption(m);
-            mi.dwTypeData = caption.data();
-            InsertMenuItemA(mnuPopUp2_, GetMenuItemCount(mnuPopUp2_), TRUE, &mi);
-            menuOwner_[static_cast<int>(m)] = mnuPopUp2_;
-        } else {
-            item(mnuPopUp2_, m);
-        }
-    }
-    AppendMenuA(menus_, MF_POPUP, reinterpret_cast<UINT_PTR>(mnuSystray_), "mnuSystray");
-    AppendMenuA(menus_, MF_POPUP, reinterpret_cast<UINT_PTR>(mnuPopUp2_), "mnuPopUp2");
 }
 
 void vleWindow::AddToolTip(HWND control, const std::string& text) {
@@ -460,16 +402,6 @@ void vleWindow::Unload() {
 
 // ---------------------------------------------------------------- captions
 
-void vleWindow::SetMenuCaption(Menu m, const std::string& text) {
-    if (!menuOwner_[static_cast<int>(m)]) return;
-    MENUITEMINFOA mi{};
-    mi.cbSize = sizeof mi;
-    mi.fMask = MIIM_STRING;
-    std::string t = text;
-    mi.dwTypeData = t.data();
-    SetMenuItemInfoA(menus_, ctl::menuBase + static_cast<int>(m), FALSE, &mi);
-}
-
 void vleWindow::ApplyCaptions(const CaptionSet& set) {
     for (const auto& [m, text] : set.menus) SetMenuCaption(m, text);
     for (const auto& [i, text] : set.imageTips) SetToolTip(btnAudio_[i], text);
@@ -488,94 +420,7 @@ void vleWindow::ApplyCaptions(const CaptionSet& set) {
 void vleWindow::SetGermanCaptions() { ApplyCaptions(GermanCaptions()); }
 void vleWindow::SetEnglishCaptions() { ApplyCaptions(EnglishCaptions()); }
 
-// ---------------------------------------------------------------- layout
-
-void vleWindow::Place(HWND control, const TwipRect& r) {
-    MoveWindow(control, TwipsToPixels(r.left, tppX_), TwipsToPixels(r.top, tppY_),
-               std::max(1, TwipsToPixels(r.width, tppX_)), std::max(1, TwipsToPixels(r.height, tppY_)), TRUE);
-}
-
-void vleWindow::SetLabelFont(HWND label, HFONT& font, double points, bool bold) {
-    if (points < 1) points = 1;
-    HDC dc = GetDC(wnd_);
-    int height = -MulDiv(static_cast<int>(std::lround(points * 10)), GetDeviceCaps(dc, LOGPIXELSY), 720);
-    ReleaseDC(wnd_, dc);
-    HFONT f = CreateFontA(height, 0, 0, 0, bold ? FW_BOLD : FW_NORMAL, 0, 0, 0, ANSI_CHARSET, 0, 0, DEFAULT_QUALITY,
-                          DEFAULT_PITCH, "Arial");
-    SendMessageA(label, WM_SETFONT, reinterpret_cast<WPARAM>(f), TRUE);
-    if (font) DeleteObject(font);
-    font = f;
-}
-
-void vleWindow::ArrangeControls() {
-    if (!wnd_ || IsIconic(wnd_)) return;
-    RECT cr;
-    GetClientRect(wnd_, &cr);
-    LayoutInput in;
-    in.innerWidth = cr.right * tppX_;
-    in.innerHeight = cr.bottom * tppY_;
-    in.twipsPerPixelX = tppX_;
-    in.twipsPerPixelY = tppY_;
-    in.xp = xp_;
-    in.webcamButtonFlag = vle.WebcamButtonFlag;
-    layout_ = ArrangeRule(in);
-    const LayoutResult& r = layout_;
-
-    for (HWND w : {lblCover_, lblPos1_, lblVL_, imgVL_, btnAudio_[img::Record]}) ShowWindow(w, SW_HIDE);
-    SetWindowPos(lblLen_, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
-
-    Place(lblPos_, r.lblPos);
-    posFontSize_ = r.posFont;
-    if (posFontTag_ == 0) SetLabelFont(lblPos_, posFont_, posFontSize_, true);
-    ShowWindow(btnAud_[pad::Mms], SW_HIDE);
-    for (int i = 0; i < pad::Count; ++i)
-        if (i != pad::Mms) Place(btnAud_[i], r.btnAud[i]);
-    SetLabelFont(btnAud_[0], keyFont_, std::max(6.0, std::floor(r.btnAud[0].height / 20 * 0.55)));
-    for (HWND b : btnAud_) SendMessageA(b, WM_SETFONT, reinterpret_cast<WPARAM>(keyFont_), TRUE);
-    Place(frmVerolan_, r.frmVerolan);
-    Place(lblVL_, r.lblVL);
-    for (int i = 0; i < img::Count; ++i) Place(btnAudio_[i], r.btnAudio[i]);
-    SetWindowPos(btnAudio_[img::Drag], HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
-    Place(txtPOName_, r.txtPOName);
-    SetLabelFont(txtPOName_, nameFont_, r.nameFont);
-    SetWindowPos(txtPOName_, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
-    Place(lblLen_, r.lblLen);
-    SetLabelFont(lblLen_, lenFont_, r.lenFont);
-    Place(lblDate_, r.lblDate);
-    SetLabelFont(lblDate_, dateFont_, r.lenFont);
-    Place(lblRecNum_, r.lblRecNum);
-    SetLabelFont(lblRecNum_, recNumFont_, r.recNumFont);
-    ShowWindow(btnAud_[pad::Extra], SW_HIDE);
-    Place(imgCAM_, r.imgCAM);
-    Place(imgPhoto_, r.imgPhoto);
-    ShowWindow(btnAudio_[img::Video], r.videoButtonVisible ? SW_SHOW : SW_HIDE);
-    for (int i : {img::Stop, img::Play, img::Options, img::Undock, img::ToBeginning, img::ToEnd})
-        ShowWindow(btnAudio_[i], SW_SHOW);
-    Place(cmdNEW_, r.cmdNEW);
-    Place(cmdNEXT_, r.cmdNEXT);
-    // The level bar sits above the position text; its full width is half the name field.
-    levelReference_ = r.lblLen.width / tppX_ / 2;
-    RECT wr;
-    GetWindowRect(wnd_, &wr);
-    WriteKey(ini::H1, SizeText((wr.bottom - wr.top) * tppY_));
-    WriteKey(ini::W1, SizeText((wr.right - wr.left) * tppX_));
-    std::string name = LowerCase(TrimBlanks(NameField()));
-    ShowWindow(txtPOName_, name == "name" ? SW_HIDE : SW_SHOW);
-    Place(lblPos1_, r.lblPos1);
-    SetLabelFont(lblPos1_, pos1Font_, r.posFont, true);
-    ShowWindow(lblPos1_, SW_SHOW);
-    SetWindowPos(lblPos1_, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
-    Place(imgVL_, r.imgVL);
-    ShowWindow(imgVL_, SW_SHOW);
-    InvalidateRect(wnd_, nullptr, TRUE);
-}
-
 // ---------------------------------------------------------------- state display
-
-void vleWindow::SetColour(uint32_t& slot, uint32_t colour, HWND control) {
-    slot = colour;
-    if (control) InvalidateRect(control, nullptr, TRUE);
-}
 
 void vleWindow::EnableBlinkTimer(bool on) {
     blinkEnabled_ = on;
@@ -860,12 +705,6 @@ void vleWindow::MovePointerToImage(int index) {
 
 void vleWindow::ShowDragImage() { ShowWindow(btnAudio_[img::Drag], SW_SHOW); }
 
-void vleWindow::ShowPositionMenu() {
-    POINT p;
-    GetCursorPos(&p);
-    TrackPopupMenu(mnuPopUp2_, TPM_LEFTALIGN | TPM_RIGHTBUTTON, p.x, p.y, 0, wnd_, nullptr);
-}
-
 void vleWindow::BeginNameEdit(const std::string& proposal) {
     SendMessageA(txtPOName_, EM_SETREADONLY, FALSE, 0);
     SetColour(nameBack_, RGB(255, 255, 255), txtPOName_);
@@ -903,71 +742,6 @@ void vleWindow::EndNameEdit() {
     SendMessageA(txtPOName_, EM_SETREADONLY, TRUE, 0);
     SetColour(nameBack_, posBack_, txtPOName_);
     SetFocus(btnAud_[keypad_.LastKeypadIndex()]);
-}
-
-void vleWindow::DeleteCommand() {
-    bool german = IsGerman();
-    int answer = MessageBoxA(wnd_,
-                             german ? "Sind Sie sicher, dass Sie diesen Voxlet löschen wollen?"
-                                    : "Are you sure you want to delete this sound clip?",
-                             german ? "Voxlet löschen" : "Delete Sound Clip", MB_YESNO | MB_ICONQUESTION);
-    if (answer != IDYES) return;
-    CloseDictation(true);
-    cmdNEXT_Click();
-}
-
-void vleWindow::cmdNEW_Click() {
-    if (vle.NameEditing) {
-        vle.NameEditing = false;
-        return;
-    }
-    OpenSoundFile("");
-    ShowTip();
-    if (!vle.CurrentSoundFile.empty()) ShowFileInfo(vle.CurrentSoundFile);
-    SetWindowTextA(lblRecNum_, "");
-    ShowRecNum();
-    RefreshDisplay();
-}
-
-void vleWindow::cmdNEXT_Click() {
-    if (vle.NameEditing) {
-        vle.NameEditing = false;
-        return;
-    }
-    // The next dictation comes from the clip list; without one the button switches off.
-    IClipList& clips = *Seams().clips;
-    if (!clips.InitForm()) {
-        EnableWindow(cmdNEXT_, FALSE);
-    } else {
-        clips.Select(NextClipIndex(clips.Entries(), vle.CurrentSoundFile));
-        std::string next = clips.GetMRU();
-        CloseDictation(false);
-        OpenSoundFile(next);
-    }
-    clips.Unload();
-}
-
-void vleWindow::lblRecNum_DblClick() {
-    // Only with a list to pick from: the label reads "<bkz>-n/total".
-    std::string text = WindowText(lblRecNum_);
-    size_t slash = text.rfind('/');
-    if (slash == std::string::npos || ParseLong(TrimBlanks(text.substr(slash + 1))) < 1) return;
-    // The dictation is set aside while the list is open, and comes back
-    // when nothing else was picked.
-    std::string aside = vle.CurrentSoundFile;
-    CloseDictation(false);
-    clipList_->ShowModal();
-    if (vle.CurrentSoundFile.empty() && !aside.empty()) ReopenSoundFile(aside);
-    clipList_->Unload();
-    ShowRecNum();
-}
-
-void vleWindow::SendByMail(const std::string& attachment) {
-    std::string result;
-    SendVoxletByMail(attachment, result);
-    if (result.empty()) return;
-    bool sent = result == MailSuccessText();
-    MessageBoxA(wnd_, result.c_str(), kProgramTitle, MB_OK | (sent ? MB_ICONINFORMATION : MB_ICONEXCLAMATION));
 }
 
 // ---------------------------------------------------------------- messages
@@ -1026,45 +800,6 @@ void vleWindow::OnCommand(int id, int code) {
     }
 }
 
-void vleWindow::OnMenu(Menu m) {
-    const int id = ctl::menuBase + static_cast<int>(m);
-    switch (m) {
-        case Menu::mnuQuit:
-            CloseDictation(false);
-            ShutdownCleanup();
-            Unload();
-            break;
-        case Menu::mnuUnload:
-            CloseDictation(false);
-            HideCover();
-            break;
-        case Menu::nmuClear: DeleteCommand(); break;
-        case Menu::mnuSendEMail: keypad_.btnAud_Click(pad::Send); break;
-        case Menu::mnuStayOnTop: {
-            bool on = !(GetMenuState(menus_, id, MF_BYCOMMAND) & MF_CHECKED);
-            CheckMenuItem(menus_, id, on ? MF_CHECKED : MF_UNCHECKED);
-            WriteKey(ini::SOT, on ? "1" : "0");
-            break;
-        }
-        case Menu::mnuMouseTrack: {
-            MouseTracking = !MouseTracking;
-            CheckMenuItem(menus_, id, MouseTracking ? MF_CHECKED : MF_UNCHECKED);
-            WriteKey(ini::MTRACK, MouseTracking ? "1" : "0");
-            break;
-        }
-        case Menu::mnuEncrypt:
-        case Menu::mnuDecrypt:
-            MessageBoxA(wnd_,
-                        IsGerman() ? "Diese Funktion ist in Kürze verfügbar." : "This function will be available shortly.",
-                        "Verolan Windows PC Recorder", MB_ICONINFORMATION | MB_OK);
-            break;
-        case Menu::mnuHelp:
-        case Menu::mnuReadMe: ShowHelp(); break;
-        case Menu::mnuFirstSteps: ShowFirstSteps(); break;
-        default: break;  // the entries of the options, docking and transfer components
-    }
-}
-
 void vleWindow::OnDropFiles(HDROP drop) {
     // The recorder's own drag-out is not dropped back on itself; of a list
     // of files only the first is opened.
@@ -1075,153 +810,6 @@ void vleWindow::OnDropFiles(HDROP drop) {
     if (!have || DragOutRunning) return;
     HideCover();
     OpenSoundFile(first);
-}
-
-void vleWindow::OnTray(LPARAM mouseMessage) {
-    if (vle.NameEditing) return;
-    if (mouseMessage == WM_LBUTTONDOWN) {
-        BringWindowToView();
-        SetForegroundWindow(wnd_);
-    } else if (mouseMessage == WM_RBUTTONUP) {
-        POINT p;
-        GetCursorPos(&p);
-        SetForegroundWindow(wnd_);
-        TrackPopupMenu(mnuSystray_, TPM_LEFTALIGN | TPM_RIGHTBUTTON, p.x, p.y, 0, wnd_, nullptr);
-    }
-}
-
-HBRUSH vleWindow::BrushFor(HWND control, HDC dc) {
-    uint32_t colour = kWindowBackColour;
-    COLORREF text = RGB(255, 255, 255);
-    if (control == lblPos_) {
-        colour = posBack_;
-        text = Resolve(kPositionTextColour);
-    } else if (control == lblPos1_) {
-        colour = pos1Back_;
-        text = Resolve(kPositionTextColour);
-    } else if (control == lblLen_) {
-        colour = lenBack_;
-    } else if (control == lblDate_) {
-        colour = dateBack_;
-    } else if (control == lblRecNum_) {
-        colour = recNumBack_;
-    } else if (control == txtPOName_) {
-        colour = nameBack_;
-        text = vle.NameEditing ? RGB(0, 0, 0) : RGB(255, 255, 255);
-    } else if (control == shpLevel_) {
-        colour = RGB(255, 255, 255);
-    } else if (control == imgVL_ || control == lblVL_) {
-        text = RGB(255, 255, 255);
-    }
-    COLORREF c = Resolve(colour);
-    SetBkColor(dc, c);
-    SetTextColor(dc, text);
-    for (int i = 0; i < 8; ++i) {
-        if (brushes_[i] && brushColours_[i] == c) return brushes_[i];
-    }
-    for (int i = 0; i < 8; ++i) {
-        if (!brushes_[i]) {
-            brushes_[i] = CreateSolidBrush(c);
-            brushColours_[i] = c;
-            return brushes_[i];
-        }
-    }
-    // Full: the oldest brush makes way.
-    DeleteObject(brushes_[0]);
-    for (int i = 0; i < 7; ++i) {
-        brushes_[i] = brushes_[i + 1];
-        brushColours_[i] = brushColours_[i + 1];
-    }
-    brushes_[7] = CreateSolidBrush(c);
-    brushColours_[7] = c;
-    return brushes_[7];
-}
-
-void vleWindow::DrawKey(const DRAWITEMSTRUCT& d) {
-    int index = static_cast<int>(d.CtlID) - ctl::btnAud0;
-    bool enabled = !(d.itemState & ODS_DISABLED);
-    COLORREF back = Resolve(index == pad::Record ? key0Back_ : kWindowBackColour);
-    HBRUSH b = CreateSolidBrush(back);
-    FillRect(d.hDC, &d.rcItem, b);
-    DeleteObject(b);
-    RECT r = d.rcItem;
-    DrawEdge(d.hDC, &r, (d.itemState & ODS_SELECTED) ? EDGE_SUNKEN : EDGE_RAISED, BF_RECT);
-    char text[64] = {};
-    GetWindowTextA(d.hwndItem, text, sizeof text);
-    SetBkMode(d.hDC, TRANSPARENT);
-    SetTextColor(d.hDC, enabled ? RGB(0, 0, 0) : RGB(200, 212, 240));
-    DrawTextA(d.hDC, text, -1, &r, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
-    if (d.itemState & ODS_FOCUS) {
-        InflateRect(&r, -3, -3);
-        DrawFocusRect(d.hDC, &r);
-    }
-}
-
-void vleWindow::PaintImage(HWND img, HDC dc) {
-    int index = GetDlgCtrlID(img) - ctl::btnAudio0;
-    RECT r;
-    GetClientRect(img, &r);
-    bool onDisplay = index != img::Undock && index != img::AttachImage && index != img::Video;
-    HBRUSH back = CreateSolidBrush(Resolve(onDisplay ? posBack_ : kWindowBackColour));
-    FillRect(dc, &r, back);
-    DeleteObject(back);
-    const bool enabled = IsWindowEnabled(img) != FALSE;
-    COLORREF ink = enabled ? RGB(255, 255, 255) : RGB(150, 150, 150);
-    if (index == img::Record) ink = RGB(220, 0, 0);
-    HBRUSH inkBrush = CreateSolidBrush(ink);
-    HPEN pen = CreatePen(PS_SOLID, 2, ink);
-    HGDIOBJ oldBrush = SelectObject(dc, inkBrush);
-    HGDIOBJ oldPen = SelectObject(dc, pen);
-    const int w = r.right, h = r.bottom, m = std::max(2, std::min(w, h) / 5);
-    auto tri = [&](int x0, int x1, bool right) {
-        POINT p[3] = {{right ? x0 : x1, m}, {right ? x0 : x1, h - m}, {right ? x1 : x0, h / 2}};
-        Polygon(dc, p, 3);
-    };
-    switch (index == img::Play && playAlternate_ ? -1 : index) {
-        case img::Record: Ellipse(dc, m, m, w - m, h - m); break;
-        case img::Stop: Rectangle(dc, m, m, w - m, h - m); break;
-        case img::Play: tri(m, w - m, true); break;
-        case -1:  // replay: back to the last seconds
-            tri(m, w / 2, false);
-            tri(w / 2, w - m, true);
-            break;
-        case img::ToBeginning:
-            Rectangle(dc, m, m, m + 3, h - m);
-            tri(m + 3, w - m, false);
-            break;
-        case img::ToEnd:
-            tri(m, w - m - 3, true);
-            Rectangle(dc, w - m - 3, m, w - m, h - m);
-            break;
-        case img::Drag: {
-            // A sheet with a folded corner: the dictation to drag out.
-            SelectObject(dc, GetStockObject(NULL_BRUSH));
-            Rectangle(dc, m, m / 2, w - m, h - m / 2);
-            MoveToEx(dc, w - m - w / 4, m / 2, nullptr);
-            LineTo(dc, w - m - w / 4, m / 2 + h / 4);
-            LineTo(dc, w - m, m / 2 + h / 4);
-            break;
-        }
-        case img::Options:
-            SelectObject(dc, GetStockObject(NULL_BRUSH));
-            Ellipse(dc, m, m, w - m, h - m);
-            Ellipse(dc, w / 2 - 2, h / 2 - 2, w / 2 + 2, h / 2 + 2);
-            break;
-        case img::Undock:
-            MoveToEx(dc, m, m, nullptr);
-            LineTo(dc, w - m, h - m);
-            MoveToEx(dc, w - m, m, nullptr);
-            LineTo(dc, m, h - m);
-            break;
-        default:
-            SelectObject(dc, GetStockObject(NULL_BRUSH));
-            Rectangle(dc, m, m, w - m, h - m);
-            break;
-    }
-    SelectObject(dc, oldBrush);
-    SelectObject(dc, oldPen);
-    DeleteObject(inkBrush);
-    DeleteObject(pen);
 }
 
 LRESULT CALLBACK vleWindow::ImageProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp) {
@@ -1298,14 +886,9 @@ LRESULT vleWindow::OnMessage(UINT msg, WPARAM wp, LPARAM lp) {
             }
             return 0;
         }
-        case WM_ERASEBKGND: {
-            RECT r;
-            GetClientRect(wnd_, &r);
-            HBRUSH b = CreateSolidBrush(Resolve(kWindowBackColour));
-            FillRect(reinterpret_cast<HDC>(wp), &r, b);
-            DeleteObject(b);
+        case WM_ERASEBKGND:
+            EraseBackground(reinterpret_cast<HDC>(wp));
             return 1;
-        }
         case WM_CTLCOLORSTATIC:
         case WM_CTLCOLOREDIT:
             return reinterpret_cast<LRESULT>(BrushFor(reinterpret_cast<HWND>(lp), reinterpret_cast<HDC>(wp)));

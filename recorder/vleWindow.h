@@ -151,6 +151,7 @@ private:
     void OnDropFiles(HDROP drop);
     void DrawKey(const DRAWITEMSTRUCT& d);
     void PaintImage(HWND img, HDC dc);
+    void EraseBackground(HDC dc);
     HBRUSH BrushFor(HWND control, HDC dc);
     void SetColour(uint32_t& slot, uint32_t colour, HWND control);
     void Place(HWND control, const TwipRect& r);
