@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace vlpc {
 
@@ -79,6 +80,15 @@ int NextClipIndex(const std::vector<std::string>& entries, const std::string& op
 }
 
 std::string KuerzelValue(const std::string& text) { return text.empty() ? "VLPC" : text; }
+
+std::string KuerzelText(const std::string& typed) {
+    std::string out;
+    for (unsigned char c : typed) {
+        if (c < 32 || std::strchr("\\/:*?\"<>|", c)) continue;
+        out += static_cast<char>(c);
+    }
+    return out;
+}
 
 int DeleteClips(const std::vector<std::string>& paths, const std::string& openDictation) {
     int deleted = 0;

@@ -39,6 +39,10 @@ std::string ClipEntryPath(const std::string& folder, const std::string& entry);
 int NextClipIndex(const std::vector<std::string>& entries, const std::string& openDictation);
 // What the abbreviation box stores: its text, "VLPC" when empty.
 std::string KuerzelValue(const std::string& text);
+// The abbreviation box's text without the characters no file name may hold
+// (\ / : * ? " < > | and control characters): every numbered name begins
+// with the abbreviation, so one of them would refuse them all.
+std::string KuerzelText(const std::string& typed);
 
 // Deletes each dictation with its ".bmp" and ".avi" side files; the open
 // dictation is never deleted. Files that cannot be deleted are skipped.

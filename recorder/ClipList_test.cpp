@@ -47,6 +47,11 @@ TEST(ClipList, EntryTextLengthAndPath) {
 
     EXPECT_EQ(KuerzelValue(""), "VLPC");
     EXPECT_EQ(KuerzelValue("MUE"), "MUE");
+    // Characters that would refuse every numbered name never reach the setting.
+    struct { const char* typed; const char* kept; } abbreviations[] = {
+        {"a/b", "ab"}, {"M\\U:E", "MUE"}, {"*?\"<>|", ""}, {"Dr. Müller", "Dr. Müller"}, {"A\tB", "AB"},
+    };
+    for (auto& a : abbreviations) EXPECT_EQ(KuerzelText(a.typed), a.kept) << a.typed;
 }
 
 TEST(ClipList, NextEntryAfterTheOpenDictation) {

@@ -87,6 +87,40 @@ HWND MainWindowOf(DWORD pid) {
     return f.wnd;
 }
 
+BOOL CALLBACK FindDialog(HWND w, LPARAM lp) {
+    auto* f = reinterpret_cast<Found*>(lp);
+    char cls[64] = {};
+    GetClassNameA(w, cls, sizeof cls);
+    DWORD pid = 0;
+    GetWindowThreadProcessId(w, &pid);
+    if (pid == f->pid && std::string(cls) == "#32770" && IsWindowVisible(w)) {
+        f->wnd = w;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+// A message box that the process shows.
+HWND DialogOf(DWORD pid) {
+    Found f{pid, nullptr};
+    EnumWindows(FindDialog, reinterpret_cast<LPARAM>(&f));
+    return f.wnd;
+}
+
+BOOL CALLBACK AppendText(HWND w, LPARAM lp) {
+    char buf[1024] = {};
+    GetWindowTextA(w, buf, sizeof buf);
+    *reinterpret_cast<std::string*>(lp) += std::string(buf) + "\n";
+    return TRUE;
+}
+
+// The texts of a dialog's controls, one a line.
+std::string DialogText(HWND dialog) {
+    std::string all;
+    EnumChildWindows(dialog, AppendText, reinterpret_cast<LPARAM>(&all));
+    return all;
+}
+
 std::string Text(HWND w) {
     char buf[256] = {};
     SendMessageTimeoutA(w, WM_GETTEXT, sizeof buf, reinterpret_cast<LPARAM>(buf), SMTO_ABORTIFHUNG, 5000, nullptr);
@@ -245,6 +279,12 @@ TEST_F(ProgramTest, RecordPausePlayHandOverAndQuit) {
     DestroyWindow(gone);
     Write("IPC", hex);
     PROCESS_INFORMATION third = Start("c:\\x\\other.wav");
+    // It tells the user which file it could not hand over, then ends.
+    HWND box = nullptr;
+    ASSERT_TRUE(WaitFor([&] { return (box = DialogOf(third.dwProcessId)) != nullptr; }, 60000))
+        << "no message box about the file";
+    EXPECT_NE(DialogText(box).find("c:\\x\\other.wav"), std::string::npos) << DialogText(box);
+    PostMessageA(box, WM_COMMAND, IDOK, 0);
     ASSERT_TRUE(WaitForExit(third.hProcess, 60000));
     EXPECT_EQ(g_handOvers, 1);
     EXPECT_EQ(WaitForSingleObject(first.hProcess, 0), static_cast<DWORD>(WAIT_TIMEOUT));

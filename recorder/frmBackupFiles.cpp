@@ -220,7 +220,18 @@ void frmBackupFiles::cmdDeleteAll_Click() {
 }
 
 void frmBackupFiles::txtKuerzel_Change() {
-    if (!loading_) WriteKey(ini::BKZ, KuerzelValue(WindowText(txtKuerzel_)));
+    if (loading_) return;
+    std::string typed = WindowText(txtKuerzel_);
+    std::string kept = KuerzelText(typed);
+    if (kept != typed) {
+        // The refused character is taken out again; the caret stays at the end.
+        loading_ = true;
+        SetWindowTextA(txtKuerzel_, kept.c_str());
+        SendMessageA(txtKuerzel_, EM_SETSEL, kept.size(), kept.size());
+        loading_ = false;
+        MessageBeep(MB_OK);
+    }
+    WriteKey(ini::BKZ, KuerzelValue(kept));
 }
 
 void frmBackupFiles::OnCommand(int id, int code, HWND control) {

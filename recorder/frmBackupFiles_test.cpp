@@ -120,6 +120,10 @@ TEST_F(ClipListWindowTest, CaptionsAndTheAbbreviationBox) {
     EXPECT_EQ(ReadKey(ini::BKZ), "AB");
     SetWindowTextA(box, "");
     EXPECT_EQ(ReadIni("VLE", "BKZ"), "VLPC");
+    // A slash would make every numbered name invalid: the box refuses it.
+    SetWindowTextA(box, "a/b");
+    EXPECT_EQ(Text(box), "ab");
+    EXPECT_EQ(ReadKey(ini::BKZ), "ab");
 }
 
 TEST_F(ClipListWindowTest, LoadOpensThePickedDictationAndCloses) {

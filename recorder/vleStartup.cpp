@@ -59,6 +59,12 @@ HWND ParseIpcHandle(const std::string& text) {
     return reinterpret_cast<HWND>(static_cast<uintptr_t>(v));
 }
 
+std::string HandOverFailedText(const std::string& wave, bool german) {
+    return std::string(german ? "Der laufende Recorder ist nicht erreichbar. Diese Datei wurde nicht übergeben:"
+                              : "The running recorder cannot be reached. This file was not handed over:") +
+           "\r\n" + wave;
+}
+
 long StoredSize(const std::string& text) {
     std::string t = TrimBlanks(text);
     if (t.empty()) return -1;

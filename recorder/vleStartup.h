@@ -47,6 +47,10 @@ StartAction DecideStart(const StartFacts& f);
 // when the text is no number.
 HWND ParseIpcHandle(const std::string& text);
 
+// The box a second start shows when the running recorder could not take its
+// file (the hand-over window is gone or does not answer): it names the file.
+std::string HandOverFailedText(const std::string& wave, bool german);
+
 // H1/W1: a whole number of twips, or -1 for unset and for text that is no
 // whole number.
 long StoredSize(const std::string& text);

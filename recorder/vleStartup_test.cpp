@@ -87,3 +87,10 @@ TEST(Startup, StoredSizesAndPauses) {
     ShortPause();
     TinyPause();
 }
+
+TEST(Startup, AFailedHandOverNamesTheFile) {
+    EXPECT_EQ(vlpc::HandOverFailedText("c:\\x\\other.wav", false),
+              "The running recorder cannot be reached. This file was not handed over:\r\nc:\\x\\other.wav");
+    EXPECT_NE(vlpc::HandOverFailedText("c:\\x\\other.wav", true).find("nicht übergeben:\r\nc:\\x\\other.wav"),
+              std::string::npos);
+}
