@@ -7,12 +7,12 @@
 #include "recorder/vleWindow.h"
 
 #include <windows.h>
-#include <objbase.h>
+#include <ole2.h>
 
 using namespace vlpc;
 
 int WINAPI WinMain(HINSTANCE inst, HINSTANCE, LPSTR, int) {
-    CoInitialize(nullptr);
+    OleInitialize(nullptr);  // drag-and-drop needs OLE, not COM alone
     SettingsFileName = "verolan.ini";
     int rc = 0;
     {
@@ -32,6 +32,6 @@ int WINAPI WinMain(HINSTANCE inst, HINSTANCE, LPSTR, int) {
     }
     VLSrv.reset();
     UnloadSoundKernel();
-    CoUninitialize();
+    OleUninitialize();
     return rc;
 }

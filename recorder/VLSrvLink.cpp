@@ -1,5 +1,7 @@
 #include "recorder/VLSrvLink.h"
 
+#include "recorder/ComEventSink.h"
+
 #include <windows.h>
 #include <oaidl.h>
 #include <objbase.h>
@@ -13,19 +15,32 @@ std::unique_ptr<IVLSrv> VLSrv;
 
 namespace {
 
-BSTR ToBstr(const std::string& s) {
-    int n = MultiByteToWideChar(CP_ACP, 0, s.data(), static_cast<int>(s.size()), nullptr, 0);
-    BSTR b = SysAllocStringLen(nullptr, n);
-    if (b && n) MultiByteToWideChar(CP_ACP, 0, s.data(), static_cast<int>(s.size()), b, n);
-    return b;
-}
+// The server's event interface __clsEvents: DISPID 1 LoadFile(sFile).
+const IID kServerEvents = {0xC418C1D4, 0x97C9, 0x42D7, {0x9F, 0x44, 0x27, 0x7D, 0x71, 0x2F, 0x02, 0x6B}};
+constexpr DISPID kLoadFileEvent = 1;
 
 // Late-bound calls by name through IDispatch: the recorder needs no type library.
 class DispatchVLSrv : public IVLSrv {
 public:
     explicit DispatchVLSrv(IDispatch* d) : disp_(d) {}
     ~DispatchVLSrv() override {
+        if (sink_) {
+            sink_->Disconnect();
+            sink_->Release();
+        }
         if (disp_) disp_->Release();
+    }
+    void OnLoadFile(std::function<void(const std::string&)> handler) override {
+        if (sink_) {
+            sink_->Disconnect();
+            sink_->Release();
+            sink_ = nullptr;
+        }
+        if (!handler) return;
+        sink_ = ComEventSink::Create([handler](DISPID id, DISPPARAMS* params) {
+            if (id == kLoadFileEvent) handler(EventText(params, 0));
+        });
+        sink_->Connect(disp_, kServerEvents);
     }
     void SetGUI(const std::string& v) override { PutText(L"GUI", v); }
     void SetFileName(const std::string& v) override { PutText(L"FileName", v); }
@@ -65,7 +80,7 @@ private:
         VARIANT a;
         VariantInit(&a);
         a.vt = VT_BSTR;
-        a.bstrVal = ToBstr(v);
+        a.bstrVal = AnsiToBstr(v);
         Invoke(name, DISPATCH_PROPERTYPUT, a);
         VariantClear(&a);
     }
@@ -80,11 +95,12 @@ private:
         VARIANT a;
         VariantInit(&a);
         a.vt = VT_BSTR;
-        a.bstrVal = ToBstr(v);
+        a.bstrVal = AnsiToBstr(v);
         Invoke(name, DISPATCH_METHOD, a);
         VariantClear(&a);
     }
     IDispatch* disp_;
+    ComEventSink* sink_ = nullptr;
 };
 
 }  // namespace

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -24,6 +25,8 @@ public:
     virtual void FileClosed(const std::string& msg) = 0;
     virtual void DictationFinished(const std::string& msg) = 0;
     virtual void SendMail(const std::string& msg) = 0;
+    // The LoadFile event: a client asks the recorder to load a file.
+    virtual void OnLoadFile(std::function<void(const std::string&)> handler) {}
 };
 
 // A new server object, or null when the component is not registered or

@@ -35,6 +35,22 @@ std::string LocalDateTimeText(const SYSTEMTIME& t) {
     return std::string(d) + " " + h;
 }
 
+// No dictation is current: the file controls show so.
+void ShowNoDictation(VleSeams& s) {
+    vle.CurrentSoundFile.clear();
+    vle.PlaybackRate = 1.0;
+    vle.FileHasSound = false;
+    s.files->EnableButton(FileButton::EndButton, false);
+    s.files->EnableButton(FileButton::Index10Button, false);
+    s.files->ShowDateLabel(false);
+    s.files->EnableButton(FileButton::NewDictation, false);
+    s.files->ClearPicture();
+    s.files->EnableNameField(false);
+    s.files->SetNameField("name");
+    s.display->UpdateButtons(1);
+    tmrPegel.SetEnabled(false);
+}
+
 void DeleteIfPresent(const std::string& path) {
     if (FileExists(path)) DeleteFileA(path.c_str());
 }
@@ -76,8 +92,16 @@ std::string NewDictationPath(std::string* reason) {
     std::string path = folder + "\\" + name + ".wav";
     if (!PathTaken(path)) return path;
     // Never over an existing dictation: the next free name instead.
-    for (int i = 2; i <= 1001; ++i) {
-        std::string next = numbered ? CleanDictationName(NextNumberedName()) : name + "_" + std::to_string(i);
+    if (!numbered) {
+        path = FreeFilePath(folder, name + ".wav");
+        if (!path.empty()) {
+            std::string next = FileNameOf(path);
+            f.SetNameField(next.substr(0, next.size() - 4));
+            return path;
+        }
+    }
+    for (int i = 2; numbered && i <= 1001; ++i) {
+        std::string next = CleanDictationName(NextNumberedName());
         if (next.empty()) break;
         path = folder + "\\" + next + ".wav";
         if (!PathTaken(path)) {
@@ -88,6 +112,19 @@ std::string NewDictationPath(std::string* reason) {
     if (reason)
         *reason = IsGerman() ? "Für diesen Namen ist kein freier Dateiname mehr übrig."
                              : "No free file name is left for this name.";
+    return "";
+}
+
+std::string FreeFilePath(const std::string& folder, const std::string& fileName) {
+    std::string path = folder + "\\" + fileName;
+    if (!PathTaken(path)) return path;
+    size_t dot = fileName.rfind('.');
+    std::string base = fileName.substr(0, dot);
+    std::string ext = dot == std::string::npos ? "" : fileName.substr(dot);
+    for (int i = 2; i <= 1001; ++i) {
+        path = folder + "\\" + base + "_" + std::to_string(i) + ext;
+        if (!PathTaken(path)) return path;
+    }
     return "";
 }
 
@@ -104,8 +141,10 @@ void OpenSoundFile(const std::string& argument) {
         std::string reason;
         std::string path = NewDictationPath(&reason);
         if (path.empty()) {
+            // No new file: the dictation just closed is no longer current,
+            // so nothing can be recorded into it.
             s.files->ShowError(reason);
-            tmrPegel.SetEnabled(false);
+            ShowNoDictation(s);
             return;
         }
         vle.PlaybackRate = 1.0;
@@ -141,18 +180,7 @@ void OpenSoundFile(const std::string& argument) {
         tmrPegel.SetEnabled(true);
     } else if (argument.empty()) {
         SendAudioCommand("close");
-        vle.CurrentSoundFile.clear();
-        vle.PlaybackRate = 1.0;
-        vle.FileHasSound = false;
-        s.files->EnableButton(FileButton::EndButton, false);
-        s.files->EnableButton(FileButton::Index10Button, false);
-        s.files->ShowDateLabel(false);
-        s.files->EnableButton(FileButton::NewDictation, false);
-        s.files->ClearPicture();
-        s.files->EnableNameField(false);
-        s.files->SetNameField("name");
-        s.display->UpdateButtons(1);
-        tmrPegel.SetEnabled(false);
+        ShowNoDictation(s);
     }
 }
 
@@ -283,17 +311,23 @@ std::string DiskRootOf(const std::string& path) {
 }
 
 double GetDiskFreeBytes(const std::string& path) {
-    std::string root = DiskRootOf(path);
-    if (root.empty()) return 0;
+    // A relative folder ("dict") lies below the current folder.
+    std::string full = TrimBlanks(path);
+    char buf[MAX_PATH * 2] = {};
+    DWORD n = full.empty() ? 0 : GetFullPathNameA(full.c_str(), sizeof buf, buf, nullptr);
+    if (n > 0 && n < sizeof buf) full = buf;
+    std::string root = DiskRootOf(full);
+    if (root.empty()) return kFreeSpaceUnknown;
     DWORD spc = 0, bps = 0, freeClusters = 0, total = 0;
-    if (!GetDiskFreeSpaceA(root.c_str(), &spc, &bps, &freeClusters, &total)) return 0;
+    if (!GetDiskFreeSpaceA(root.c_str(), &spc, &bps, &freeClusters, &total)) return kFreeSpaceUnknown;
     double bytes = static_cast<double>(spc) * bps * freeClusters;
     return bytes > 2000000000.0 ? 2000000000.0 : bytes;
 }
 
 int32_t GetMaxRecordSeconds() {
     double bytes = GetDiskFreeBytes(DictationFolder());
-    if (bytes < 0) bytes = 0;
+    // Space that cannot be measured sets no limit of its own.
+    if (bytes < 0) return 900;
     long long seconds = static_cast<long long>(bytes) / 24000;
     return seconds > 900 ? 900 : static_cast<int32_t>(seconds);
 }

@@ -18,6 +18,9 @@ std::string GetNewFileName();
 // numbered name moves on to the next number, a taken typed name gets "_2",
 // "_3", ...; "" with a message in reason when the name is refused.
 std::string NewDictationPath(std::string* reason);
+// folder\fileName when no file has that name, else the first free one of
+// "base_2.ext", "base_3.ext", ... up to 1001; "" when none is free.
+std::string FreeFilePath(const std::string& folder, const std::string& fileName);
 // A side file of a dictation (".bmp", ".avi"): the extension replaced, whatever its case.
 std::string SideFilePath(const std::string& dictation, const std::string& ext);
 
@@ -32,11 +35,15 @@ void ReportDictation();
 void NotifyServer(int kind);  // 4 FileClosed, 5 DictationFinished, 6 SendMail
 void ClearReport();
 
-// Free bytes on the drive or network share of path, at most 2 000 000 000.
+// Free bytes on the drive or network share of path (a relative path taken
+// from the current folder), at most 2 000 000 000; kFreeSpaceUnknown when
+// the space cannot be measured.
+inline constexpr double kFreeSpaceUnknown = -1;
 double GetDiskFreeBytes(const std::string& path);
 // The root GetDiskFreeBytes measures: "C:\" or "\\server\share\"; "" when none.
 std::string DiskRootOf(const std::string& path);
-// Seconds that fit on the dictation folder's drive at 24000 bytes a second, at most 900.
+// Seconds that fit on the dictation folder's drive at 24000 bytes a second,
+// at most 900; 900 when the free space cannot be measured.
 int32_t GetMaxRecordSeconds();
 
 }  // namespace vlpc

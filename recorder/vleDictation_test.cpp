@@ -4,6 +4,7 @@
 #include "recorder/DictationName.h"
 #include "recorder/modHelper.h"
 #include "recorder/testing/RecorderFixture.h"
+#include "recorder/vleKeypad.h"
 
 #include <gtest/gtest.h>
 
@@ -240,11 +241,48 @@ TEST(Disk, RootsAndFolders) {
 TEST_F(DictationTest, RecordableSecondsFollowTheDictationFolder) {
     EXPECT_GT(GetMaxRecordSeconds(), 0);
     EXPECT_LE(GetMaxRecordSeconds(), 900);
-    // A folder on a drive that does not exist leaves no room, whatever the program's drive has.
+    // Free space that cannot be measured sets no limit of its own: a
+    // relative folder is measured below the current folder, a drive that
+    // does not answer gives the longest take.
+    const int32_t absolute = GetMaxRecordSeconds();
+    WriteKey(ini::NetworkDrive, "dict");
+    EXPECT_GT(GetDiskFreeBytes("dict"), 0);
+    EXPECT_EQ(GetMaxRecordSeconds(), absolute);
     WriteKey(ini::NetworkDrive, "Q:\\Diktate");
     if (GetDriveTypeA("Q:\\") == DRIVE_NO_ROOT_DIR) {
-        EXPECT_EQ(GetMaxRecordSeconds(), 0);
+        EXPECT_EQ(GetDiskFreeBytes("Q:\\Diktate"), kFreeSpaceUnknown);
+        EXPECT_EQ(GetMaxRecordSeconds(), 900);
     }
+    WriteKey(ini::NetworkDrive, "\\\\srv");
+    EXPECT_EQ(GetMaxRecordSeconds(), 900);
+}
+
+// A refused name makes no file, and the record key then records nothing:
+// the dictation closed before stays as it was.
+TEST_F(DictationTest, RefusedNameStopsTheRecordKey) {
+    WriteKey(ini::BKZ, "a/b");
+    WriteKey(ini::Counter, "2");
+    const std::string closed = dir + "\\AB002.wav";
+    Touch(closed, "RIFF the closed dictation");
+    IKeypadHost host;
+    vleKeypad keypad(host);
+    // Closed by "new" of the one-shot command: the closed path is not kept.
+    OpenSoundFile(closed);
+    OpenSoundFile("new");
+    EXPECT_EQ(vle.CurrentSoundFile, "");
+    EXPECT_EQ(files.errors.size(), 1u);
+    // New, then the record key.
+    OpenSoundFile("");
+    files.SetNameField("name");
+    kernel.ClearLog();
+    files.errors.clear();
+    keypad.btnAud_Click(pad::Record);
+    EXPECT_EQ(files.errors.size(), 1u);
+    EXPECT_EQ(kernel.Commands().find("259"), std::string::npos) << kernel.Commands();
+    EXPECT_EQ(vle.CurrentSoundFile, "");
+    EXPECT_FALSE(vle.RecordKeyActive);
+    EXPECT_EQ(files.NameField(), "name");
+    EXPECT_EQ(Slurp(closed), "RIFF the closed dictation");
 }
 
 TEST_F(DictationTest, ShowFileInfoTexts) {

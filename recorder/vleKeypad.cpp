@@ -304,6 +304,17 @@ void vleKeypad::btnAudio_MouseUp(int index, int button) {
     if (GetAudioTimeMs() > 0) host_.ShowDragImage();
 }
 
+void vleKeypad::btnAudio_MouseMove(int index, int button, int x, int y) {
+    if (vle.NameEditing) return;
+    if (vle.CurrentSoundFile.empty() || index != img::Drag || button != kLeft) return;
+    if (x + y != 0) ++dragMoveCount_;
+    if (dragMoveCount_ <= 5) return;
+    dragMoveCount_ = 0;
+    if (!FileExists(vle.CurrentSoundFile)) return;
+    DragOutRunning = true;
+    if (!host_.DragInProgress()) host_.StartDragOut();
+}
+
 void vleKeypad::btnAudio_DblClick(int index) {
     if (vle.NameEditing) return;
     double len = GetAudioTimeMs();
@@ -332,7 +343,14 @@ void vleKeypad::PressRecordButton() {
 
 void vleKeypad::RecordWithFile() {
     host_.HideCover();
-    if (vle.CurrentSoundFile.empty() || !FileExists(vle.CurrentSoundFile)) OpenSoundFile("new");
+    if (vle.CurrentSoundFile.empty() || !FileExists(vle.CurrentSoundFile)) {
+        OpenSoundFile("new");
+        // A refused name made no file: there is nothing to record into.
+        if (vle.CurrentSoundFile.empty()) {
+            vle.RecordKeyActive = false;
+            return;
+        }
+    }
     ToggleRecordPause();
 }
 

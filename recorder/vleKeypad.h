@@ -74,6 +74,9 @@ public:
     virtual void OptionsCommand() {}
     virtual void ToggleOptionsPanel() {}
     virtual void Undock() {}
+    // The drag image starts the OLE drag of the dictation (runs to its end).
+    virtual void StartDragOut() {}
+    virtual bool DragInProgress() { return false; }
     virtual void SendByMail(const std::string& attachment) {}
     virtual void UnloadWindow() {}
     virtual void Information(const std::string& text, const std::string& title) {}
@@ -90,6 +93,8 @@ public:
     void btnAudio_MouseDown(int index, int button);
     void btnAudio_MouseUp(int index, int button);
     void btnAudio_DblClick(int index);
+    // button: kLeft while the left button is down, else 0; x, y in the image.
+    void btnAudio_MouseMove(int index, int button, int x, int y);
     void PressRecordButton();
     void RecordWithFile();
     void ToggleRecordPause();

@@ -152,12 +152,9 @@ void vleWindow::OnMenu(Menu m) {
             break;
         case Menu::nmuClear: DeleteCommand(); break;
         case Menu::mnuSendEMail: keypad_.btnAud_Click(pad::Send); break;
-        case Menu::mnuStayOnTop: {
-            bool on = !(GetMenuState(menus_, id, MF_BYCOMMAND) & MF_CHECKED);
-            CheckMenuItem(menus_, id, on ? MF_CHECKED : MF_UNCHECKED);
-            WriteKey(ini::SOT, on ? "1" : "0");
-            break;
-        }
+        case Menu::mnuStayOnTop: tracking_.mnuStayOnTop_Click(); break;
+        case Menu::mnuDock: tracking_.mnuDock_Click(); break;
+        case Menu::mnuUnDock: tracking_.mnuUnDock_Click(); break;
         case Menu::mnuMouseTrack: {
             MouseTracking = !MouseTracking;
             CheckMenuItem(menus_, id, MouseTracking ? MF_CHECKED : MF_UNCHECKED);

@@ -127,7 +127,9 @@ bool vleWindow::Create(HINSTANCE inst) {
 
     // The designed size: 4800 x 2160 twips.
     int w = TwipsToPixels(4800, tppX_), h = TwipsToPixels(2160, tppY_);
-    wnd_ = CreateWindowExA(WS_EX_TOPMOST, kRecorderWindowClass, kProgramTitle,
+    // Stay on top is the follower's (it lifts the window over each newly
+    // active window while the menu says so), not a style for good.
+    wnd_ = CreateWindowExA(0, kRecorderWindowClass, kProgramTitle,
                            WS_POPUP | WS_THICKFRAME | WS_CLIPCHILDREN | WS_MINIMIZEBOX | WS_SYSMENU, 40, 40, w, h,
                            nullptr, nullptr, inst, this);
     if (!wnd_) return false;
@@ -272,7 +274,7 @@ StartAction vleWindow::Form_Load(const LoadOptions& o) {
     CheckMenuItem(menus_, ctl::menuBase + static_cast<int>(Menu::mnuWebcam), screenshot ? MF_UNCHECKED : MF_CHECKED);
     bool sot = ReadKey(ini::SOT) == "1";
     CheckMenuItem(menus_, ctl::menuBase + static_cast<int>(Menu::mnuStayOnTop), sot ? MF_CHECKED : MF_UNCHECKED);
-    CheckMenuItem(menus_, ctl::menuBase + static_cast<int>(Menu::mnuDock), MF_UNCHECKED);
+    tracking_.InitDockMenus();
     CheckMenuItem(menus_, ctl::menuBase + static_cast<int>(Menu::mnuMouseTrack), MouseTracking ? MF_CHECKED : MF_UNCHECKED);
     vle.PlaybackRate = 1.0;
     vle.IpcWindowHandle = nullptr;
@@ -292,7 +294,9 @@ StartAction vleWindow::Form_Load(const LoadOptions& o) {
         case StartAction::HandOverAndExit:
             ActivatePrevInstance();
             vle.IpcWindowHandle = ParseIpcHandle(ReadKey(ini::IPC));
-            HandOverToRunningRecorder(vle.IpcWindowHandle, cmd.Wave());
+            if (!HandOverToRunningRecorder(vle.IpcWindowHandle, cmd.Wave()))
+                MessageBoxA(nullptr, HandOverFailedText(cmd.Wave(), IsGerman()).c_str(), kProgramTitle,
+                            MB_ICONEXCLAMATION | MB_OK | MB_SETFOREGROUND);
             return action;
         case StartAction::ActivateAndExit: ActivatePrevInstance(); return action;
         case StartAction::Exit: return action;
@@ -306,7 +310,7 @@ StartAction vleWindow::Form_Load(const LoadOptions& o) {
     vle.VosStepText = ReadKey(ini::VOSSTEP);
     usbPhone_ = false;  // the handset library comes with the options components
     // 22.
-    hostClassList_ = ReadKey(ini::STM);
+    tracking_.LoadHosts();
     // 23.
     tray_ = std::make_unique<clsSystray>();
     // 24. - 25.
@@ -328,9 +332,7 @@ StartAction vleWindow::Form_Load(const LoadOptions& o) {
     SetWindowPos(lblCover_, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
     ShowWindow(lblCover_, SW_HIDE);
     // 32. Naming after the foreground window.
-    trigger_ = ReadKey(ini::Trigger);
-    hitSequence_ = ReadKey(ini::HitSequence);
-    titleName_ = (!trigger_.empty() && !hitSequence_.empty()) ? "" : "-XXX-";
+    tracking_.StartFollower();
     // 33. - 35.
     EnableMenuItem(menus_, ctl::menuBase + static_cast<int>(Menu::mnuRemovableDevice), MF_BYCOMMAND | MF_ENABLED);
     vle.WebcamButtonFlag = IniBoolTrueText(ReadKey(ini::WCAMV));
@@ -344,6 +346,9 @@ StartAction vleWindow::Form_Load(const LoadOptions& o) {
         tray_->InitSysTray(wnd_, kProgramTitle, MakeIcon(RGB(157, 120, 68)), MakeIcon(RGB(240, 0, 0)));
         trayPresent_ = true;
     }
+    // 38. The OLE helper makes the window a drop target (the shell's file
+    // drop stays the way in when the component is missing).
+    if (o.dropTarget) dragDrop_.CreateDropTarget();
     // 39.
     ShowWindow(wnd_, SW_SHOW);
     if (IsIconic(wnd_)) ShowWindow(wnd_, SW_RESTORE);
@@ -351,7 +356,10 @@ StartAction vleWindow::Form_Load(const LoadOptions& o) {
     // 40. The messaging server, when its component is there.
     if (o.messagingServer) {
         VLSrv = CreateVLSrv();
-        if (VLSrv) VLSrv->SetGUI(cmd.GUI());
+        if (VLSrv) {
+            VLSrv->SetGUI(cmd.GUI());
+            VLSrv->OnLoadFile([this](const std::string& file) { dragDrop_.VLSrv_LoadFile(file); });
+        }
     }
     return StartAction::Continue;
 }
@@ -367,6 +375,7 @@ void vleWindow::ShutdownCleanup() {
     tmrPosCheck.SetEnabled(false);
     EnableBlinkTimer(false);
     OneShot.SetEnabled(false);
+    tracking_.StopTimers();
     RestoreInputVolume();
     HideCover();
     if (mutex_) {
@@ -375,6 +384,7 @@ void vleWindow::ShutdownCleanup() {
     }
     VLSrv.reset();
     vle.CurrentSoundFile.clear();
+    dragDrop_.ReleaseDropTarget();
     if (tray_) {
         tray_->ClearSysTray();
         tray_.reset();
@@ -652,6 +662,13 @@ void vleWindow::ShowPicture(const std::string& bmpPath) {
     ShowWindow(imgPhoto_, SW_SHOW);
 }
 
+void vleWindow::SetCameraPicture(HBITMAP picture) {
+    SetWindowLongA(imgCAM_, GWL_STYLE, (GetWindowLongA(imgCAM_, GWL_STYLE) & ~SS_TYPEMASK) | SS_BITMAP | SS_CENTERIMAGE);
+    HBITMAP old = reinterpret_cast<HBITMAP>(
+        SendMessageA(imgCAM_, STM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(picture)));
+    if (old && old != picture) DeleteObject(old);
+}
+
 void vleWindow::ShowError(const std::string& text) {
     MessageBoxA(wnd_, text.c_str(), kProgramTitle, MB_ICONEXCLAMATION | MB_OK);
 }
@@ -800,18 +817,6 @@ void vleWindow::OnCommand(int id, int code) {
     }
 }
 
-void vleWindow::OnDropFiles(HDROP drop) {
-    // The recorder's own drag-out is not dropped back on itself; of a list
-    // of files only the first is opened.
-    char first[MAX_PATH * 2] = {};
-    UINT count = DragQueryFileA(drop, 0xFFFFFFFF, nullptr, 0);
-    bool have = count > 0 && DragQueryFileA(drop, 0, first, sizeof first) > 0;
-    DragFinish(drop);
-    if (!have || DragOutRunning) return;
-    HideCover();
-    OpenSoundFile(first);
-}
-
 LRESULT CALLBACK vleWindow::ImageProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp) {
     HWND parent = GetParent(wnd);
     vleWindow* self = g_main && g_main->wnd_ == parent ? g_main : nullptr;
@@ -834,6 +839,11 @@ LRESULT CALLBACK vleWindow::ImageProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp) 
         case WM_LBUTTONUP: ReleaseCapture(); post(kUp, vleKeypad::kLeft); return 0;
         case WM_RBUTTONUP: post(kUp, vleKeypad::kRight); return 0;
         case WM_LBUTTONDBLCLK: post(kDblClick, vleKeypad::kLeft); return 0;
+        case WM_MOUSEMOVE:
+            if (self)
+                self->keypad_.btnAudio_MouseMove(index, (wp & MK_LBUTTON) ? vleKeypad::kLeft : 0, GET_X_LPARAM(lp),
+                                                 GET_Y_LPARAM(lp));
+            return 0;
         default: return DefWindowProcA(wnd, msg, wp, lp);
     }
 }
@@ -906,7 +916,7 @@ LRESULT vleWindow::OnMessage(UINT msg, WPARAM wp, LPARAM lp) {
                 BlinkTimer_Timer();
                 return 0;
             }
-            if (DispatchTimer(wp)) return 0;
+            if (DispatchTimer(wp) || tracking_.DispatchTimer(wp)) return 0;
             break;
         case WM_ACTIVATE:
             if (LOWORD(wp) != WA_INACTIVE) vle.MainWindowActivated = true;
@@ -950,7 +960,7 @@ LRESULT vleWindow::OnMessage(UINT msg, WPARAM wp, LPARAM lp) {
             if (firstPaintDone_) ArrangeControls();
             if (IsWindowVisible(lblCover_)) SetWindowTextA(lblCover_, kProgramTitle);
             return 0;
-        case WM_DROPFILES: OnDropFiles(reinterpret_cast<HDROP>(wp)); return 0;
+        case WM_DROPFILES: dragDrop_.DropFiles(reinterpret_cast<HDROP>(wp)); return 0;
         case WM_CLOSE: OnClose(); return 0;
         case WM_DESTROY:
             if (tray_) tray_->ClearSysTray();

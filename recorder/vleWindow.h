@@ -7,11 +7,13 @@
 #include "recorder/clsSystray.h"
 #include "recorder/frmBackupFiles.h"
 #include "recorder/vleCaptions.h"
+#include "recorder/vleDragDrop.h"
 #include "recorder/vleKeypad.h"
 #include "recorder/vleLayout.h"
 #include "recorder/vleSeams.h"
 #include "recorder/vleStartup.h"
 #include "recorder/vleStateDisplay.h"
+#include "recorder/vleTracking.h"
 
 #include <windows.h>
 #include <shellapi.h>
@@ -42,9 +44,15 @@ struct LoadOptions {
     bool systemSetup = true;
     bool trayIcon = true;
     bool messagingServer = true;
+    bool dropTarget = true;  // the OLE helper as the window's drop target
 };
 
-class vleWindow : public IStateDisplay, public IFileView, public IMainWindow, public IKeypadHost {
+class vleWindow : public IStateDisplay,
+                  public IFileView,
+                  public IMainWindow,
+                  public IKeypadHost,
+                  public ITrackingHost,
+                  public IDragDropHost {
 public:
     vleWindow();
     ~vleWindow() override;
@@ -68,6 +76,8 @@ public:
     vleKeypad& Keypad() { return keypad_; }
     std::string ToolTip(int controlId) const;
     frmBackupFiles* ClipList() { return clipList_.get(); }
+    vleTracking& Tracking() { return tracking_; }
+    vleDragDrop& DragDrop() { return dragDrop_; }
 
     // State display.
     void ShowTransportState() override;
@@ -115,6 +125,8 @@ public:
     void Unload() override;
     void EnablePositionTimer(bool on) override;
     void EnableLevelTimer(bool on) override;
+    void RefreshWindowTracking() override { tracking_.BringToFront(); }
+    std::string AcceptIncomingFile(const std::string& path) override { return vlpc::AcceptIncomingFile(path); }
 
     // IKeypadHost
     void ClearPositionCaption() override;
@@ -131,7 +143,20 @@ public:
     void UnloadWindow() override { Unload(); }
     void Information(const std::string& text, const std::string& title) override;
     void SendByMail(const std::string& attachment) override;
-    std::string ProposedTitleName() override { return titleName_; }
+    std::string ProposedTitleName() override { return tracking_.TitleName(); }
+    void Undock() override { tracking_.UndockFromImage(); }
+    void StartDragOut() override { dragDrop_.StartDragOut(); }
+    bool DragInProgress() override { return dragDrop_.DragInProgress(); }
+
+    // ITrackingHost
+    HWND MainHandle() override { return wnd_; }
+    HMENU MenuBar() override { return menus_; }
+    void SetCameraPicture(HBITMAP picture) override;
+    void ShowIdleTip() override { ShowTip(); }
+
+    // IDragDropHost
+    void NextDictation() override { cmdNEXT_Click(); }
+    void ForgetButtonState() override { keypad_.ForgetButtonState(); }
 
     void cmdNEW_Click();
     void cmdNEXT_Click();
@@ -148,7 +173,6 @@ private:
     void OnMenu(Menu m);
     void OnClose();
     void OnTray(LPARAM mouseMessage);
-    void OnDropFiles(HDROP drop);
     void DrawKey(const DRAWITEMSTRUCT& d);
     void PaintImage(HWND img, HDC dc);
     void EraseBackground(HDC dc);
@@ -207,8 +231,8 @@ private:
     bool trayPresent_ = false;
     long designWidth_ = 0, designHeight_ = 0;  // twips
     double tppX_ = 15, tppY_ = 15;
-    std::string titleName_ = "-XXX-";
-    std::string trigger_, hitSequence_, hostClassList_;
+    vleTracking tracking_{*this};
+    vleDragDrop dragDrop_{*this};
     int focusKey_ = -1;  // the keypad button the focus was last sent to
     FunctionNames functionNames_;
     LayoutResult layout_;
