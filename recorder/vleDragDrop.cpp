@@ -330,7 +330,9 @@ LONG vleDragDrop::DragDrop(IDropData& data, LONG effect) {
         return effect;
     }
     if (data.HasFormat(CF_TEXT)) {
-        std::string text = TrimBlanks(data.Text());
+        std::string text = data.Text();
+        size_t first = text.find_first_not_of(" \t\r\n"), last = text.find_last_not_of(" \t\r\n");
+        text = first == std::string::npos ? "" : text.substr(first, last - first + 1);
         if (!text.empty()) {
             OpenSoundFile(text);
             Seams().display->ShowPosition();
@@ -404,8 +406,7 @@ void vleDragDrop::VLSrv_LoadFile(const std::string& file) {
         Seams().files->ShowError((IsGerman() ? "Datei nicht gefunden: " : "File not found: ") + path);
         return;
     }
-    host_.HideCover();
-    LoadSoundFileFromList(path);
+    OpenIncoming(path);
 }
 
 // ---------------------------------------------------------------- drag-out

@@ -1,0 +1,310 @@
+// Incoming files and the drag-out with the fake kernel: what a drop copies
+// into the dictation folder and opens, what it refuses, and what the drag of
+// the current dictation offers and does at its end. Nothing in the
+// dictation folder is ever replaced.
+#include "recorder/vleDragDrop.h"
+
+#include "recorder/ApiSupport.h"
+#include "recorder/modHelper.h"
+#include "recorder/modIni.h"
+#include "recorder/testing/RecorderFixture.h"
+#include "recorder/vleDictation.h"
+#include "recorder/vleValues.h"
+
+#include <gtest/gtest.h>
+#include <ole2.h>
+
+#include <fstream>
+#include <map>
+
+namespace {
+
+using namespace vlpc;
+using vltest::RecorderTest;
+
+void Touch(const std::string& path, const std::string& content) { std::ofstream(path, std::ios::binary) << content; }
+
+std::string Slurp(const std::string& path) {
+    std::ifstream f(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(f), {});
+}
+
+// What a drop offers, as the test sets it.
+struct FakeDrop : IDropData {
+    std::vector<UINT> formats;
+    std::vector<std::string> files, virtualNames;
+    std::map<std::string, std::string> virtualContents;  // name -> bytes
+    std::string text;
+    std::vector<std::string> saved;  // folder|name of each save
+    bool HasFormat(UINT f) override {
+        for (UINT g : formats)
+            if (g == f) return true;
+        return false;
+    }
+    long FileCount() override { return static_cast<long>(files.size()); }
+    std::string FileName(long i) override { return files.at(static_cast<size_t>(i)); }
+    long VirtualFileCount() override { return static_cast<long>(virtualNames.size()); }
+    std::string VirtualFileName(long i) override { return virtualNames.at(static_cast<size_t>(i)); }
+    bool SaveVirtualFile(long i, const std::string& folder, const std::string& name) override {
+        saved.push_back(folder + "|" + name);
+        std::string path = folder + "\\" + name;
+        if (FileExists(path)) return false;  // the helper never replaces a file
+        Touch(path, virtualContents[virtualNames.at(static_cast<size_t>(i))]);
+        return true;
+    }
+    std::string Text() override { return text; }
+};
+
+struct RecordingHost : IDragDropHost {
+    int covers = 0, nexts = 0, forgets = 0;
+    HWND MainHandle() override { return nullptr; }
+    void HideCover() override { ++covers; }
+    void NextDictation() override { ++nexts; }
+    void ForgetButtonState() override { ++forgets; }
+};
+
+class DragDropTest : public RecorderTest {
+protected:
+    void SetUp() override {
+        RecorderTest::SetUp();
+        dir = folder + "\\dict";
+        outside = folder + "\\outside";
+        for (const std::string& d : {dir, outside}) {
+            CreateDirectoryA(d.c_str(), nullptr);
+            Clear(d);
+        }
+        WriteKey(ini::NetworkDrive, dir);
+        OwnDragActive = false;
+        DragOutRunning = false;
+    }
+    void TearDown() override {
+        Clear(dir);
+        Clear(outside);
+        OwnDragActive = false;
+        DragOutRunning = false;
+        LanguageFlag = kLangEnglish;
+        RecorderTest::TearDown();
+    }
+    static void Clear(const std::string& d) {
+        WIN32_FIND_DATAA fd;
+        HANDLE h = FindFirstFileA((d + "\\*").c_str(), &fd);
+        if (h == INVALID_HANDLE_VALUE) return;
+        do DeleteFileA((d + "\\" + fd.cFileName).c_str());
+        while (FindNextFileA(h, &fd));
+        FindClose(h);
+    }
+    FakeDrop FileDrop(const std::string& path) {
+        FakeDrop d;
+        d.formats = {CF_HDROP};
+        d.files = {path};
+        return d;
+    }
+    RecordingHost host;
+    vleDragDrop drops{host};
+    std::string dir, outside;
+};
+
+TEST_F(DragDropTest, IncomingCheckMovesMarkedFilesInWithoutReplacingAny) {
+    // A marked file in a foreign folder moves in under the name from the marker on.
+    Touch(outside + "\\Akte-osvle17.wav", "handed over");
+    EXPECT_EQ(AcceptIncomingFile(outside + "\\Akte-osvle17.wav"), dir + "\\osvle17.wav");
+    EXPECT_EQ(Slurp(dir + "\\osvle17.wav"), "handed over");
+    EXPECT_FALSE(FileExists(outside + "\\Akte-osvle17.wav"));
+    // The same name again: the dictation there stays, the new one takes the next free name.
+    Touch(outside + "\\x-osvle17.wav", "second");
+    EXPECT_EQ(AcceptIncomingFile(outside + "\\x-osvle17.wav"), dir + "\\osvle17_2.wav");
+    EXPECT_EQ(Slurp(dir + "\\osvle17.wav"), "handed over");
+    EXPECT_EQ(Slurp(dir + "\\osvle17_2.wav"), "second");
+    // A marker in a folder name: only the file's own name is taken.
+    CreateDirectoryA((outside + "\\osvle").c_str(), nullptr);
+    Touch(outside + "\\osvle\\memo.wav", "in a marked folder");
+    EXPECT_EQ(AcceptIncomingFile(outside + "\\osvle\\memo.wav"), dir + "\\memo.wav");
+    RemoveDirectoryA((outside + "\\osvle").c_str());
+    // Unmarked WAV files stay where they are; the check is blind to case.
+    EXPECT_EQ(AcceptIncomingFile(outside + "\\plain.WAV"), outside + "\\plain.WAV");
+    EXPECT_TRUE(files.errors.empty());
+}
+
+TEST_F(DragDropTest, AnythingButWavIsRefusedWithTheWarning) {
+    EXPECT_EQ(AcceptIncomingFile(outside + "\\song.mp3"), "");
+    ASSERT_EQ(files.errors.size(), 1u);
+    EXPECT_EQ(files.errors[0], "This file format is currently not supported.");
+    LanguageFlag = kLangGerman;
+    EXPECT_EQ(AcceptIncomingFile("C:\\x\\noext"), "");
+    ASSERT_EQ(files.errors.size(), 2u);
+    EXPECT_EQ(files.errors[1], "C:\\x\\noext - .\r\nDieses Format wird derzeit leider nicht unterstützt.");
+}
+
+TEST_F(DragDropTest, DragOverOffersCopyForKnownFormatsUnlessOurOwnDragRuns) {
+    FakeDrop fileList;
+    fileList.formats = {CF_HDROP};
+    FakeDrop text;
+    text.formats = {CF_TEXT};
+    FakeDrop mail;
+    mail.formats = {FileGroupDescriptorFormat()};
+    FakeDrop other;
+    other.formats = {CF_BITMAP};
+    for (FakeDrop* d : {&fileList, &text, &mail}) {
+        EXPECT_EQ(drops.DragOver(*d, DROPEFFECT_COPY | DROPEFFECT_MOVE), kDropCopy);
+        EXPECT_EQ(drops.DragOver(*d, 0), kDropNone);
+    }
+    EXPECT_EQ(drops.DragOver(other, DROPEFFECT_COPY), kDropNone);
+    OwnDragActive = true;
+    EXPECT_EQ(drops.DragOver(fileList, DROPEFFECT_COPY), kDropNone);
+    Touch(outside + "\\a.wav", "wav");
+    FakeDrop own = FileDrop(outside + "\\a.wav");
+    EXPECT_EQ(drops.DragDrop(own, DROPEFFECT_COPY), kDropNone);
+    EXPECT_EQ(vle.CurrentSoundFile, "");
+    EXPECT_FALSE(FileExists(dir + "\\a.wav"));
+}
+
+TEST_F(DragDropTest, DroppedFilesAreCopiedInUnderAFreeNameAndOpened) {
+    Touch(dir + "\\Brief.wav", "the dictation already there");
+    Touch(outside + "\\Brief.wav", "dropped");
+    FakeDrop d = FileDrop(outside + "\\Brief.wav");
+    drops.DragDrop(d, DROPEFFECT_COPY);
+    EXPECT_EQ(vle.CurrentSoundFile, dir + "\\Brief_2.wav");
+    EXPECT_EQ(Slurp(dir + "\\Brief.wav"), "the dictation already there");
+    EXPECT_EQ(Slurp(dir + "\\Brief_2.wav"), "dropped");
+    EXPECT_EQ(Slurp(outside + "\\Brief.wav"), "dropped");  // a copy: the source stays
+    EXPECT_GE(host.covers, 1);
+
+    // A file of the dictation folder itself opens as it is.
+    FakeDrop inPlace = FileDrop(dir + "\\Brief.wav");
+    drops.DragDrop(inPlace, DROPEFFECT_COPY);
+    EXPECT_EQ(vle.CurrentSoundFile, dir + "\\Brief.wav");
+    EXPECT_FALSE(FileExists(dir + "\\Brief_3.wav"));
+
+    // Of several files the first is taken.
+    Touch(outside + "\\eins.wav", "1");
+    Touch(outside + "\\zwei.wav", "2");
+    FakeDrop two = FileDrop(outside + "\\eins.wav");
+    two.files.push_back(outside + "\\zwei.wav");
+    drops.DragDrop(two, DROPEFFECT_COPY);
+    EXPECT_EQ(vle.CurrentSoundFile, dir + "\\eins.wav");
+    EXPECT_FALSE(FileExists(dir + "\\zwei.wav"));
+}
+
+TEST_F(DragDropTest, ADroppedMp3IsRefusedAndLeavesNoDictationOpen) {
+    Touch(dir + "\\open.wav", "open");
+    OpenSoundFile(dir + "\\open.wav");
+    Touch(outside + "\\song.mp3", "ID3");
+    FakeDrop d = FileDrop(outside + "\\song.mp3");
+    drops.DragDrop(d, DROPEFFECT_COPY);
+    EXPECT_EQ(files.errors.size(), 1u);
+    EXPECT_EQ(vle.CurrentSoundFile, "");
+    EXPECT_EQ(Slurp(dir + "\\open.wav"), "open");
+}
+
+TEST_F(DragDropTest, TextDocumentsOpenTheirDictation) {
+    // A .dic whose .wav is in the dictation folder: the .wav opens.
+    Touch(dir + "\\Akte.wav", "wav");
+    Touch(outside + "\\Akte.dic", "doc");
+    FakeDrop d = FileDrop(outside + "\\Akte.dic");
+    drops.DragDrop(d, DROPEFFECT_COPY);
+    EXPECT_EQ(vle.CurrentSoundFile, dir + "\\Akte.wav");
+    EXPECT_TRUE(FileExists(dir + "\\Akte.dic"));
+    // Without one the open dictation closes and none opens.
+    Touch(outside + "\\Ohne.txt", "doc");
+    FakeDrop t = FileDrop(outside + "\\Ohne.txt");
+    drops.DragDrop(t, DROPEFFECT_COPY);
+    EXPECT_EQ(vle.CurrentSoundFile, "");
+    EXPECT_TRUE(FileExists(dir + "\\Akte.wav"));
+    EXPECT_TRUE(files.errors.empty());
+}
+
+TEST_F(DragDropTest, MailAttachmentsAreSavedUnderAFreeCleanName) {
+    Touch(dir + "\\Anhang.wav", "older attachment");
+    FakeDrop d;
+    d.formats = {FileGroupDescriptorFormat(), CF_HDROP};
+    d.virtualNames = {"erstes.wav", "Anhang.wav"};
+    d.virtualContents = {{"erstes.wav", "1"}, {"Anhang.wav", "new attachment"}};
+    EXPECT_EQ(drops.DragDrop(d, DROPEFFECT_MOVE), kDropCopy);
+    ASSERT_EQ(d.saved.size(), 1u);  // the last one only
+    EXPECT_EQ(d.saved[0], dir + "|Anhang_2.wav");
+    EXPECT_EQ(Slurp(dir + "\\Anhang.wav"), "older attachment");
+    EXPECT_EQ(vle.CurrentSoundFile, dir + "\\Anhang_2.wav");
+
+    // A name from the drag source cannot leave the folder nor hold a path.
+    FakeDrop hostile;
+    hostile.formats = {FileGroupDescriptorFormat()};
+    hostile.virtualNames = {"..\\..\\Windows\\win.wav"};
+    drops.DragDrop(hostile, DROPEFFECT_COPY);
+    ASSERT_EQ(hostile.saved.size(), 1u);
+    EXPECT_EQ(hostile.saved[0], dir + "|win.wav");
+    FakeDrop device;
+    device.formats = {FileGroupDescriptorFormat()};
+    device.virtualNames = {"CON"};
+    drops.DragDrop(device, DROPEFFECT_COPY);
+    EXPECT_TRUE(device.saved.empty());
+}
+
+TEST_F(DragDropTest, TextDropsOpenThePathTheyName) {
+    Touch(dir + "\\Text.wav", "wav");
+    FakeDrop blank;
+    blank.formats = {CF_TEXT};
+    blank.text = "   ";
+    drops.DragDrop(blank, DROPEFFECT_COPY);
+    EXPECT_EQ(vle.CurrentSoundFile, "");
+    EXPECT_EQ(kernel.Commands(), "");
+    FakeDrop path;
+    path.formats = {CF_TEXT};
+    path.text = "  " + dir + "\\Text.wav \r\n";
+    drops.DragDrop(path, DROPEFFECT_COPY);
+    EXPECT_EQ(vle.CurrentSoundFile, dir + "\\Text.wav");
+}
+
+TEST_F(DragDropTest, AClientsLoadFileOpensTheFile) {
+    Touch(outside + "\\Peer-osvle3.wav", "from the player");
+    drops.VLSrv_LoadFile(" " + outside + "\\Peer-osvle3.wav ");
+    EXPECT_EQ(vle.CurrentSoundFile, dir + "\\osvle3.wav");
+    drops.VLSrv_LoadFile(outside + "\\missing.wav");
+    ASSERT_EQ(files.errors.size(), 1u);
+    EXPECT_NE(files.errors[0].find("missing.wav"), std::string::npos);
+    EXPECT_EQ(vle.CurrentSoundFile, dir + "\\osvle3.wav");
+}
+
+TEST_F(DragDropTest, DragOutOffersTheVideoWhenThereIsOneAndReopensAfterTheDrop) {
+    const std::string wav = dir + "\\Memo.wav";
+    Touch(wav, "RIFF");
+    OpenSoundFile(wav);
+    kernel.ClearLog();
+    EXPECT_EQ(drops.DragOutFile(), wav);
+    EXPECT_EQ(kernel.Commands(), "258");  // closed, so the file is complete
+    Touch(dir + "\\Memo.avi", "RIFF AVI");
+    EXPECT_EQ(drops.DragOutFile(), dir + "\\Memo.avi");
+    EXPECT_EQ(kernel.Commands(), "258");  // once per drag
+    // The target took it: the dictation opens again.
+    OwnDragActive = true;
+    kernel.ClearLog();
+    drops.DragCompleted(DROPEFFECT_COPY);
+    EXPECT_EQ(vle.CurrentSoundFile, wav);
+    EXPECT_NE((" " + kernel.Commands() + " ").find(" 1 "), std::string::npos) << kernel.Commands();  // opened
+    EXPECT_FALSE(OwnDragActive);
+    EXPECT_FALSE(DragOutRunning);
+    EXPECT_GE(host.forgets, 1);
+    EXPECT_EQ(host.nexts, 0);
+}
+
+TEST_F(DragDropTest, ADictationThatVanishedDuringTheDragMovesToTheNext) {
+    const std::string wav = dir + "\\Weg.wav";
+    Touch(wav, "RIFF");
+    OpenSoundFile(wav);
+    drops.DragOutFile();
+    DeleteFileA(wav.c_str());
+    OwnDragActive = true;
+    drops.DragCompleted(DROPEFFECT_NONE);
+    EXPECT_EQ(vle.CurrentSoundFile, "");
+    EXPECT_EQ(host.nexts, 1);
+    // A target that moved the file away: the same.
+    Touch(wav, "RIFF");
+    OpenSoundFile(wav);
+    drops.DragOutFile();
+    DeleteFileA(wav.c_str());
+    OwnDragActive = true;
+    drops.DragCompleted(DROPEFFECT_MOVE);
+    EXPECT_EQ(vle.CurrentSoundFile, "");
+    EXPECT_EQ(host.nexts, 2);
+}
+
+}  // namespace
