@@ -137,7 +137,10 @@ void vleKeypad::RecordKey(bool fromImage) {
         // the keypad arms and records at once.
         vle.NameEditing = fromImage;
         host_.HideCover();
-        f.SetNameField("");
+        // The name the window tracking proposed from the active window's
+        // title stays; any other text gives way to a numbered name.
+        std::string title = host_.ProposedTitleName();
+        if (title.empty() || title == "-XXX-" || f.NameField() != title) f.SetNameField("");
         f.SetNameField(GetNewFileName());
         vle.RecordKeyActive = true;
         if (fromImage)

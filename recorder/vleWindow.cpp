@@ -521,6 +521,7 @@ void vleWindow::ShowPosition() {
         }
     }
     if (len > 0) {
+        EnableWindow(btnAudio_[img::Drag], TRUE);  // a take with sound can be dragged out
         SetWindowTextA(lblPos1_, PositionCaption(pos).c_str());
         SetWindowTextA(lblLen_, LengthCaption(len, IsGerman()).c_str());
         if (GetAudioState() == rsRecording) {

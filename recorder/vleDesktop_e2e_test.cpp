@@ -1,0 +1,404 @@
+// The recorder beside another program, as a user meets it: VLPC.exe runs
+// with the real kernel, the OLE helper and the messaging server registered,
+// and this test process plays the other program. Its window "Brief an
+// Müller - Editor" names the next dictation and is kept below the recorder
+// only while "stay on top" is chosen; files are dragged in with a real OLE
+// drag from this process (SendInput moves the pointer), the dictation is
+// dragged out into this process's drop target, and a messaging client's
+// "loadfile:" opens a file.
+#include "olehelper/testing/TestDataObject.h"
+#include "recorder/testing/ProgramFixture.h"
+
+#include <gtest/gtest.h>
+#include <ole2.h>
+#include <shellapi.h>
+#include <windows.h>
+
+#include <fstream>
+#include <thread>
+
+namespace {
+
+using namespace vlpc;
+using namespace vltest;
+
+// Registers an in-process server of the build for the test's life.
+class Registered {
+public:
+    explicit Registered(const char* dll) {
+        module_ = LoadLibraryA((ProgramFolder() + "\\" + dll).c_str());
+        ok_ = module_ && Call("DllRegisterServer");
+    }
+    ~Registered() {
+        if (module_) {
+            Call("DllUnregisterServer");
+            FreeLibrary(module_);
+        }
+    }
+    bool ok() const { return ok_; }
+
+private:
+    bool Call(const char* name) {
+        using Proc = HRESULT(WINAPI*)();
+        auto p = reinterpret_cast<Proc>(reinterpret_cast<void*>(GetProcAddress(module_, name)));
+        return p && SUCCEEDED(p());
+    }
+    HMODULE module_ = nullptr;
+    bool ok_ = false;
+};
+
+// Pointer input as the user makes it.
+void MoveTo(int x, int y) {
+    INPUT in{};
+    in.type = INPUT_MOUSE;
+    in.mi.dx = static_cast<LONG>(x * 65535.0 / (GetSystemMetrics(SM_CXSCREEN) - 1) + 0.5);
+    in.mi.dy = static_cast<LONG>(y * 65535.0 / (GetSystemMetrics(SM_CYSCREEN) - 1) + 0.5);
+    in.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+    SendInput(1, &in, sizeof in);
+}
+void Button(bool down) {
+    INPUT in{};
+    in.type = INPUT_MOUSE;
+    in.mi.dwFlags = down ? MOUSEEVENTF_LEFTDOWN : MOUSEEVENTF_LEFTUP;
+    SendInput(1, &in, sizeof in);
+}
+void Glide(POINT from, POINT to, int steps) {
+    for (int i = 1; i <= steps; ++i) {
+        MoveTo(from.x + (to.x - from.x) * i / steps, from.y + (to.y - from.y) * i / steps);
+        Sleep(40);
+    }
+}
+POINT CentreOf(HWND w) {
+    RECT r;
+    GetWindowRect(w, &r);
+    return {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+}
+
+// The other program's window: a title, and a drop target that records the
+// file list it receives.
+std::string g_dropped;
+int g_drops = 0;
+
+class ListTarget final : public IDropTarget {
+public:
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** out) override {
+        if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IDropTarget)) {
+            *out = static_cast<IDropTarget*>(this);
+            AddRef();
+            return S_OK;
+        }
+        *out = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
+    ULONG STDMETHODCALLTYPE Release() override { return 1; }
+    HRESULT STDMETHODCALLTYPE DragEnter(IDataObject*, DWORD, POINTL, DWORD* effect) override {
+        *effect = DROPEFFECT_COPY;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE DragOver(DWORD, POINTL, DWORD* effect) override {
+        *effect = DROPEFFECT_COPY;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE DragLeave() override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE Drop(IDataObject* data, DWORD, POINTL, DWORD* effect) override {
+        FORMATETC f{CF_HDROP, nullptr, DVASPECT_CONTENT, -1, TYMED_HGLOBAL};
+        STGMEDIUM m{};
+        *effect = DROPEFFECT_NONE;
+        if (SUCCEEDED(data->GetData(&f, &m))) {
+            char path[MAX_PATH * 2] = {};
+            DragQueryFileA(static_cast<HDROP>(m.hGlobal), 0, path, sizeof path);
+            g_dropped = path;
+            ++g_drops;
+            ReleaseStgMedium(&m);
+            *effect = DROPEFFECT_COPY;
+        }
+        return S_OK;
+    }
+};
+
+class DragSourceOfTest final : public IDropSource {
+public:
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** out) override {
+        if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IDropSource)) {
+            *out = static_cast<IDropSource*>(this);
+            return S_OK;
+        }
+        *out = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
+    ULONG STDMETHODCALLTYPE Release() override { return 1; }
+    HRESULT STDMETHODCALLTYPE QueryContinueDrag(BOOL escape, DWORD keys) override {
+        if (escape) return DRAGDROP_S_CANCEL;
+        return (keys & MK_LBUTTON) ? S_OK : DRAGDROP_S_DROP;
+    }
+    HRESULT STDMETHODCALLTYPE GiveFeedback(DWORD) override { return DRAGDROP_S_USEDEFAULTCURSORS; }
+};
+
+// A drag this process starts from the editor window.
+IDataObject* g_dragData = nullptr;
+bool g_dragDone = false;
+DWORD g_dragEffect = DROPEFFECT_NONE;
+
+LRESULT CALLBACK EditorProc(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
+    if (msg == WM_LBUTTONDOWN && g_dragData) {
+        DragSourceOfTest source;
+        DWORD effect = DROPEFFECT_NONE;
+        HRESULT hr = DoDragDrop(g_dragData, &source, DROPEFFECT_COPY, &effect);
+        g_dragEffect = hr == DRAGDROP_S_DROP ? effect : DROPEFFECT_NONE;
+        g_dragDone = true;
+        return 0;
+    }
+    return DefWindowProcA(w, msg, wp, lp);
+}
+
+HWND MakeEditor(const char* title, int x, int y, int w, int h) {
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = EditorProc;
+    wc.hInstance = GetModuleHandleA(nullptr);
+    wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
+    wc.lpszClassName = "VLEditorOfTheTest";
+    RegisterClassA(&wc);
+    return CreateWindowExA(0, wc.lpszClassName, title, WS_OVERLAPPEDWINDOW | WS_VISIBLE, x, y, w, h, nullptr,
+                           nullptr, wc.hInstance, nullptr);
+}
+
+// A short PCM WAV file.
+void WriteWav(const std::string& path, int samples) {
+    std::ofstream f(path, std::ios::binary);
+    auto u32 = [&](uint32_t v) { f.write(reinterpret_cast<const char*>(&v), 4); };
+    auto u16 = [&](uint16_t v) { f.write(reinterpret_cast<const char*>(&v), 2); };
+    f.write("RIFF", 4);
+    u32(36 + samples * 2);
+    f.write("WAVEfmt ", 8);
+    u32(16);
+    u16(1);
+    u16(1);
+    u32(11025);
+    u32(22050);
+    u16(2);
+    u16(16);
+    f.write("data", 4);
+    u32(samples * 2);
+    for (int i = 0; i < samples; ++i) u16(static_cast<uint16_t>((i % 50) * 300));
+}
+
+std::string Slurp(const std::string& path) {
+    std::ifstream f(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(f), {});
+}
+
+class DesktopTest : public ProgramTest {
+protected:
+    void SetUp() override {
+        ProgramTest::SetUp();
+        ASSERT_TRUE(ole_ = SUCCEEDED(OleInitialize(nullptr)));
+        outside = folder + "\\outside";
+        CreateDirectoryA(outside.c_str(), nullptr);
+        g_dropped.clear();
+        g_drops = 0;
+    }
+    void TearDown() override {
+        if (editor) {
+            RevokeDragDrop(editor);
+            DestroyWindow(editor);
+        }
+        ProgramTest::TearDown();
+        if (ole_) OleUninitialize();
+    }
+    // Starts the recorder and waits until its start command made a new dictation ready.
+    HWND StartRecorder(PROCESS_INFORMATION& pi, int x, int y) {
+        pi = Start("");
+        HWND main = nullptr;
+        EXPECT_TRUE(WaitFor([&] { return (main = MainWindowOf(pi.dwProcessId)) != nullptr; }, 60000));
+        if (!main) return nullptr;
+        SetWindowPos(main, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        EXPECT_TRUE(WaitFor([&] { return IsWindowEnabled(GetDlgItem(main, ctl::btnAud0)) != FALSE; }, 30000));
+        WaitFor([] { return false; }, 500);
+        return main;
+    }
+    DWORD ProcessOf(HWND w) {
+        DWORD pid = 0;
+        GetWindowThreadProcessId(w, &pid);
+        return pid;
+    }
+    // Whose window the user sees at a point of the screen.
+    DWORD OnTopAt(POINT p) { return ProcessOf(WindowFromPoint(p)); }
+    std::string Ini(const char* key) {
+        char buf[256] = {};
+        GetPrivateProfileStringA("VLE", key, "", buf, sizeof buf, kIni);
+        return buf;
+    }
+    // Drags a data object of this process from `from` (on the editor) onto
+    // `to` with the real OLE drag: the editor starts it on the press, as
+    // programs do.
+    DWORD DragIn(IDataObject* data, POINT from, POINT to) {
+        SetForegroundWindow(editor);
+        WaitFor([&] { return GetForegroundWindow() == editor; }, 5000);
+        g_dragData = data;
+        g_dragDone = false;
+        g_dragEffect = DROPEFFECT_NONE;
+        std::thread mover([&] {
+            MoveTo(from.x, from.y);
+            Sleep(150);
+            Button(true);
+            Sleep(400);
+            Glide(from, to, 12);
+            Sleep(300);
+            Button(false);
+        });
+        WaitFor([] { return g_dragDone; }, 30000);
+        mover.join();
+        g_dragData = nullptr;
+        return g_dragEffect;
+    }
+    // A message box the recorder shows: its text; the box is closed.
+    std::string TakeBox(DWORD pid) {
+        HWND box = nullptr;
+        if (!WaitFor([&] { return (box = DialogOf(pid)) != nullptr; }, 20000)) return "";
+        std::string text = DialogText(box);
+        PostMessageA(box, WM_COMMAND, IDOK, 0);
+        WaitFor([&] { return !IsWindow(box); }, 10000);
+        return text;
+    }
+
+    std::string Listing() {
+        std::string all;
+        WIN32_FIND_DATAA fd;
+        HANDLE h = FindFirstFileA((dict + "\\*").c_str(), &fd);
+        if (h == INVALID_HANDLE_VALUE) return all;
+        do all += std::string(fd.cFileName) + "\n";
+        while (FindNextFileA(h, &fd));
+        FindClose(h);
+        return all;
+    }
+
+    bool ole_ = false;
+    std::string outside;
+    HWND editor = nullptr;
+};
+
+TEST_F(DesktopTest, TheEditorInFrontNamesTheDictationAndStaysBelowOnlyWithStayOnTop) {
+    Write("Trigger", "-");
+    Write("HitSequence", "L");
+    Write("SOT", "1");
+    PROCESS_INFORMATION pi;
+    HWND main = StartRecorder(pi, 300, 300);
+    ASSERT_NE(main, nullptr);
+    POINT middle = CentreOf(main);
+    // The editor opens over the recorder and becomes the active window.
+    editor = MakeEditor("Brief an Müller - Editor", 200, 200, 600, 400);
+    SetForegroundWindow(editor);
+    HWND name = GetDlgItem(main, ctl::txtPOName);
+    EXPECT_TRUE(WaitFor([&] { return Text(name) == "Brief an Müller"; }, 5000)) << Text(name);
+    EXPECT_TRUE(WaitFor([&] { return OnTopAt(middle) == pi.dwProcessId; }, 5000)) << "the editor covers the recorder";
+    Shot(main, "desktop-stay-on-top.png");
+
+    // Stay on top switched off: the editor brought to the front stays there.
+    PostMessageA(main, WM_COMMAND, ctl::menuBase + static_cast<int>(vlpc::Menu::mnuStayOnTop), 0);
+    ASSERT_TRUE(WaitFor([&] { return Ini("SOT") == "0"; }, 5000));
+    SetWindowPos(editor, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    SetForegroundWindow(editor);
+    WaitFor([] { return false; }, 1500);  // three ticks of the follower
+    EXPECT_EQ(OnTopAt(middle), GetCurrentProcessId());
+
+    // The record key takes the proposed name.
+    Space(main);
+    const std::string wav = dict + "\\Brief an Müller.wav";
+    EXPECT_TRUE(WaitFor([&] { return FileSize(wav) > 0; }, 20000)) << wav << "\n" << Listing();
+    Space(main);
+}
+
+TEST_F(DesktopTest, FilesDraggedInAreCopiedUnderAFreeNameAndMp3IsRefused) {
+    Registered helper("OleGlue32.dll");
+    ASSERT_TRUE(helper.ok());
+    PROCESS_INFORMATION pi;
+    HWND main = StartRecorder(pi, 500, 420);
+    ASSERT_NE(main, nullptr);
+    editor = MakeEditor("Explorer", 40, 40, 300, 200);
+    POINT from = CentreOf(editor), to = CentreOf(GetDlgItem(main, ctl::lblPos));
+
+    const std::string source = outside + "\\Brief.wav";
+    WriteWav(source, 22050);
+    const std::string original = Slurp(source);
+    olehelper::testing::TestDataObject* data = olehelper::testing::TestDataObject::Create();
+    data->SetDropFiles({source});
+    EXPECT_EQ(DragIn(data, from, to), static_cast<DWORD>(DROPEFFECT_COPY));
+    EXPECT_TRUE(WaitFor([&] { return Text(GetDlgItem(main, ctl::txtPOName)) == "Brief"; }, 10000));
+    EXPECT_TRUE(Slurp(dict + "\\Brief.wav") == original);
+
+    // The same name again: the dictation in the folder stays, the new one is Brief_2.
+    DragIn(data, from, to);
+    EXPECT_TRUE(WaitFor([&] { return Text(GetDlgItem(main, ctl::txtPOName)) == "Brief_2"; }, 10000));
+    EXPECT_TRUE(Slurp(dict + "\\Brief_2.wav") == original);
+    EXPECT_GE(FileSize(dict + "\\Brief.wav"), static_cast<long long>(original.size()));
+    data->Release();
+
+    // Anything but a WAV file: the warning, and no dictation open.
+    const std::string mp3 = outside + "\\song.mp3";
+    std::ofstream(mp3, std::ios::binary) << "ID3 not a dictation";
+    olehelper::testing::TestDataObject* song = olehelper::testing::TestDataObject::Create();
+    song->SetDropFiles({mp3});
+    std::string warning;
+    std::thread box([&] { warning = TakeBox(pi.dwProcessId); });
+    DragIn(song, from, to);
+    box.join();
+    song->Release();
+    EXPECT_NE(warning.find("not supported"), std::string::npos) << warning;
+    EXPECT_TRUE(WaitFor([&] { return Text(GetDlgItem(main, ctl::txtPOName)) != "Brief_2"; }, 10000));
+}
+
+TEST_F(DesktopTest, TheDictationIsDraggedOutAsItsVideoAndAClientsLoadFileOpensAFile) {
+    Registered helper("OleGlue32.dll");
+    Registered server("VLEServer.dll");
+    ASSERT_TRUE(helper.ok());
+    ASSERT_TRUE(server.ok());
+    PROCESS_INFORMATION pi;
+    HWND main = StartRecorder(pi, 500, 420);
+    ASSERT_NE(main, nullptr);
+    // A short take: E2E001.
+    Space(main);
+    const std::string wav = dict + "\\E2E001.wav";
+    ASSERT_TRUE(WaitFor([&] { return FileSize(wav) > 4000; }, 20000));
+    Space(main);
+    HWND dragImage = GetDlgItem(main, ctl::btnAudio0 + img::Drag);
+    ASSERT_TRUE(WaitFor([&] { return IsWindowVisible(dragImage) && IsWindowEnabled(dragImage); }, 10000))
+        << IsWindowVisible(dragImage) << IsWindowEnabled(dragImage);
+    std::ofstream(dict + "\\E2E001.avi", std::ios::binary) << "RIFF....AVI ";
+
+    editor = MakeEditor("Brief an Müller - Editor", 40, 40, 300, 200);
+    ListTarget target;
+    ASSERT_EQ(RegisterDragDrop(editor, &target), S_OK);
+    POINT from = CentreOf(dragImage), to = CentreOf(editor);
+    std::thread mover([&] {
+        MoveTo(from.x, from.y);
+        Sleep(200);
+        Button(true);
+        Sleep(200);
+        for (int i = 1; i <= 8; ++i) {  // a few moves on the image start the drag
+            MoveTo(from.x + (i % 2), from.y + 1);
+            Sleep(60);
+        }
+        Glide(from, to, 12);
+        Sleep(400);
+        Button(false);
+    });
+    EXPECT_TRUE(WaitFor([] { return g_drops > 0; }, 20000)) << "nothing was dropped";
+    mover.join();
+    EXPECT_EQ(g_dropped, dict + "\\E2E001.avi");
+    // The recorder has the dictation open again.
+    EXPECT_TRUE(WaitFor([&] { return Text(GetDlgItem(main, ctl::txtPOName)) == "E2E001"; }, 10000));
+
+    // A messaging client asks for a file: the published server window takes "loadfile:".
+    const std::string other = outside + "\\Anruf.wav";
+    WriteWav(other, 11025);
+    HWND serverBox = nullptr;
+    ASSERT_TRUE(WaitFor([&] { return (serverBox = reinterpret_cast<HWND>(std::strtoul(Ini("ServerHWND").c_str(), nullptr, 10))) && IsWindow(serverBox); }, 10000));
+    std::string message = "loadfile:" + other + "###GUI:A";
+    SendMessageTimeoutA(serverBox, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(message.c_str()), SMTO_ABORTIFHUNG, 5000,
+                        nullptr);
+    EXPECT_TRUE(WaitFor([&] { return Text(GetDlgItem(main, ctl::txtPOName)) == "Anruf"; }, 10000));
+}
+
+}  // namespace
