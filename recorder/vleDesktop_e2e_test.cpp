@@ -184,10 +184,7 @@ void WriteWav(const std::string& path, int samples) {
     for (int i = 0; i < samples; ++i) u16(static_cast<uint16_t>((i % 50) * 300));
 }
 
-std::string Slurp(const std::string& path) {
-    std::ifstream f(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(f), {});
-}
+using vl::test::ReadText;
 
 class DesktopTest : public ProgramTest {
 protected:
@@ -310,7 +307,7 @@ TEST_F(DesktopTest, TheEditorInFrontNamesTheDictationAndStaysBelowOnlyWithStayOn
     Space(main);
 }
 
-TEST_F(DesktopTest, FilesDraggedInAreCopiedUnderAFreeNameAndMp3IsRefused) {
+TEST_F(DesktopTest, FilesAndAttachmentsDraggedInAreCopiedUnderAFreeNameAndMp3IsRefused) {
     Registered helper("OleGlue32.dll");
     ASSERT_TRUE(helper.ok());
     PROCESS_INFORMATION pi;
@@ -321,19 +318,27 @@ TEST_F(DesktopTest, FilesDraggedInAreCopiedUnderAFreeNameAndMp3IsRefused) {
 
     const std::string source = outside + "\\Brief.wav";
     WriteWav(source, 22050);
-    const std::string original = Slurp(source);
+    const std::string original = ReadText(source);
     olehelper::testing::TestDataObject* data = olehelper::testing::TestDataObject::Create();
     data->SetDropFiles({source});
     EXPECT_EQ(DragIn(data, from, to), static_cast<DWORD>(DROPEFFECT_COPY));
     EXPECT_TRUE(WaitFor([&] { return Text(GetDlgItem(main, ctl::txtPOName)) == "Brief"; }, 10000));
-    EXPECT_TRUE(Slurp(dict + "\\Brief.wav") == original);
+    EXPECT_TRUE(ReadText(dict + "\\Brief.wav") == original);
 
     // The same name again: the dictation in the folder stays, the new one is Brief_2.
     DragIn(data, from, to);
     EXPECT_TRUE(WaitFor([&] { return Text(GetDlgItem(main, ctl::txtPOName)) == "Brief_2"; }, 10000));
-    EXPECT_TRUE(Slurp(dict + "\\Brief_2.wav") == original);
+    EXPECT_TRUE(ReadText(dict + "\\Brief_2.wav") == original);
     EXPECT_GE(FileSize(dict + "\\Brief.wav"), static_cast<long long>(original.size()));
     data->Release();
+
+    // A mail attachment (a virtual file) is saved into the folder and opened.
+    olehelper::testing::TestDataObject* mail = olehelper::testing::TestDataObject::Create();
+    mail->SetVirtualFiles({{"Anhang.wav", original}});
+    EXPECT_EQ(DragIn(mail, from, to), static_cast<DWORD>(DROPEFFECT_COPY));
+    mail->Release();
+    EXPECT_TRUE(WaitFor([&] { return Text(GetDlgItem(main, ctl::txtPOName)) == "Anhang"; }, 10000));
+    EXPECT_TRUE(ReadText(dict + "\\Anhang.wav") == original);
 
     // Anything but a WAV file: the warning, and no dictation open.
     const std::string mp3 = outside + "\\song.mp3";

@@ -16,6 +16,7 @@
 #include <shellapi.h>
 #include <shlobj.h>
 
+#include <cstring>
 #include <vector>
 
 namespace vlpc {
@@ -130,11 +131,13 @@ private:
 
 // ---------------------------------------------------------------- drag-out objects
 
-class DragSource final : public IDropSource {
+// Reference counting and QueryInterface of the drag's own objects.
+template <class Interface>
+class DragObject : public Interface {
 public:
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** out) override {
-        if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IDropSource)) {
-            *out = static_cast<IDropSource*>(this);
+        if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, __uuidof(Interface))) {
+            *out = static_cast<Interface*>(this);
             AddRef();
             return S_OK;
         }
@@ -147,36 +150,26 @@ public:
         if (n == 0) delete this;
         return static_cast<ULONG>(n);
     }
+    virtual ~DragObject() = default;
+
+private:
+    LONG refs_ = 1;
+};
+
+class DragSource final : public DragObject<IDropSource> {
+public:
     HRESULT STDMETHODCALLTYPE QueryContinueDrag(BOOL escape, DWORD keys) override {
         if (escape) return DRAGDROP_S_CANCEL;
         if (!(keys & MK_LBUTTON)) return DRAGDROP_S_DROP;
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE GiveFeedback(DWORD) override { return DRAGDROP_S_USEDEFAULTCURSORS; }
-
-private:
-    LONG refs_ = 1;
 };
 
 // The dictation as a file list that is made only when the target asks.
-class DragData final : public IDataObject {
+class DragData final : public DragObject<IDataObject> {
 public:
     explicit DragData(vleDragDrop& owner) : owner_(owner) {}
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** out) override {
-        if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IDataObject)) {
-            *out = static_cast<IDataObject*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *out = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return static_cast<ULONG>(InterlockedIncrement(&refs_)); }
-    ULONG STDMETHODCALLTYPE Release() override {
-        LONG n = InterlockedDecrement(&refs_);
-        if (n == 0) delete this;
-        return static_cast<ULONG>(n);
-    }
     HRESULT STDMETHODCALLTYPE GetData(FORMATETC* f, STGMEDIUM* m) override {
         if (!f || !m) return E_INVALIDARG;
         HRESULT q = QueryGetData(f);
@@ -224,7 +217,6 @@ public:
     HRESULT STDMETHODCALLTYPE EnumDAdvise(IEnumSTATDATA**) override { return OLE_E_ADVISENOTSUPPORTED; }
 
 private:
-    LONG refs_ = 1;
     vleDragDrop& owner_;
     std::string file_;
 };

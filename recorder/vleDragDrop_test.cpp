@@ -10,6 +10,7 @@
 #include "recorder/testing/RecorderFixture.h"
 #include "recorder/vleDictation.h"
 #include "recorder/vleValues.h"
+#include "soundkernel/libshared/testing/TestFiles.h"
 
 #include <gtest/gtest.h>
 #include <ole2.h>
@@ -22,12 +23,9 @@ namespace {
 using namespace vlpc;
 using vltest::RecorderTest;
 
-void Touch(const std::string& path, const std::string& content) { std::ofstream(path, std::ios::binary) << content; }
-
-std::string Slurp(const std::string& path) {
-    std::ifstream f(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(f), {});
-}
+using vl::test::ClearFolder;
+void Touch(const std::string& path, const std::string& content) { vl::test::WriteText(path, content); }
+std::string Slurp(const std::string& path) { return vl::test::ReadText(path); }
 
 // What a drop offers, as the test sets it.
 struct FakeDrop : IDropData {
@@ -71,27 +69,19 @@ protected:
         outside = folder + "\\outside";
         for (const std::string& d : {dir, outside}) {
             CreateDirectoryA(d.c_str(), nullptr);
-            Clear(d);
+            ClearFolder(d);
         }
         WriteKey(ini::NetworkDrive, dir);
         OwnDragActive = false;
         DragOutRunning = false;
     }
     void TearDown() override {
-        Clear(dir);
-        Clear(outside);
+        ClearFolder(dir);
+        ClearFolder(outside);
         OwnDragActive = false;
         DragOutRunning = false;
         LanguageFlag = kLangEnglish;
         RecorderTest::TearDown();
-    }
-    static void Clear(const std::string& d) {
-        WIN32_FIND_DATAA fd;
-        HANDLE h = FindFirstFileA((d + "\\*").c_str(), &fd);
-        if (h == INVALID_HANDLE_VALUE) return;
-        do DeleteFileA((d + "\\" + fd.cFileName).c_str());
-        while (FindNextFileA(h, &fd));
-        FindClose(h);
     }
     FakeDrop FileDrop(const std::string& path) {
         FakeDrop d;
@@ -287,24 +277,19 @@ TEST_F(DragDropTest, DragOutOffersTheVideoWhenThereIsOneAndReopensAfterTheDrop) 
 }
 
 TEST_F(DragDropTest, ADictationThatVanishedDuringTheDragMovesToTheNext) {
+    // Gone meanwhile (cancelled drag), or moved away by the target.
     const std::string wav = dir + "\\Weg.wav";
-    Touch(wav, "RIFF");
-    OpenSoundFile(wav);
-    drops.DragOutFile();
-    DeleteFileA(wav.c_str());
-    OwnDragActive = true;
-    drops.DragCompleted(DROPEFFECT_NONE);
-    EXPECT_EQ(vle.CurrentSoundFile, "");
-    EXPECT_EQ(host.nexts, 1);
-    // A target that moved the file away: the same.
-    Touch(wav, "RIFF");
-    OpenSoundFile(wav);
-    drops.DragOutFile();
-    DeleteFileA(wav.c_str());
-    OwnDragActive = true;
-    drops.DragCompleted(DROPEFFECT_MOVE);
-    EXPECT_EQ(vle.CurrentSoundFile, "");
-    EXPECT_EQ(host.nexts, 2);
+    int expectedNexts = 0;
+    for (DWORD effect : {DROPEFFECT_NONE, DROPEFFECT_MOVE}) {
+        Touch(wav, "RIFF");
+        OpenSoundFile(wav);
+        drops.DragOutFile();
+        DeleteFileA(wav.c_str());
+        OwnDragActive = true;
+        drops.DragCompleted(static_cast<LONG>(effect));
+        EXPECT_EQ(vle.CurrentSoundFile, "") << effect;
+        EXPECT_EQ(host.nexts, ++expectedNexts) << effect;
+    }
 }
 
 }  // namespace

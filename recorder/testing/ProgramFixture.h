@@ -8,6 +8,7 @@
 #include "recorder/modText.h"
 #include "recorder/testing/ScreenShot.h"
 #include "recorder/vleWindow.h"
+#include "soundkernel/libshared/testing/TestFiles.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -70,47 +71,33 @@ inline bool WaitForExit(HANDLE process, DWORD ms) {
 
 struct Found {
     DWORD pid;
+    const char* cls;
     HWND wnd;
 };
 
-inline BOOL CALLBACK FindMain(HWND w, LPARAM lp) {
+inline BOOL CALLBACK FindVisible(HWND w, LPARAM lp) {
     auto* f = reinterpret_cast<Found*>(lp);
     char cls[64] = {};
     GetClassNameA(w, cls, sizeof cls);
     DWORD pid = 0;
     GetWindowThreadProcessId(w, &pid);
-    if (pid == f->pid && std::string(cls) == kRecorderWindowClass && IsWindowVisible(w)) {
+    if (pid == f->pid && std::string(cls) == f->cls && IsWindowVisible(w)) {
         f->wnd = w;
         return FALSE;
     }
     return TRUE;
 }
 
-inline HWND MainWindowOf(DWORD pid) {
-    Found f{pid, nullptr};
-    EnumWindows(FindMain, reinterpret_cast<LPARAM>(&f));
+// A visible top-level window of the process with that class.
+inline HWND VisibleWindowOf(DWORD pid, const char* cls) {
+    Found f{pid, cls, nullptr};
+    EnumWindows(FindVisible, reinterpret_cast<LPARAM>(&f));
     return f.wnd;
 }
 
-inline BOOL CALLBACK FindDialog(HWND w, LPARAM lp) {
-    auto* f = reinterpret_cast<Found*>(lp);
-    char cls[64] = {};
-    GetClassNameA(w, cls, sizeof cls);
-    DWORD pid = 0;
-    GetWindowThreadProcessId(w, &pid);
-    if (pid == f->pid && std::string(cls) == "#32770" && IsWindowVisible(w)) {
-        f->wnd = w;
-        return FALSE;
-    }
-    return TRUE;
-}
-
+inline HWND MainWindowOf(DWORD pid) { return VisibleWindowOf(pid, kRecorderWindowClass); }
 // A message box that the process shows.
-inline HWND DialogOf(DWORD pid) {
-    Found f{pid, nullptr};
-    EnumWindows(FindDialog, reinterpret_cast<LPARAM>(&f));
-    return f.wnd;
-}
+inline HWND DialogOf(DWORD pid) { return VisibleWindowOf(pid, "#32770"); }
 
 inline BOOL CALLBACK AppendText(HWND w, LPARAM lp) {
     char buf[1024] = {};
@@ -180,14 +167,7 @@ protected:
     }
     void Write(const char* key, const std::string& value) { Write(key, value.c_str()); }
     void Write(const char* key, const char* value) { WritePrivateProfileStringA("VLE", key, value, kIni); }
-    void ClearDict() {
-        WIN32_FIND_DATAA fd;
-        HANDLE h = FindFirstFileA((dict + "\\*").c_str(), &fd);
-        if (h == INVALID_HANDLE_VALUE) return;
-        do DeleteFileA((dict + "\\" + fd.cFileName).c_str());
-        while (FindNextFileA(h, &fd));
-        FindClose(h);
-    }
+    void ClearDict() { vl::test::ClearFolder(dict); }
     PROCESS_INFORMATION Start(const std::string& args) {
         std::string exe = ProgramFolder() + "\\VLPC.exe";
         std::string line = "\"" + exe + "\"" + (args.empty() ? "" : " " + args);

@@ -10,6 +10,7 @@
 #include "recorder/testing/WindowPump.h"
 #include "recorder/vleTimers.h"
 #include "recorder/vleWindow.h"
+#include "soundkernel/libshared/testing/TestFiles.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -30,13 +31,7 @@ protected:
     void TearDown() override {
         window.reset();
         Pump(50);  // the window's last messages
-        WIN32_FIND_DATAA fd;
-        HANDLE h = FindFirstFileA((dir + "\\*").c_str(), &fd);
-        if (h != INVALID_HANDLE_VALUE) {
-            do DeleteFileA((dir + "\\" + fd.cFileName).c_str());
-            while (FindNextFileA(h, &fd));
-            FindClose(h);
-        }
+        vl::test::ClearFolder(dir);
         vlpc::LanguageFlag = vlpc::kLangEnglish;
         RecorderTest::TearDown();
     }
