@@ -14,6 +14,7 @@
 #include <shellapi.h>
 #include <windows.h>
 
+#include <atomic>
 #include <fstream>
 #include <thread>
 
@@ -78,6 +79,7 @@ POINT CentreOf(HWND w) {
 // file list it receives.
 std::string g_dropped;
 int g_drops = 0;
+std::atomic<int> g_overs{0};  // the pointer seen over the target during a drag
 
 class ListTarget final : public IDropTarget {
 public:
@@ -93,10 +95,12 @@ public:
     ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
     ULONG STDMETHODCALLTYPE Release() override { return 1; }
     HRESULT STDMETHODCALLTYPE DragEnter(IDataObject*, DWORD, POINTL, DWORD* effect) override {
+        ++g_overs;
         *effect = DROPEFFECT_COPY;
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE DragOver(DWORD, POINTL, DWORD* effect) override {
+        ++g_overs;
         *effect = DROPEFFECT_COPY;
         return S_OK;
     }
@@ -195,6 +199,7 @@ protected:
         CreateDirectoryA(outside.c_str(), nullptr);
         g_dropped.clear();
         g_drops = 0;
+        g_overs = 0;
     }
     void TearDown() override {
         if (editor) {
@@ -250,6 +255,23 @@ protected:
         g_dragData = nullptr;
         return g_dragEffect;
     }
+    // The user switches mouse tracking off: the recorder then leaves the
+    // pointer where the drag puts it.
+    void MouseTrackingOff(HWND main) {
+        PostMessageA(main, WM_COMMAND, ctl::menuBase + static_cast<int>(vlpc::Menu::mnuMouseTrack), 0);
+        EXPECT_TRUE(WaitFor([&] { return Ini("MTRACK") == "0"; }, 10000));
+    }
+    // The other program's window of the drag tests: away from the windows
+    // other tests show on the same display, and above them.
+    HWND MakeDragWindow(const char* title) {
+        HWND w = MakeEditor(title, 900, 700, 300, 200);
+        SetWindowPos(w, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+        return w;
+    }
+    // The recorder of the drag tests, away from other tests' windows; stay
+    // on top keeps it above them.
+    static constexpr int kRecorderX = 900, kRecorderY = 80;
+
     // A message box the recorder shows: its text; the box is closed.
     std::string TakeBox(DWORD pid) {
         HWND box = nullptr;
@@ -309,11 +331,13 @@ TEST_F(DesktopTest, TheEditorInFrontNamesTheDictationAndStaysBelowOnlyWithStayOn
 
 TEST_F(DesktopTest, FilesAndAttachmentsDraggedInAreCopiedUnderAFreeNameAndMp3IsRefused) {
     Registered helper("OleGlue32.dll");
+    Write("SOT", "1");
     ASSERT_TRUE(helper.ok());
     PROCESS_INFORMATION pi;
-    HWND main = StartRecorder(pi, 500, 420);
+    HWND main = StartRecorder(pi, kRecorderX, kRecorderY);
     ASSERT_NE(main, nullptr);
-    editor = MakeEditor("Explorer", 40, 40, 300, 200);
+    MouseTrackingOff(main);
+    editor = MakeDragWindow("Explorer");
     POINT from = CentreOf(editor), to = CentreOf(GetDlgItem(main, ctl::lblPos));
 
     const std::string source = outside + "\\Brief.wav";
@@ -357,11 +381,13 @@ TEST_F(DesktopTest, FilesAndAttachmentsDraggedInAreCopiedUnderAFreeNameAndMp3IsR
 TEST_F(DesktopTest, TheDictationIsDraggedOutAsItsVideoAndAClientsLoadFileOpensAFile) {
     Registered helper("OleGlue32.dll");
     Registered server("VLEServer.dll");
+    Write("SOT", "1");
     ASSERT_TRUE(helper.ok());
     ASSERT_TRUE(server.ok());
     PROCESS_INFORMATION pi;
-    HWND main = StartRecorder(pi, 500, 420);
+    HWND main = StartRecorder(pi, kRecorderX, kRecorderY);
     ASSERT_NE(main, nullptr);
+    MouseTrackingOff(main);
     // A short take: E2E001.
     Space(main);
     const std::string wav = dict + "\\E2E001.wav";
@@ -372,25 +398,40 @@ TEST_F(DesktopTest, TheDictationIsDraggedOutAsItsVideoAndAClientsLoadFileOpensAF
         << IsWindowVisible(dragImage) << IsWindowEnabled(dragImage);
     std::ofstream(dict + "\\E2E001.avi", std::ios::binary) << "RIFF....AVI ";
 
-    editor = MakeEditor("Brief an Müller - Editor", 40, 40, 300, 200);
+    editor = MakeDragWindow("Brief an Müller - Editor");
     ListTarget target;
     ASSERT_EQ(RegisterDragDrop(editor, &target), S_OK);
     POINT from = CentreOf(dragImage), to = CentreOf(editor);
+    // Each step waits for the programs to take the last one: the recorder's
+    // drag has begun (its thread's capture moved from the image to the
+    // drag), this window's target has seen the pointer.
+    const DWORD recorderThread = GetWindowThreadProcessId(main, nullptr);
+    auto captureOf = [&] {
+        GUITHREADINFO gi{};
+        gi.cbSize = sizeof gi;
+        return GetGUIThreadInfo(recorderThread, &gi) ? gi.hwndCapture : nullptr;
+    };
+    auto dragRuns = [&] { return captureOf() && captureOf() != dragImage; };
+    std::atomic<bool> started{false};
     std::thread mover([&] {
         MoveTo(from.x, from.y);
         Sleep(200);
         Button(true);
-        Sleep(200);
-        for (int i = 1; i <= 8; ++i) {  // a few moves on the image start the drag
+        for (int i = 0; i < 200 && captureOf() != dragImage; ++i) Sleep(50);  // the press is on the image
+        for (int i = 1; i <= 200 && !dragRuns(); ++i) {  // moves on the image start the drag
             MoveTo(from.x + (i % 2), from.y + 1);
-            Sleep(60);
+            Sleep(50);
         }
+        started = dragRuns();
         Glide(from, to, 12);
-        Sleep(400);
+        for (int i = 0; i < 200 && g_overs == 0; ++i) Sleep(50);
+        Sleep(200);
         Button(false);
     });
-    EXPECT_TRUE(WaitFor([] { return g_drops > 0; }, 20000)) << "nothing was dropped";
+    EXPECT_TRUE(WaitFor([] { return g_drops > 0; }, 30000))
+        << "nothing was dropped; the pointer was seen over the target " << g_overs << " times";
     mover.join();
+    EXPECT_TRUE(started) << "the recorder's drag did not begin";
     EXPECT_EQ(g_dropped, dict + "\\E2E001.avi");
     // The recorder has the dictation open again.
     EXPECT_TRUE(WaitFor([&] { return Text(GetDlgItem(main, ctl::txtPOName)) == "E2E001"; }, 10000));

@@ -16,4 +16,9 @@ if [ -z "${DISPLAY:-}" ]; then
   echo "No display: the recorder runs on Xvfb display $DISPLAY."
 fi
 export HOME="$VL_TEST_HOME"
+# The recorder's components: the OLE helper (the window's drop target) and
+# the messaging server (a client's "loadfile:").
+for dll in OleGlue32.dll VLEServer.dll; do
+  wine regsvr32 /s "$BUILD_DIR/bin/$dll" >/dev/null 2>&1 || true
+done
 exec wine "$BUILD_DIR/bin/VLPC.exe" "$@"

@@ -26,7 +26,7 @@ using namespace vlpc;
 inline constexpr const char* kIni = "verolan.ini";  // the program's own place: the Windows folder
 inline const char* const kKeys[] = {"NetworkDrive", "IPC",  "Counter", "BKZ",     "H1",          "W1",
                                     "SOT",          "WCSS", "Boost",   "VOS",     "HitSequence", "Trigger",
-                                    "STM"};
+                                    "STM",          "MTRACK"};
 
 inline std::string g_handedOver;
 inline int g_handOvers = 0;
