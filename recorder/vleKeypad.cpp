@@ -6,6 +6,7 @@
 #include "recorder/modHelper.h"
 #include "recorder/modSound.h"
 #include "recorder/modText.h"
+#include "recorder/modVideoClip.h"
 #include "recorder/vleDictation.h"
 #include "recorder/vleSeams.h"
 #include "recorder/vleTimers.h"
@@ -235,6 +236,7 @@ void vleKeypad::Rename() {
 }
 
 void vleKeypad::Send() {
+    ResetPictureLists();
     if (clsCommand::Instance().ExternallyCalled()) {
         // "send" reports the dictation to the server object before it closes it.
         SendAudioCommand("send");
@@ -246,7 +248,11 @@ void vleKeypad::Send() {
     std::string path = vle.CurrentSoundFile;
     std::string avi = TrimBlanks(SideFilePath(path, ".avi"));
     SendAudioCommand("close");
-    host_.SendByMail(FileExists(avi) ? avi : path);
+    // A clip that could not be made now is not replaced by an older one of
+    // the same name: the mail then carries the sound file itself.
+    bool made = MakeVideoClip(path);
+    bool picture = FileExists(VideoClipPathsFor(path).bmp);
+    host_.SendByMail((made || (!picture && FileExists(avi))) ? avi : path);
     OpenSoundFile(path);
 }
 
