@@ -7,12 +7,12 @@
 #include "recorder/modIni.h"
 #include "recorder/testing/RecorderFixture.h"
 
-#include <fstream>
-#include <iterator>
+#include "soundkernel/libshared/testing/TestFiles.h"
+
+#include <algorithm>
 
 namespace {
 
-using vltest::CurrentFolder;
 
 struct Script {
     HMODULE lib = nullptr;
@@ -41,16 +41,9 @@ std::string Content(size_t n, char seed) {
     return s;
 }
 
-void Put(const std::string& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
-}
-
-std::string Get(const std::string& path) {
-    std::ifstream f(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(f), {});
-}
-
-bool Exists(const std::string& p) { return GetFileAttributesA(p.c_str()) != INVALID_FILE_ATTRIBUTES; }
+using vl::test::Exists;
+using vl::test::ReadText;
+using vl::test::WriteText;
 
 std::vector<std::string> FilesIn(const std::string& folder) {
     std::vector<std::string> names;
@@ -119,12 +112,12 @@ protected:
 
 TEST_F(PhoneTransfer, EveryRecordingMovesWithoutReplacingAFileOfTheSameName) {
     const std::string memo = Content(10000, 'm'), other = Content(300, 'o');
-    Put(card + "\\Memo.wav", memo);
-    Put(card + "\\Other.WAV", other);
-    Put(card + "\\note.txt", "not a recording");
+    WriteText(card + "\\Memo.wav", memo);
+    WriteText(card + "\\Other.WAV", other);
+    WriteText(card + "\\note.txt", "not a recording");
     CreateDirectoryA((card + "\\folder.wav").c_str(), nullptr);
-    Put(dictations + "\\memo.wav", "older dictation");
-    Put(dictations + "\\memo_1.wav", "another older one");
+    WriteText(dictations + "\\memo.wav", "older dictation");
+    WriteText(dictations + "\\memo_1.wav", "another older one");
 
     vlpc::FetchMobileClips();
 
@@ -132,10 +125,10 @@ TEST_F(PhoneTransfer, EveryRecordingMovesWithoutReplacingAFileOfTheSameName) {
     EXPECT_EQ(ui.cursor, (std::vector<bool>{true, false}));
     EXPECT_EQ(FilesIn(dictations),
               (std::vector<std::string>{"memo.wav", "memo_1.wav", "memo_2.wav", "other.wav"}));
-    EXPECT_EQ(Get(dictations + "\\memo.wav"), "older dictation");
-    EXPECT_EQ(Get(dictations + "\\memo_1.wav"), "another older one");
-    EXPECT_EQ(Get(dictations + "\\memo_2.wav"), memo);
-    EXPECT_EQ(Get(dictations + "\\other.wav"), other);
+    EXPECT_EQ(ReadText(dictations + "\\memo.wav"), "older dictation");
+    EXPECT_EQ(ReadText(dictations + "\\memo_1.wav"), "another older one");
+    EXPECT_EQ(ReadText(dictations + "\\memo_2.wav"), memo);
+    EXPECT_EQ(ReadText(dictations + "\\other.wav"), other);
     // The recordings are gone from the phone, everything else stays.
     EXPECT_EQ(FilesIn(card), (std::vector<std::string>{"note.txt"}));
     EXPECT_TRUE(Exists(card + "\\folder.wav"));
@@ -146,8 +139,8 @@ TEST_F(PhoneTransfer, EveryRecordingMovesWithoutReplacingAFileOfTheSameName) {
 }
 
 TEST_F(PhoneTransfer, AReadErrorKeepsThePhoneFileAndStoresNothingOfIt) {
-    Put(card + "\\a.wav", Content(9000, 'a'));
-    Put(card + "\\b.wav", Content(5000, 'b'));
+    WriteText(card + "\\a.wav", Content(9000, 'a'));
+    WriteText(card + "\\b.wav", Content(5000, 'b'));
     s.failReadAt("a.wav", 5000, 31, 0);
 
     vlpc::FetchMobileClips();
@@ -155,13 +148,13 @@ TEST_F(PhoneTransfer, AReadErrorKeepsThePhoneFileAndStoresNothingOfIt) {
     ASSERT_EQ(ui.messages.size(), 1u);
     EXPECT_EQ(ui.messages[0], "Verolan Mobile: Error !!! Reading WinCE file. 31");
     EXPECT_EQ(FilesIn(dictations), (std::vector<std::string>{"b.wav"}));
-    EXPECT_EQ(Get(dictations + "\\b.wav"), Content(5000, 'b'));
+    EXPECT_EQ(ReadText(dictations + "\\b.wav"), Content(5000, 'b'));
     EXPECT_EQ(FilesIn(card), (std::vector<std::string>{"a.wav"}));
 }
 
 TEST_F(PhoneTransfer, APhoneThatGoesAwayMidTransferLosesNothing) {
-    Put(card + "\\a.wav", Content(9000, 'a'));
-    Put(card + "\\b.wav", Content(5000, 'b'));
+    WriteText(card + "\\a.wav", Content(9000, 'a'));
+    WriteText(card + "\\b.wav", Content(5000, 'b'));
     s.failReadAt("a.wav", 4096, ERROR_DEVICE_NOT_CONNECTED, 1);
 
     vlpc::FetchMobileClips();
@@ -175,7 +168,7 @@ TEST_F(PhoneTransfer, APhoneThatGoesAwayMidTransferLosesNothing) {
 }
 
 TEST_F(PhoneTransfer, ACopyThatCannotBeWrittenKeepsThePhoneFile) {
-    Put(card + "\\a.wav", Content(2000, 'a'));
+    WriteText(card + "\\a.wav", Content(2000, 'a'));
     vlpc::WriteKey(vlpc::ini::NetworkDrive, folder + "\\no such folder");
 
     vlpc::FetchMobileClips();
@@ -186,7 +179,7 @@ TEST_F(PhoneTransfer, ACopyThatCannotBeWrittenKeepsThePhoneFile) {
 }
 
 TEST_F(PhoneTransfer, NoPhoneSaysSoAndCopiesNothing) {
-    Put(card + "\\a.wav", Content(100, 'a'));
+    WriteText(card + "\\a.wav", Content(100, 'a'));
     for (int mode : {2, 1}) {  // refuses at once; never answers (the wait runs out)
         SCOPED_TRACE(mode);
         ui.messages.clear();
@@ -204,8 +197,8 @@ TEST_F(PhoneTransfer, TheFileListNamesDatesAndSizes) {
     std::string filter;
     EXPECT_EQ(vlpc::ListMobileFiles(vlpc::kStorageCard, "WAV", filter), "") << "an empty card";
 
-    Put(card + "\\one.wav", Content(1234, '1'));
-    Put(card + "\\two.wav", Content(10, '2'));
+    WriteText(card + "\\one.wav", Content(1234, '1'));
+    WriteText(card + "\\two.wav", Content(10, '2'));
     SYSTEMTIME st{2007, 3, 0, 5, 14, 7, 9, 0};
     FILETIME written, created;
     SystemTimeToFileTime(&st, &written);
@@ -234,9 +227,9 @@ TEST_F(PhoneTransfer, TheFileListNamesDatesAndSizes) {
 }
 
 TEST_F(PhoneTransfer, FreeLocalNames) {
-    Put(dictations + "\\memo.wav", "x");
-    Put(dictations + "\\memo_1.wav", "x");
-    Put(dictations + "\\x.y.wav", "x");
+    WriteText(dictations + "\\memo.wav", "x");
+    WriteText(dictations + "\\memo_1.wav", "x");
+    WriteText(dictations + "\\x.y.wav", "x");
     struct Case {
         const char* device;
         const char* local;
