@@ -4,6 +4,7 @@
 #include "recorder/modRegistry.h"
 #include "recorder/modText.h"
 
+#include <commctrl.h>
 #include <shellapi.h>
 #include <shlobj.h>
 #include <tlhelp32.h>
@@ -159,6 +160,17 @@ std::string GetSpecialFolder(int folderId, int flags) {
         if (FAILED(SHGetFolderPathA(nullptr, folderId | flags, nullptr, 0, buf))) return "";
     }
     return CutAtNull(buf);
+}
+
+void AddToolTip(HWND tooltip, HWND owner, HWND control, const std::string& text) {
+    if (!tooltip) return;
+    TOOLINFOA ti{};
+    ti.cbSize = TTTOOLINFOA_V1_SIZE;
+    ti.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+    ti.hwnd = owner;
+    ti.uId = reinterpret_cast<UINT_PTR>(control);
+    ti.lpszText = const_cast<char*>(text.c_str());
+    SendMessageA(tooltip, TTM_ADDTOOLA, 0, reinterpret_cast<LPARAM>(&ti));
 }
 
 std::string GetProgramFilesFolder() { return GetSpecialFolder(CSIDL_PROGRAM_FILES); }

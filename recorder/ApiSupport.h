@@ -45,6 +45,8 @@ std::string ProgramFolder();
 bool ShellOpen(const std::string& file, const std::string& verb, const std::string& parameters = "",
                const std::string& folder = "");
 std::string GetTopWindowClassName(HWND wnd);
+// Registers a control with a tool-tip control of its owner window.
+void AddToolTip(HWND tooltip, HWND owner, HWND control, const std::string& text);
 // The text of a window or control ("" for none).
 std::string WindowText(HWND w);
 std::string GetSpecialFolder(int folderId, int flags = 0);

@@ -179,16 +179,7 @@ void vleWindow::CreateControls() {
     SetDateLabel("");
 }
 
-void vleWindow::AddToolTip(HWND control, const std::string& text) {
-    if (!tooltip_) return;
-    TOOLINFOA ti{};
-    ti.cbSize = TTTOOLINFOA_V1_SIZE;
-    ti.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
-    ti.hwnd = wnd_;
-    ti.uId = reinterpret_cast<UINT_PTR>(control);
-    ti.lpszText = const_cast<char*>(text.c_str());
-    SendMessageA(tooltip_, TTM_ADDTOOLA, 0, reinterpret_cast<LPARAM>(&ti));
-}
+void vleWindow::AddToolTip(HWND control, const std::string& text) { vlpc::AddToolTip(tooltip_, wnd_, control, text); }
 
 void vleWindow::SetToolTip(HWND control, const std::string& text) {
     if (!tooltip_) return;
