@@ -127,7 +127,10 @@ LRESULT frmVidCap::Cap(UINT msg) const { return capture_ ? SendMessageA(capture_
 
 void frmVidCap::SetCaptureConnected(bool connect) {
     bool connected = Cap(connect ? cap::DriverConnect : cap::DriverDisconnect) != 0;
-    if (wnd_ && OpenClipboard(wnd_)) {
+    // The frames put on the clipboard go with the video; whatever the user
+    // copied there stays.
+    HWND owner = GetClipboardOwner();
+    if (wnd_ && owner && (owner == capture_ || owner == wnd_) && OpenClipboard(wnd_)) {
         EmptyClipboard();
         CloseClipboard();
     }

@@ -164,6 +164,27 @@ TEST_F(Webcam, TheDriversDialogsAnswerAndTheWindowTakesThePicturesSize) {
     EXPECT_FALSE(w.Running());
 }
 
+TEST_F(Webcam, WhatTheUserCopiedStaysOnTheClipboard) {
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    EmptyClipboard();
+    HGLOBAL text = GlobalAlloc(GMEM_MOVEABLE, 6);
+    memcpy(GlobalLock(text), "notes", 6);
+    GlobalUnlock(text);
+    SetClipboardData(CF_TEXT, text);
+    CloseClipboard();
+    {
+        frmVidCap w(GetModuleHandleA(nullptr), host);
+        ASSERT_TRUE(w.Load());
+        w.SetCaptureConnected(false);
+    }
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    HANDLE kept = GetClipboardData(CF_TEXT);
+    std::string back = kept ? static_cast<const char*>(GlobalLock(kept)) : "";
+    if (kept) GlobalUnlock(kept);
+    CloseClipboard();
+    EXPECT_EQ(back, "notes");
+}
+
 TEST_F(Webcam, AStoredCaptureModeIsKept) {
     WriteKey(ini::WCSS, "SS");
     frmVidCap w(GetModuleHandleA(nullptr), host);

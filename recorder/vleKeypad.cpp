@@ -271,8 +271,10 @@ void vleKeypad::btnAudio_MouseDown(int index, int button) {
             SendAudioCommand("play");
         return;
     }
-    // The picture buttons belong to the webcam and screenshot components.
-    if (index == img::Video || index == img::AttachImage) return;
+    if (index == img::Video || index == img::AttachImage) {
+        host_.PictureImagePress(index, button);
+        return;
+    }
     if (button != kLeft || index == 11) return;
     dragMoveCount_ = 0;
     IStateDisplay& d = *Seams().display;

@@ -6,6 +6,7 @@
 #include "recorder/modHelper.h"
 #include "recorder/modIni.h"
 #include "recorder/modMail.h"
+#include "recorder/modMobile.h"
 #include "recorder/modText.h"
 #include "recorder/vleDictation.h"
 #include "recorder/vleTransport.h"
@@ -95,6 +96,10 @@ void vleWindow::cmdNEW_Click() {
     SetWindowTextA(lblRecNum_, "");
     ShowRecNum();
     RefreshDisplay();
+    if (usbPhone_) {
+        if (!handset_) handset_ = std::make_unique<frmUSBPhoneTrap>(*this);
+        TakeHandsetFromSkype(*handset_);
+    }
 }
 
 void vleWindow::cmdNEXT_Click() {
@@ -128,6 +133,18 @@ void vleWindow::lblRecNum_DblClick() {
     if (vle.CurrentSoundFile.empty() && !aside.empty()) ReopenSoundFile(aside);
     clipList_->Unload();
     ShowRecNum();
+}
+
+void vleWindow::FetchFromPhone() {
+    HCURSOR old = SetCursor(LoadCursor(nullptr, IDC_WAIT));
+    MSG m;
+    while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&m);
+        DispatchMessageA(&m);
+    }
+    FetchMobileClips();
+    SetCursor(old);
+    lblRecNum_DblClick();
 }
 
 void vleWindow::SendByMail(const std::string& attachment) {
@@ -173,6 +190,10 @@ void vleWindow::OnMenu(Menu m) {
         case Menu::mnuHelp:
         case Menu::mnuReadMe: ShowHelp(); break;
         case Menu::mnuFirstSteps: ShowFirstSteps(); break;
+        case Menu::mnuWebcam: pictures_->mnuWebcam_Click(); break;
+        case Menu::mnuScreenshot: pictures_->mnuScreenshot_Click(); break;
+        case Menu::mnuWebcamOptions: pictures_->mnuWebcamOptions_Click(); break;
+        case Menu::mnuRemovableDevice: FetchFromPhone(); break;
         default: break;  // the entries of the options, docking and transfer components
     }
 }

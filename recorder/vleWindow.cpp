@@ -9,6 +9,7 @@
 #include "recorder/modMicWatch.h"
 #include "recorder/modMixerHelper.h"
 #include "recorder/modProcess.h"
+#include "recorder/modSkype.h"
 #include "recorder/modSound.h"
 #include "recorder/modText.h"
 #include "recorder/modWavExt.h"
@@ -90,6 +91,8 @@ vleWindow* MainWindow() { return g_main; }
 vleWindow::vleWindow() : keypad_(*this) {}
 
 vleWindow::~vleWindow() {
+    pictures_.reset();
+    handset_.reset();
     if (g_main == this) g_main = nullptr;
     SetSeams(nullptr, nullptr, nullptr, nullptr);
     if (wnd_ && IsWindow(wnd_)) DestroyWindow(wnd_);
@@ -134,6 +137,7 @@ bool vleWindow::Create(HINSTANCE inst) {
     g_main = this;
     CreateControls();
     CreateMenus();
+    pictures_ = std::make_unique<vlePictureView>(*this);
     DragAcceptFiles(wnd_, TRUE);
     clipList_ = std::make_unique<frmBackupFiles>(inst, wnd_);
     SetSeams(this, this, clipList_.get(), this);
@@ -295,7 +299,8 @@ StartAction vleWindow::Form_Load(const LoadOptions& o) {
     // without it the window takes the stored values itself.
     vle.VosValue = static_cast<int32_t>(ParseLong(ReadKey(ini::VOS)));
     vle.VosStepText = ReadKey(ini::VOSSTEP);
-    usbPhone_ = false;  // the handset library comes with the options components
+    usbPhone_ = false;
+    if (o.systemSetup && IsUSBPhoneApiInstalled()) usbPhone_ = IsUSBPhoneConnected() && ReadKey(ini::USBPhone) != "0";
     // 22.
     hostClassList_ = ReadKey(ini::STM);
     // 23.
@@ -314,6 +319,8 @@ StartAction vleWindow::Form_Load(const LoadOptions& o) {
     for (HWND b : btnAud_) ShowWindow(b, SW_SHOW);
     ShowWindow(btnAud_[pad::Mms], SW_HIDE);
     ShowWindow(btnAud_[pad::Extra], SW_HIDE);
+    // 30. The webcam window, not shown.
+    pictures_->Load();
     // 31. The drop cover carries the program's title.
     SetWindowTextA(lblCover_, kProgramTitle);
     SetWindowPos(lblCover_, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
@@ -365,6 +372,8 @@ void vleWindow::ShutdownCleanup() {
         mutex_ = nullptr;
     }
     VLSrv.reset();
+    if (pictures_) pictures_->Unload();
+    handset_.reset();
     vle.CurrentSoundFile.clear();
     if (tray_) {
         tray_->ClearSysTray();
@@ -737,6 +746,14 @@ void vleWindow::EndNameEdit() {
 
 // ---------------------------------------------------------------- messages
 
+void vleWindow::Form_KeyPress(char key) {
+    std::array<bool, pad::Count> enabled{};
+    for (int i = 0; i < pad::Count; ++i) enabled[i] = IsWindowEnabled(btnAud_[i]) != FALSE;
+    keypad_.Form_KeyPress(key, enabled);
+}
+
+void vleWindow::PictureImagePress(int index, int button) { pictures_->ImagePress(index, button); }
+
 bool vleWindow::PreTranslate(MSG& m) {
     if (!wnd_ || (m.hwnd != wnd_ && !IsChild(wnd_, m.hwnd))) return false;
     if (m.hwnd == txtPOName_ && vle.NameEditing) return false;
@@ -760,9 +777,7 @@ bool vleWindow::PreTranslate(MSG& m) {
         case WM_CHAR:
             if (m.wParam == ' ') return true;
             if (m.wParam >= '0' && m.wParam <= '9') {
-                std::array<bool, pad::Count> enabled{};
-                for (int i = 0; i < pad::Count; ++i) enabled[i] = IsWindowEnabled(btnAud_[i]) != FALSE;
-                keypad_.Form_KeyPress(static_cast<char>(m.wParam), enabled);
+                Form_KeyPress(static_cast<char>(m.wParam));
                 return true;
             }
             return false;

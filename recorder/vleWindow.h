@@ -6,9 +6,11 @@
 
 #include "recorder/clsSystray.h"
 #include "recorder/frmBackupFiles.h"
+#include "recorder/frmUSBPhoneTrap.h"
 #include "recorder/vleCaptions.h"
 #include "recorder/vleKeypad.h"
 #include "recorder/vleLayout.h"
+#include "recorder/vlePictureView.h"
 #include "recorder/vleSeams.h"
 #include "recorder/vleStartup.h"
 #include "recorder/vleStateDisplay.h"
@@ -44,7 +46,7 @@ struct LoadOptions {
     bool messagingServer = true;
 };
 
-class vleWindow : public IStateDisplay, public IFileView, public IMainWindow, public IKeypadHost {
+class vleWindow : public IStateDisplay, public IFileView, public IMainWindow, public IKeypadHost, public IHandsetHost {
 public:
     vleWindow();
     ~vleWindow() override;
@@ -68,6 +70,11 @@ public:
     vleKeypad& Keypad() { return keypad_; }
     std::string ToolTip(int controlId) const;
     frmBackupFiles* ClipList() { return clipList_.get(); }
+    vlePictureView* Pictures() { return pictures_.get(); }
+    frmUSBPhoneTrap* Handset() { return handset_.get(); }
+    bool USBPhoneOn() const { return usbPhone_; }
+    // The digit keys (also the handset's), with the keypad's enabling.
+    void Form_KeyPress(char key);
 
     // State display.
     void ShowTransportState() override;
@@ -132,6 +139,12 @@ public:
     void Information(const std::string& text, const std::string& title) override;
     void SendByMail(const std::string& attachment) override;
     std::string ProposedTitleName() override { return titleName_; }
+    void PictureImagePress(int index, int button) override;
+
+    // IHandsetHost
+    void KeyPress(char key) override { Form_KeyPress(key); }
+    void PressStop() override { keypad_.btnAud_Click(pad::Stop); }
+    void HideRecorder() override { ShowWindow(wnd_, SW_HIDE); }
 
     void cmdNEW_Click();
     void cmdNEXT_Click();
@@ -146,6 +159,7 @@ private:
     void CreateMenus();
     void OnCommand(int id, int code);
     void OnMenu(Menu m);
+    void FetchFromPhone();
     void OnClose();
     void OnTray(LPARAM mouseMessage);
     void OnDropFiles(HDROP drop);
@@ -196,6 +210,8 @@ private:
     vleKeypad keypad_;
     std::unique_ptr<clsSystray> tray_;
     std::unique_ptr<frmBackupFiles> clipList_;
+    std::unique_ptr<vlePictureView> pictures_;
+    std::unique_ptr<frmUSBPhoneTrap> handset_;
     HANDLE mutex_ = nullptr;
     bool xp_ = true;
     bool debug_ = false;
