@@ -8,6 +8,9 @@
 #include "recorder/modRegistry.h"
 #include "recorder/modSkype.h"
 #include "recorder/modText.h"
+#include "recorder/testing/RecorderFixture.h"
+#include "recorder/testing/WindowPump.h"
+#include "recorder/vleWindow.h"
 #include "soundkernel/libshared/testing/TestFiles.h"
 
 #include <gtest/gtest.h>
@@ -70,7 +73,10 @@ struct RecordingHandsetHost : IHandsetHost {
 };
 
 class Handset : public ::testing::Test {
-protected:
+public:
+    static Script s;
+    static std::string skypeFolder, skypePath;
+
     static void SetUpTestSuite() {
         CoInitialize(nullptr);
         ASSERT_EQ(RunAndWait("regsvr32.exe /s \"" + FakePath("usbphone\\FakeUSBPhone.dll") + "\""), 0u);
@@ -91,6 +97,8 @@ protected:
         RunAndWait("regsvr32.exe /s /u \"" + FakePath("usbphone\\FakeUSBPhone.dll") + "\"");
         CoUninitialize();
     }
+
+protected:
     void SetUp() override {
         s.setHandsets(1);
         DeleteFileA((skypeFolder + "\\cmdline.txt").c_str());
@@ -109,8 +117,6 @@ protected:
         }
     }
 
-    static Script s;
-    static std::string skypeFolder, skypePath;
     RecordingHandsetHost host;
     std::vector<std::string> messages;
 };
@@ -259,6 +265,90 @@ TEST_F(Handset, TheLibraryIsInstalledWhenItsFileIsThere) {
     DeleteFileA(lib.c_str());
     RemoveDirectoryA(folder.c_str());
     RemoveDirectoryA(FolderOf(folder).c_str());
+}
+
+// The whole path on the main window: the handset on at start-up, the
+// new-dictation key takes it from Skype, its keys record, and the hang-up
+// stops the recorder, hides the window and starts Skype again.
+class HandsetWindow : public vltest::RecorderTest {
+protected:
+    static void SetUpTestSuite() { Handset::SetUpTestSuite(); }
+    static void TearDownTestSuite() { Handset::TearDownTestSuite(); }
+    void SetUp() override {
+        RecorderTest::SetUp();
+        Handset::s.setHandsets(1);
+        library = USBPhoneLibraryPath();
+        CreateDirectoryA(FolderOf(FolderOf(library)).c_str(), nullptr);
+        CreateDirectoryA(FolderOf(library).c_str(), nullptr);
+        vl::test::WriteText(library, "library");
+        SaveRegString(HKEY_CURRENT_USER, kSkypeKey, kSkypeValue, Handset::skypePath);
+        dir = folder + "\handset";
+        CreateDirectoryA(dir.c_str(), nullptr);
+        WriteKey(ini::NetworkDrive, dir);
+    }
+    void TearDown() override {
+        window.reset();
+        DeleteFileA(library.c_str());
+        RemoveDirectoryA(FolderOf(library).c_str());
+        RemoveDirectoryA(FolderOf(FolderOf(library)).c_str());
+        DeleteRegValue(HKEY_CURRENT_USER, kSkypeKey, kSkypeValue);
+        if (DWORD pid = SkypeProcessId(); pid && pid != GetCurrentProcessId()) {
+            StopSkype();
+            EXPECT_TRUE(Ended(pid));
+        }
+        RecorderTest::TearDown();
+    }
+    void Load() {
+        window = std::make_unique<vleWindow>();
+        ASSERT_TRUE(window->Create(GetModuleHandleA(nullptr)));
+        ASSERT_EQ(window->Form_Load({false, false, false, false}), StartAction::Continue);
+        OneShot.SetEnabled(false);
+        vlpc::test::PumpWindow(window.get(), 100);
+    }
+
+    std::string library, dir;
+    std::unique_ptr<vleWindow> window;
+};
+
+TEST_F(HandsetWindow, TheHandsetIsOnlyUsedWhenChosenAndConnected) {
+    WriteKey(ini::USBPhone, "0");
+    Load();
+    EXPECT_FALSE(window->USBPhoneOn());
+    window.reset();
+    WriteKey(ini::USBPhone, "True");
+    Handset::s.setHandsets(0);
+    Load();
+    EXPECT_FALSE(window->USBPhoneOn()) << "no handset connected";
+}
+
+TEST_F(HandsetWindow, KeyingAndHangingUpDriveTheRecorder) {
+    WriteKey(ini::USBPhone, "True");
+    Load();
+    ASSERT_TRUE(window->USBPhoneOn());
+    ASSERT_TRUE(StartSkype());
+    DWORD skype = SkypeProcessId();
+    ASSERT_FALSE(WaitForText(Handset::skypeFolder + "\\cmdline.txt").empty());
+
+    SendMessageA(window->Handle(), WM_COMMAND, MAKEWPARAM(ctl::cmdNEW, BN_CLICKED),
+                 reinterpret_cast<LPARAM>(window->Control(ctl::cmdNEW)));
+    EXPECT_TRUE(Ended(skype)) << "the running Skype is stopped";
+    ASSERT_NE(window->Handset(), nullptr);
+    EXPECT_TRUE(window->Handset()->Opened());
+
+    Handset::s.raise(phone::OnPhoneDTMF, 513, 0);  // "1": a new dictation records
+    vlpc::test::PumpWindow(window.get(), 100);
+    EXPECT_FALSE(vle.CurrentSoundFile.empty());
+    EXPECT_TRUE(vle.TakeActive) << kernel.Commands();
+
+    kernel.SetState(rsRecording);
+    kernel.ClearLog();
+    Handset::s.raise(phone::OnPhoneHook, phone::HookOn, 0);
+    vlpc::test::PumpWindow(window.get(), 100);
+    EXPECT_FALSE(kernel.Commands().empty()) << "the stop key paused the take";
+    EXPECT_FALSE(IsWindowVisible(window->Handle()));
+    EXPECT_FALSE(window->Handset()->Opened());
+    EXPECT_NE(SkypeProcessId(), skype);
+    EXPECT_TRUE(IsProcessAlive(SkypeProcessId())) << "Skype runs again";
 }
 
 }  // namespace

@@ -300,7 +300,7 @@ StartAction vleWindow::Form_Load(const LoadOptions& o) {
     vle.VosValue = static_cast<int32_t>(ParseLong(ReadKey(ini::VOS)));
     vle.VosStepText = ReadKey(ini::VOSSTEP);
     usbPhone_ = false;
-    if (o.systemSetup && IsUSBPhoneApiInstalled()) usbPhone_ = IsUSBPhoneConnected() && ReadKey(ini::USBPhone) != "0";
+    if (IsUSBPhoneApiInstalled()) usbPhone_ = ReadKey(ini::USBPhone) != "0" && IsUSBPhoneConnected();
     // 22.
     hostClassList_ = ReadKey(ini::STM);
     // 23.
