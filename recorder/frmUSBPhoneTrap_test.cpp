@@ -19,11 +19,7 @@ namespace {
 
 using namespace vlpc;
 
-std::string FakePath(const std::string& rel) {
-    char full[MAX_PATH * 2] = {};
-    GetFullPathNameA((ProgramFolder() + "\\..\\fakes\\" + rel).c_str(), sizeof full, full, nullptr);
-    return full;
-}
+using vlfake::FakePath;
 
 DWORD RunAndWait(std::string commandLine) {
     STARTUPINFOA si{};

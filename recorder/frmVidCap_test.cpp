@@ -6,29 +6,15 @@
 #include "recorder/ApiSupport.h"
 #include "recorder/modIni.h"
 #include "recorder/testing/RecorderFixture.h"
+#include "recorder/testing/WindowPump.h"
 
 namespace {
 
 using namespace vlpc;
 
-std::string FakeCapturePath() {
-    char full[MAX_PATH * 2] = {};
-    GetFullPathNameA((ProgramFolder() + "\\..\\fakes\\capture\\FakeCapture.dll").c_str(), sizeof full, full,
-                     nullptr);
-    return full;
-}
+std::string FakeCapturePath() { return vlfake::FakePath("capture\\FakeCapture.dll"); }
 
-void Pump(DWORD ms) {
-    DWORD start = GetTickCount();
-    do {
-        MSG m;
-        while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&m);
-            DispatchMessageA(&m);
-        }
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
-    } while (GetTickCount() - start < ms);
-}
+void Pump(DWORD ms) { vlpc::test::PumpWindow(nullptr, ms); }
 
 bool ClipboardHasPicture() {
     if (!OpenClipboard(nullptr)) return false;

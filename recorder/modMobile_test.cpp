@@ -24,11 +24,7 @@ struct Script {
     int(WINAPI* readSizes)(DWORD*, int) = nullptr;
 };
 
-std::string FakeRapiPath() {
-    char full[MAX_PATH * 2] = {};
-    GetFullPathNameA((vlpc::ProgramFolder() + "\\..\\fakes\\rapi\\rapi.dll").c_str(), sizeof full, full, nullptr);
-    return full;
-}
+std::string FakeRapiPath() { return vlfake::FakePath("rapi\\rapi.dll"); }
 
 template <typename T>
 void Bind(HMODULE m, const char* name, T& slot) {

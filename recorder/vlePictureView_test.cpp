@@ -17,11 +17,7 @@ namespace {
 using namespace vlpc;
 using vl::test::Exists;
 
-std::string FakePath(const std::string& rel) {
-    char full[MAX_PATH * 2] = {};
-    GetFullPathNameA((ProgramFolder() + "\\..\\fakes\\" + rel).c_str(), sizeof full, full, nullptr);
-    return full;
-}
+using vlfake::FakePath;
 
 struct QuietUi : IMobileUi {
     std::vector<std::string> messages;
