@@ -162,6 +162,14 @@ std::string GetSpecialFolder(int folderId, int flags) {
     return CutAtNull(buf);
 }
 
+std::string SystemLibraryPath(const std::string& nameOrPath) {
+    if (nameOrPath.find_first_of("\\/:") != std::string::npos) return nameOrPath;
+    char system[MAX_PATH] = {};
+    UINT n = GetSystemDirectoryA(system, sizeof system);
+    if (n == 0 || n >= sizeof system) return nameOrPath;
+    return std::string(system) + "\\" + nameOrPath;
+}
+
 void AddToolTip(HWND tooltip, HWND owner, HWND control, const std::string& text) {
     if (!tooltip) return;
     TOOLINFOA ti{};

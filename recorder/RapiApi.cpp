@@ -1,5 +1,7 @@
 #include "recorder/RapiApi.h"
 
+#include "recorder/ApiSupport.h"
+
 namespace vlpc {
 
 namespace {
@@ -17,7 +19,7 @@ RapiLibrary::~RapiLibrary() {
 bool RapiLibrary::Bind() {
     if (tried_) return module_ != nullptr;
     tried_ = true;
-    module_ = LoadLibraryA(name_.c_str());
+    module_ = LoadLibraryA(SystemLibraryPath(name_).c_str());
     if (!module_) return false;
     bool all = Resolve(module_, "CeRapiInitEx", CeRapiInitEx) & Resolve(module_, "CeRapiUninit", CeRapiUninit) &
                Resolve(module_, "CeFindFirstFile", CeFindFirstFile) &
@@ -30,23 +32,6 @@ bool RapiLibrary::Bind() {
         module_ = nullptr;
     }
     return module_ != nullptr;
-}
-
-std::wstring ToDeviceText(const std::string& s) {
-    if (s.empty()) return L"";
-    int n = MultiByteToWideChar(CP_ACP, 0, s.data(), int(s.size()), nullptr, 0);
-    std::wstring w(size_t(n), L'\0');
-    MultiByteToWideChar(CP_ACP, 0, s.data(), int(s.size()), w.data(), n);
-    return w;
-}
-
-std::string FromDeviceText(const WCHAR* s) {
-    int n = WideCharToMultiByte(CP_ACP, 0, s, -1, nullptr, 0, nullptr, nullptr);
-    if (n <= 1) return "";
-    std::string a(size_t(n), '\0');
-    WideCharToMultiByte(CP_ACP, 0, s, -1, a.data(), n, nullptr, nullptr);
-    a.resize(size_t(n - 1));
-    return a;
 }
 
 }  // namespace vlpc

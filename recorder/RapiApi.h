@@ -67,7 +67,22 @@ private:
 };
 
 // Device paths cross the library as UTF-16; the recorder's texts are ANSI.
-std::wstring ToDeviceText(const std::string& s);
-std::string FromDeviceText(const WCHAR* s);
+inline std::wstring ToDeviceText(const std::string& s) {
+    if (s.empty()) return L"";
+    int n = MultiByteToWideChar(CP_ACP, 0, s.data(), int(s.size()), nullptr, 0);
+    std::wstring w(size_t(n), L'\0');
+    MultiByteToWideChar(CP_ACP, 0, s.data(), int(s.size()), w.data(), n);
+    return w;
+}
+
+inline std::string FromDeviceText(const WCHAR* s) {
+    int n = WideCharToMultiByte(CP_ACP, 0, s, -1, nullptr, 0, nullptr, nullptr);
+    if (n <= 1) return "";
+    std::string a(size_t(n), '\0');
+    WideCharToMultiByte(CP_ACP, 0, s, -1, a.data(), n, nullptr, nullptr);
+    a.resize(size_t(n - 1));
+    return a;
+}
+
 
 }  // namespace vlpc

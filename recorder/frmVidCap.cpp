@@ -45,7 +45,7 @@ HBITMAP ClipboardPictureCopy(HWND owner) {
 
 CreateCaptureWindowProc CaptureWindowFactory() {
     if (g_createCapture) return g_createCapture;
-    if (!g_captureModule) g_captureModule = LoadLibraryA(g_captureLibrary.c_str());
+    if (!g_captureModule) g_captureModule = LoadLibraryA(SystemLibraryPath(g_captureLibrary).c_str());
     if (g_captureModule)
         g_createCapture = reinterpret_cast<CreateCaptureWindowProc>(
             reinterpret_cast<void*>(GetProcAddress(g_captureModule, "capCreateCaptureWindowA")));
