@@ -169,19 +169,6 @@ void frmUSBPhoneTrap::OnPhoneFunc(long, long) {}
 
 void frmUSBPhoneTrap::OnError(long) {}
 
-std::string frmUSBPhoneTrap::CodeName(long code) {
-    static const char* const funcs[] = {"PH_FUNC_F1",   "PH_FUNC_F2",     "PH_FUNC_F3",        "PH_FUNC_F4",
-                                        "PH_FUNC_UP",   "PH_FUNC_DOWN",   "PH_FUNC_DIAL",      "PH_FUNC_REDIAL",
-                                        "PH_FUNC_DIRECTORY", "PH_FUNC_DISCONNECT", "PH_FUNC_MUTE"};
-    if (code == phone::HookOn) return "PH_HOOK_ON";
-    if (code == phone::HookOff) return "PH_HOOK_OFF";
-    if (code >= phone::Dtmf0 && code <= phone::Dtmf9) return std::string(1, char('0' + code - phone::Dtmf0));
-    if (code == phone::DtmfStar) return "*";
-    if (code == phone::DtmfHash) return "#";
-    if (code >= phone::FuncFirst && code <= phone::FuncLast) return funcs[code - phone::FuncFirst];
-    return "";
-}
-
 void TakeHandsetFromSkype(frmUSBPhoneTrap& trap, DWORD settleMs) {
     if (FindProcessByPath("skype.exe", true)) {
         StopSkype();

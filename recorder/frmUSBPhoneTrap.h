@@ -37,9 +37,6 @@ public:
     void OnPhoneFunc(long code, long buttonState);
     void OnError(long kind);
 
-    // The names the library gives its codes (for a log or a debugger).
-    static std::string CodeName(long code);
-
 private:
     class Sink;
     void SelectFirstHandset();

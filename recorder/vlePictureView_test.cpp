@@ -143,6 +143,30 @@ TEST_F(PictureView, ScreenshotModeOpensTheViewWithoutTheCamera) {
     EXPECT_FALSE(window->Pictures()->VidCap()->Running());
 }
 
+// What the pop-up menu on the video button offers: read while it is open.
+std::vector<std::pair<std::string, bool>> g_popupItems;
+void CALLBACK ReadPopup(HWND, UINT, UINT_PTR id, DWORD) {
+    KillTimer(nullptr, id);
+    if (HWND popup = FindWindowA("#32768", nullptr)) {
+        HMENU menu = reinterpret_cast<HMENU>(SendMessageA(popup, MN_GETHMENU, 0, 0));
+        for (int i = 0; i < GetMenuItemCount(menu); ++i) {
+            char text[128] = {};
+            GetMenuStringA(menu, UINT(i), text, sizeof text, MF_BYPOSITION);
+            g_popupItems.emplace_back(text, (GetMenuState(menu, UINT(i), MF_BYPOSITION) & MF_CHECKED) != 0);
+        }
+    }
+    EndMenu();
+}
+
+TEST_F(PictureView, TheRightButtonOnTheVideoButtonOffersTheCaptureEntries) {
+    g_popupItems.clear();
+    SetTimer(nullptr, 0, 300, ReadPopup);
+    window->Keypad().btnAudio_MouseDown(img::Video, vleKeypad::kRight);
+    EXPECT_EQ(g_popupItems, (std::vector<std::pair<std::string, bool>>{
+                                {"Webcam capture", true}, {"Screenshot capture", false}, {"Webcam options", false}}));
+    EXPECT_FALSE(window->Pictures()->ViewOpen());
+}
+
 TEST_F(PictureView, ThePhoneEntryFetchesIntoTheDictationFolder) {
     std::string card = folder + "\\card";
     CreateDirectoryA(card.c_str(), nullptr);
