@@ -1,5 +1,6 @@
 // VLDevice.dll as a loading program sees it: the twelve exports by name and
 // ordinal, and what GetStatusEx answers after each export call.
+#include "devices/testing/FakeDevices.h"
 #include "devices/testing/TestHost.h"
 #include "soundkernel/libshared/testing/Library.h"
 
@@ -12,6 +13,8 @@
 namespace {
 
 using vl::dev::testing::THostWindow;
+using vl::dev::testing::TFakeDictCtrl;
+using vl::dev::testing::PumpFor;
 
 using OpenFn = int32_t(__stdcall*)(const char*, HWND, int32_t, HWND);
 using NoArgFn = int32_t(__stdcall*)();
@@ -65,7 +68,14 @@ TEST(VLDevice, ExportCallsAgainstStatus) {
         {"close with nothing selected", [&] { return close(); }, -1, -1},
         {"open unknown code 5", [&] { return open(absent, w, 5, nullptr); }, -1, -1},
         {"close unknown code 5", [&] { return close(); }, -1, -1},
-        {"open 104 (close-only code)", [&] { return open(absent, w, 104, nullptr); }, -1, -1},
+        {"open 104 (close-only code)", [&] { return open(absent, w, 104, nullptr); }, -1, 0},
+        {"close 104", [&] { return close(); }, 0, 0},
+        // The vendor foot-switch libraries are not on this program's search path.
+        {"open 105, no vendor libraries", [&] { return open(absent, w, 105, nullptr); }, 1, 0},
+        {"close 105, nothing open", [&] { return close(); }, 0, 0},
+        // Windows NT 5 or later without a joystick: nothing to poll.
+        {"open 200, no joystick", [&] { return open(absent, w, 200, nullptr); }, 1, 0},
+        {"close 200", [&] { return close(); }, 0, 0},
         // The HID modules over the prefix's real SetupAPI/HID: no such device here.
         {"open 100, no HID foot switch", [&] { return open(absent, w, 100, nullptr); }, 2, 0},
         {"open 101, no HID foot switch", [&] { return open(absent, w, 101, nullptr); }, 2, 0},
@@ -83,7 +93,7 @@ TEST(VLDevice, ExportCallsAgainstStatus) {
          0, 0},
         {"close code 4, nothing open", [&] { return close(); }, 0, 0},
         {"close again", [&] { return close(); }, 0, 0},
-        {"open 200 (module not in this library)", [&] { return open(absent, w, 200, nullptr); }, -1, -1},
+        {"open 7, unknown", [&] { return open(absent, w, 7, nullptr); }, -1, -1},
     };
     for (const auto& r : rows) {
         EXPECT_EQ(r.run(), r.result) << r.call;
@@ -94,7 +104,9 @@ TEST(VLDevice, ExportCallsAgainstStatus) {
 TEST(VLDevice, ExportsOfModulesNotYetInTheLibrary) {
     Library lib;
     ASSERT_NE(lib.Handle(), nullptr);
-    EXPECT_EQ(lib.Get<LampFn>("SetSMLamp")(1, 0, 2), 1);
+    // The lamp answers 0 once a lamp command went out, whatever MCI made of it.
+    EXPECT_EQ(lib.Get<LampFn>("SetSMLamp")(1, 0, 2), 0);
+    EXPECT_EQ(lib.Get<LampFn>("SetSMLamp")(0, 0, 0), 1);
     auto list = lib.Get<ListFn>("GetFolderAndFileListDVREx");
     EXPECT_EQ(list(999, nullptr, nullptr), 0);
     EXPECT_EQ(list(0, nullptr, nullptr), -1);
@@ -106,6 +118,69 @@ TEST(VLDevice, ExportsOfModulesNotYetInTheLibrary) {
     lib.Get<TextFn>("SetG536MicState")("\x17");
     lib.Get<TextFn>("SetG536MicState")(nullptr);
     lib.Get<WndFn>("SetMessageWindowHWND")(nullptr);
+}
+
+// The hand microphone as a host drives it: our MCI driver notifies the host
+// window, the host reads the state word, the lamp follows SetSMLamp.
+TEST(VLDevice, HandMicrophoneOnMci) {
+    TFakeDictCtrl driver;
+    ASSERT_TRUE(driver.Installed());
+    THostWindow host;
+    Library lib;
+    ASSERT_NE(lib.Handle(), nullptr);
+    auto open = lib.Get<OpenFn>("OpenComPortEx");
+    auto close = lib.Get<NoArgFn>("CloseComPortEx");
+    auto status = lib.Get<NoArgFn>("GetStatusEx");
+    auto lamp = lib.Get<LampFn>("SetSMLamp");
+    ASSERT_EQ(open("COM1", host.Handle(), 2, nullptr), 0);
+    EXPECT_EQ(driver.OpenCount(), 1);
+    ASSERT_TRUE(driver.Press(0x10006));
+    PumpFor(100);
+    EXPECT_EQ(host.Texts(), std::vector<std::string>{"RECORD-ON"});
+    EXPECT_EQ(status(), 30);
+    EXPECT_EQ(lamp(1, 1, 2), 0);
+    EXPECT_EQ(driver.Lamp(), "recstby insert");
+    ASSERT_TRUE(driver.Press(0x10007));
+    PumpFor(100);
+    EXPECT_EQ(host.Texts().back(), "RECORD-OFF");
+    EXPECT_EQ(status(), 40);
+    EXPECT_EQ(close(), 0);
+    EXPECT_EQ(driver.OpenCount(), 0);
+    EXPECT_EQ(driver.Lamp(), "off");
+    EXPECT_EQ(status(), 0);
+}
+
+// A host that opens a HID code, frees the library and loads it again at
+// another address gets windows whose procedure is in the library it has:
+// the window class goes with the library.
+TEST(VLDevice, WindowClassesGoWithTheLibrary) {
+    THostWindow host;
+    HMODULE first = nullptr;
+    SIZE_T imageSize = 0;
+    {
+        Library lib;
+        ASSERT_NE(lib.Handle(), nullptr);
+        first = lib.Handle();
+        auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(first);
+        auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(reinterpret_cast<const BYTE*>(first) + dos->e_lfanew);
+        imageSize = nt->OptionalHeader.SizeOfImage;
+        EXPECT_EQ(lib.Get<OpenFn>("OpenComPortEx")("COM1", host.Handle(), 100, nullptr), 2);
+        EXPECT_EQ(lib.Get<NoArgFn>("CloseComPortEx")(), 0);
+    }
+    ASSERT_EQ(GetModuleHandleA("VLDevice.dll"), nullptr);
+    WNDCLASSA wc{};
+    EXPECT_FALSE(GetClassInfoA(first, "VLUtilWindow", &wc));  // unregistered at unload
+    // Keep the old place taken, so the library loads elsewhere.
+    void* hold = VirtualAlloc(first, imageSize, MEM_RESERVE, PAGE_NOACCESS);
+    ASSERT_NE(hold, nullptr);
+    {
+        Library lib;
+        ASSERT_NE(lib.Handle(), nullptr);
+        ASSERT_NE(lib.Handle(), first);
+        EXPECT_EQ(lib.Get<OpenFn>("OpenComPortEx")("COM1", host.Handle(), 100, nullptr), 2);
+        EXPECT_EQ(lib.Get<NoArgFn>("CloseComPortEx")(), 0);
+    }
+    VirtualFree(hold, 0, MEM_RELEASE);
 }
 
 TEST(VLDevice, ReloadingStartsFresh) {
