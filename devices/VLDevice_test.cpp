@@ -150,9 +150,57 @@ TEST(VLDevice, HandMicrophoneOnMci) {
     EXPECT_EQ(status(), 0);
 }
 
+// The class module and class procedure of each window created on this
+// thread while a TWindowsCreated lives.
+struct TCreatedWindow {
+    LONG_PTR classModule;
+    LONG_PTR classProc;
+};
+std::vector<TCreatedWindow> gCreated;
+
+LRESULT CALLBACK RecordCreation(int code, WPARAM wp, LPARAM lp) {
+    if (code == HCBT_CREATEWND) {
+        HWND w = reinterpret_cast<HWND>(wp);
+        gCreated.push_back({GetClassLongPtrA(w, GCLP_HMODULE), GetClassLongPtrA(w, GCLP_WNDPROC)});
+    }
+    return CallNextHookEx(nullptr, code, wp, lp);
+}
+
+struct TWindowsCreated {
+    TWindowsCreated() : hook_(SetWindowsHookExA(WH_CBT, RecordCreation, nullptr, GetCurrentThreadId())) {
+        gCreated.clear();
+    }
+    ~TWindowsCreated() { UnhookWindowsHookEx(hook_); }
+    HHOOK hook_;
+};
+
+SIZE_T ImageSize(HMODULE m) {
+    auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(m);
+    auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(reinterpret_cast<const BYTE*>(m) + dos->e_lfanew);
+    return nt->OptionalHeader.SizeOfImage;
+}
+
+// Opens HID code 100 (no such device here: the controller's window comes
+// and goes) and checks that every window made meanwhile has a class of the
+// library with its procedure inside the library.
+void OpenHidCodeExpectingOwnClasses(const Library& lib, HWND host) {
+    const LONG_PTR base = reinterpret_cast<LONG_PTR>(lib.Handle());
+    const LONG_PTR end = base + static_cast<LONG_PTR>(ImageSize(lib.Handle()));
+    {
+        TWindowsCreated created;
+        EXPECT_EQ(lib.Get<OpenFn>("OpenComPortEx")("COM1", host, 100, nullptr), 2);
+    }
+    ASSERT_FALSE(gCreated.empty());
+    for (const auto& c : gCreated) {
+        EXPECT_EQ(c.classModule, base);
+        EXPECT_TRUE(c.classProc >= base && c.classProc < end) << std::hex << c.classProc;
+    }
+    EXPECT_EQ(lib.Get<NoArgFn>("CloseComPortEx")(), 0);
+}
+
 // A host that opens a HID code, frees the library and loads it again at
 // another address gets windows whose procedure is in the library it has:
-// the window class goes with the library.
+// the window classes go with the library.
 TEST(VLDevice, WindowClassesGoWithTheLibrary) {
     THostWindow host;
     HMODULE first = nullptr;
@@ -161,15 +209,10 @@ TEST(VLDevice, WindowClassesGoWithTheLibrary) {
         Library lib;
         ASSERT_NE(lib.Handle(), nullptr);
         first = lib.Handle();
-        auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(first);
-        auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(reinterpret_cast<const BYTE*>(first) + dos->e_lfanew);
-        imageSize = nt->OptionalHeader.SizeOfImage;
-        EXPECT_EQ(lib.Get<OpenFn>("OpenComPortEx")("COM1", host.Handle(), 100, nullptr), 2);
-        EXPECT_EQ(lib.Get<NoArgFn>("CloseComPortEx")(), 0);
+        imageSize = ImageSize(first);
+        OpenHidCodeExpectingOwnClasses(lib, host.Handle());
     }
     ASSERT_EQ(GetModuleHandleA("VLDevice.dll"), nullptr);
-    WNDCLASSA wc{};
-    EXPECT_FALSE(GetClassInfoA(first, "VLUtilWindow", &wc));  // unregistered at unload
     // Keep the old place taken, so the library loads elsewhere.
     void* hold = VirtualAlloc(first, imageSize, MEM_RESERVE, PAGE_NOACCESS);
     ASSERT_NE(hold, nullptr);
@@ -177,8 +220,7 @@ TEST(VLDevice, WindowClassesGoWithTheLibrary) {
         Library lib;
         ASSERT_NE(lib.Handle(), nullptr);
         ASSERT_NE(lib.Handle(), first);
-        EXPECT_EQ(lib.Get<OpenFn>("OpenComPortEx")("COM1", host.Handle(), 100, nullptr), 2);
-        EXPECT_EQ(lib.Get<NoArgFn>("CloseComPortEx")(), 0);
+        OpenHidCodeExpectingOwnClasses(lib, host.Handle());
     }
     VirtualFree(hold, 0, MEM_RELEASE);
 }
