@@ -27,9 +27,15 @@ using GetWavFn = int32_t(__stdcall*)(int32_t, const char*, int32_t, int32_t);
 using DeleteFn = int32_t(__stdcall*)(int32_t, int32_t, int32_t);
 using DecodeFn = int32_t(__stdcall*)(const char*, const char*);
 
-// VLDevice.dll loaded by name, as the host program loads it.
+// VLDevice.dll loaded by name, as the host program loads it, with the
+// exports a device host calls.
 struct Library : vl::test::TLibrary {
     Library() : TLibrary("VLDevice.dll") {}
+    OpenFn open = Get<OpenFn>("OpenComPortEx");
+    NoArgFn close = Get<NoArgFn>("CloseComPortEx");
+    NoArgFn status = Get<NoArgFn>("GetStatusEx");
+    SkipFn skip = Get<SkipFn>("SkipListen");
+    LampFn lamp = Get<LampFn>("SetSMLamp");
 };
 
 TEST(VLDevice, ExportsByNameAndOrdinal) {
@@ -51,10 +57,10 @@ TEST(VLDevice, ExportCallsAgainstStatus) {
     THostWindow host;
     Library lib;
     ASSERT_NE(lib.Handle(), nullptr);
-    auto open = lib.Get<OpenFn>("OpenComPortEx");
-    auto close = lib.Get<NoArgFn>("CloseComPortEx");
-    auto status = lib.Get<NoArgFn>("GetStatusEx");
-    auto skip = lib.Get<SkipFn>("SkipListen");
+    auto open = lib.open;
+    auto close = lib.close;
+    auto status = lib.status;
+    auto skip = lib.skip;
     const HWND w = host.Handle();
     const char* absent = "COM199";  // no such port in the prefix
 
@@ -128,10 +134,10 @@ TEST(VLDevice, HandMicrophoneOnMci) {
     THostWindow host;
     Library lib;
     ASSERT_NE(lib.Handle(), nullptr);
-    auto open = lib.Get<OpenFn>("OpenComPortEx");
-    auto close = lib.Get<NoArgFn>("CloseComPortEx");
-    auto status = lib.Get<NoArgFn>("GetStatusEx");
-    auto lamp = lib.Get<LampFn>("SetSMLamp");
+    auto open = lib.open;
+    auto close = lib.close;
+    auto status = lib.status;
+    auto lamp = lib.lamp;
     ASSERT_EQ(open("COM1", host.Handle(), 2, nullptr), 0);
     EXPECT_EQ(driver.OpenCount(), 1);
     ASSERT_TRUE(driver.Press(0x10006));
@@ -188,14 +194,14 @@ void OpenHidCodeExpectingOwnClasses(const Library& lib, HWND host) {
     const LONG_PTR end = base + static_cast<LONG_PTR>(ImageSize(lib.Handle()));
     {
         TWindowsCreated created;
-        EXPECT_EQ(lib.Get<OpenFn>("OpenComPortEx")("COM1", host, 100, nullptr), 2);
+        EXPECT_EQ(lib.open("COM1", host, 100, nullptr), 2);
     }
     ASSERT_FALSE(gCreated.empty());
     for (const auto& c : gCreated) {
         EXPECT_EQ(c.classModule, base);
         EXPECT_TRUE(c.classProc >= base && c.classProc < end) << std::hex << c.classProc;
     }
-    EXPECT_EQ(lib.Get<NoArgFn>("CloseComPortEx")(), 0);
+    EXPECT_EQ(lib.close(), 0);
 }
 
 // A host that opens a HID code, frees the library and loads it again at
@@ -230,12 +236,12 @@ TEST(VLDevice, ReloadingStartsFresh) {
     {
         Library lib;
         ASSERT_NE(lib.Handle(), nullptr);
-        EXPECT_EQ(lib.Get<OpenFn>("OpenComPortEx")("COM199", host.Handle(), 0, nullptr), 2);
-        EXPECT_EQ(lib.Get<NoArgFn>("GetStatusEx")(), 0);
+        EXPECT_EQ(lib.open("COM199", host.Handle(), 0, nullptr), 2);
+        EXPECT_EQ(lib.status(), 0);
     }
     Library lib;
     ASSERT_NE(lib.Handle(), nullptr);
-    EXPECT_EQ(lib.Get<NoArgFn>("GetStatusEx")(), -1);
+    EXPECT_EQ(lib.status(), -1);
 }
 
 }  // namespace
