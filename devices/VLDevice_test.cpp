@@ -167,7 +167,7 @@ std::vector<TCreatedWindow> gCreated;
 LRESULT CALLBACK RecordCreation(int code, WPARAM wp, LPARAM lp) {
     if (code == HCBT_CREATEWND) {
         HWND w = reinterpret_cast<HWND>(wp);
-        gCreated.push_back({GetClassLongPtrA(w, GCLP_HMODULE), GetClassLongPtrA(w, GCLP_WNDPROC)});
+        gCreated.push_back({LONG_PTR(GetClassLongPtrA(w, GCLP_HMODULE)), LONG_PTR(GetClassLongPtrA(w, GCLP_WNDPROC))});
     }
     return CallNextHookEx(nullptr, code, wp, lp);
 }
