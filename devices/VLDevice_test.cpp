@@ -134,26 +134,22 @@ TEST(VLDevice, HandMicrophoneOnMci) {
     THostWindow host;
     Library lib;
     ASSERT_NE(lib.Handle(), nullptr);
-    auto open = lib.open;
-    auto close = lib.close;
-    auto status = lib.status;
-    auto lamp = lib.lamp;
-    ASSERT_EQ(open("COM1", host.Handle(), 2, nullptr), 0);
+    ASSERT_EQ(lib.open("COM1", host.Handle(), 2, nullptr), 0);
     EXPECT_EQ(driver.OpenCount(), 1);
     ASSERT_TRUE(driver.Press(0x10006));
     PumpFor(100);
     EXPECT_EQ(host.Texts(), std::vector<std::string>{"RECORD-ON"});
-    EXPECT_EQ(status(), 30);
-    EXPECT_EQ(lamp(1, 1, 2), 0);
+    EXPECT_EQ(lib.status(), 30);
+    EXPECT_EQ(lib.lamp(1, 1, 2), 0);
     EXPECT_EQ(driver.Lamp(), "recstby insert");
     ASSERT_TRUE(driver.Press(0x10007));
     PumpFor(100);
     EXPECT_EQ(host.Texts().back(), "RECORD-OFF");
-    EXPECT_EQ(status(), 40);
-    EXPECT_EQ(close(), 0);
+    EXPECT_EQ(lib.status(), 40);
+    EXPECT_EQ(lib.close(), 0);
     EXPECT_EQ(driver.OpenCount(), 0);
     EXPECT_EQ(driver.Lamp(), "off");
-    EXPECT_EQ(status(), 0);
+    EXPECT_EQ(lib.status(), 0);
 }
 
 // The class module and class procedure of each window created on this
