@@ -1,6 +1,7 @@
 // The boundary of VLDevice.dll: twelve stdcall exports. No failure crosses
 // it; each export answers a code.
 #include "devices/G536Raw.h"
+#include "devices/SpeechMike6174.h"
 #include "devices/uVAR.h"
 #include "devices/uVlDevice.h"
 #include "soundkernel/libshared/D6DLLSynchronizer.h"
@@ -52,10 +53,8 @@ void __stdcall SkipListen(int32_t flag) {
     SetSkipListen(flag);
 }
 
-// The hand microphone on the MCI device is not part of this library yet:
-// nothing is sent, which answers 1.
 int32_t __stdcall SetSMLamp(int32_t on, int32_t insert, int32_t state) {
-    return 1;
+    return Guarded([&] { return vl::dev::SetSMLamp(on, insert, state); }, 0);
 }
 
 void __stdcall SetG536MicState(const char* text) {

@@ -3,9 +3,12 @@
 #include "devices/DevListen.h"
 #include "devices/G536ComPort.h"
 #include "devices/G536Raw.h"
+#include "devices/LFH109Game.h"
 #include "devices/OlympusQ24.h"
 #include "devices/PhillipsLFH109.h"
+#include "devices/SpeechMike6174.h"
 #include "devices/THidDeviceModule.h"
+#include "devices/VendorFootSwitch.h"
 #include "devices/uVAR.h"
 
 namespace vl::dev {
@@ -31,6 +34,8 @@ const TDeviceModule kModules[] = {
      OlympusQ24::IsOpen},
     {1, [](const std::string& port, HWND host) { return G536Raw::Open(port, host, CommApi()); }, G536Raw::Close,
      G536Raw::IsOpen},
+    {2, [](const std::string&, HWND host) { return SpeechMike6174::Open(host); }, SpeechMike6174::Close,
+     SpeechMike6174::IsOpen},
     {3, [](const std::string& port, HWND host) { return PhillipsLFH109::Open(port, host, CommApi()); }, PhillipsLFH109::Close,
      PhillipsLFH109::IsOpen},
     {4, [](const std::string& port, HWND host) { return G536ComPort::Open(port, host, CommApi()); }, G536ComPort::Close,
@@ -41,8 +46,13 @@ const TDeviceModule kModules[] = {
      [] { return HidModule(101)->Close(); }, [] { return HidModule(101)->IsOpen(); }},
     {102, [](const std::string&, HWND host) { return HidModule(102)->Open(host, HidApi()); },
      [] { return HidModule(102)->Close(); }, [] { return HidModule(102)->IsOpen(); }},
+    // 104 has no open; its close only lets the host window go.
+    {104, [](const std::string&, HWND) { return -1; }, [] { HostWindow = nullptr; return 0; }, [] { return false; }},
+    {105, [](const std::string&, HWND host) { return VendorFootSwitch::Open(host); }, VendorFootSwitch::Close,
+     VendorFootSwitch::IsOpen},
     {106, [](const std::string&, HWND host) { return HidModule(106)->Open(host, HidApi()); },
      [] { return HidModule(106)->Close(); }, [] { return HidModule(106)->IsOpen(); }},
+    {200, [](const std::string&, HWND host) { return LFH109Game::Open(host); }, LFH109Game::Close, LFH109Game::IsOpen},
 };
 
 const TDeviceModule* ModuleOf(int32_t code) {
