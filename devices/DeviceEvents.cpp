@@ -32,6 +32,12 @@ const char* EventText(TDeviceEvent e) { return Row(e).text; }
 
 uint32_t EventStateWord(TDeviceEvent e) { return Row(e).state; }
 
+std::string StateWordText(uint32_t state) {
+    for (const auto& row : kEvents)
+        if (row.state == state) return row.text;
+    return {};
+}
+
 std::string EventTextWithSlider(TDeviceEvent e, int slider) {
     std::string t = Row(e).text;
     t += ' ';

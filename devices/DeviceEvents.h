@@ -21,6 +21,9 @@ const char* EventText(TDeviceEvent e);
 // RECORD 30/40, INS/OVWR 50/60, INDEX 70/80 (on/off).
 uint32_t EventStateWord(TDeviceEvent e);
 
+// The text of a state word ("REW-ON" for 1, ...); "" for 0 and other values.
+std::string StateWordText(uint32_t state);
+
 // Text of an event from a device with a slide switch: the text, a blank and
 // the slider position (0 = stop, 1 = play), e.g. "RECORD-ON 1".
 std::string EventTextWithSlider(TDeviceEvent e, int slider);
