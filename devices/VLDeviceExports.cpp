@@ -1,5 +1,6 @@
 // The boundary of VLDevice.dll: twelve stdcall exports. No failure crosses
 // it; each export answers a code.
+#include "devices/DPM9400.h"
 #include "devices/DSXDLL.h"
 #include "devices/DssRecorderAccess.h"
 #include "devices/G536Raw.h"
@@ -81,7 +82,7 @@ int32_t __stdcall DecodeDS330FileToWav(const char* source, const char* target) {
 }
 
 int32_t __stdcall DecodeDPM9400FileToWav(const char* source, const char* target) {
-    return 1;
+    return Guarded([&] { return DPM9400::DecodeFileToWav(source ? source : "", target ? target : ""); });
 }
 
 BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID reserved) {

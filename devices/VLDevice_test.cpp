@@ -2,8 +2,10 @@
 // ordinal, and what GetStatusEx answers after each export call.
 #include "devices/testing/TestHost.h"
 #include "soundkernel/libshared/testing/Library.h"
+#include "soundkernel/libshared/testing/MessageBoxCatcher.h"
 
 #include <gtest/gtest.h>
+#include <oleauto.h>
 
 #include <cstdint>
 #include <functional>
@@ -83,6 +85,11 @@ TEST(VLDevice, ExportCallsAgainstStatus) {
          0, 0},
         {"close code 4, nothing open", [&] { return close(); }, 0, 0},
         {"close again", [&] { return close(); }, 0, 0},
+        // No vendor library beside this program: the pocket recorder's keys cannot open.
+        {"open 103, no DSXUSB.DLL", [&] { return open(absent, w, 103, nullptr); }, 1, 0},
+        {"close 103", [&] { return close(); }, 0, 0},
+        {"open 107, no host window", [&] { return open(absent, nullptr, 107, nullptr); }, 1, 0},
+        {"close 107", [&] { return close(); }, 0, 0},
         {"open 200 (module not in this library)", [&] { return open(absent, w, 200, nullptr); }, -1, -1},
     };
     for (const auto& r : rows) {
@@ -91,17 +98,30 @@ TEST(VLDevice, ExportCallsAgainstStatus) {
     }
 }
 
-TEST(VLDevice, ExportsOfModulesNotYetInTheLibrary) {
+// Without the vendor libraries beside this program (the pocket-recorder
+// tests have their own folder with stand-ins) every family fails cleanly.
+TEST(VLDevice, PocketRecorderExportsWithoutVendorLibraries) {
+    vl::test::TMessageBoxCatcher boxes;  // the DPM decode reports its failure
     Library lib;
     ASSERT_NE(lib.Handle(), nullptr);
-    EXPECT_EQ(lib.Get<LampFn>("SetSMLamp")(1, 0, 2), 1);
+    EXPECT_EQ(GetModuleHandleA("DSSCORE.DLL"), nullptr);
     auto list = lib.Get<ListFn>("GetFolderAndFileListDVREx");
-    EXPECT_EQ(list(999, nullptr, nullptr), 0);
-    EXPECT_EQ(list(0, nullptr, nullptr), -1);
-    EXPECT_EQ(lib.Get<GetWavFn>("GetWAVFileFromDVREx")(3, "C:\\x.wav", 1, 1), -1);
-    EXPECT_EQ(lib.Get<DeleteFn>("DeleteFileFromDVREx")(1, 1, 1), -1);
+    BSTR slot = nullptr;
+    EXPECT_EQ(list(999, nullptr, &slot), 0);
+    for (int family : {0, 1, 2}) EXPECT_EQ(list(family, nullptr, &slot), 3) << family;
+    EXPECT_EQ(list(4, nullptr, &slot), -1);
+    EXPECT_EQ(slot, nullptr);
+    auto getWav = lib.Get<GetWavFn>("GetWAVFileFromDVREx");
+    for (int family : {0, 1, 2}) EXPECT_EQ(getWav(family, "x.wav", 1, 1), 2) << family;
+    EXPECT_EQ(getWav(7, "x.wav", 1, 1), -1);
+    EXPECT_EQ(getWav(999, "x.wav", 1, 1), 0);
+    auto del = lib.Get<DeleteFn>("DeleteFileFromDVREx");
+    for (int family : {0, 1, 2}) EXPECT_EQ(del(family, 1, 1), 1) << family;
+    EXPECT_EQ(del(5, 1, 1), -1);
     EXPECT_EQ(lib.Get<DecodeFn>("DecodeDS330FileToWav")("a.dss", "a.wav"), 1);
     EXPECT_NE(lib.Get<DecodeFn>("DecodeDPM9400FileToWav")("a.dpm", "a.wav"), 0);
+    EXPECT_EQ(GetFileAttributesA("a.wav"), INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(GetFileAttributesA("x.wav"), INVALID_FILE_ATTRIBUTES);
     // Without an open microphone these change nothing and do not fail.
     lib.Get<TextFn>("SetG536MicState")("\x17");
     lib.Get<TextFn>("SetG536MicState")(nullptr);

@@ -1,6 +1,7 @@
 #include "devices/uVlDevice.h"
 
 #include "devices/DS3000Import.h"
+#include "devices/DPM9400.h"
 #include "devices/DS330.h"
 #include "devices/DS330Import.h"
 #include "devices/DevListen.h"
@@ -48,6 +49,7 @@ const TDeviceModule kModules[] = {
     {106, [](const std::string&, HWND host) { return HidModule(106)->Open(host, HidApi()); },
      [] { return HidModule(106)->Close(); }, [] { return HidModule(106)->IsOpen(); }},
     {103, [](const std::string&, HWND host) { return DS330::Open(host); }, DS330::Close, DS330::IsOpen},
+    {107, [](const std::string&, HWND host) { return DPM9400::Open(host); }, DPM9400::Close, DPM9400::IsOpen},
 };
 
 struct TRecorderFamilyModule {
@@ -69,6 +71,7 @@ const TRecorderFamilyModule kFamilies[] = {
     VendorFamily<DS330Import::Family>(),
     VendorFamily<DS3000Import::Family>(),
     VendorFamily<W10Import::Family>(),
+    {3, [](HWND, std::string& t) { return DPM9400::List(t); }, DPM9400::Download, DPM9400::Delete},
 };
 
 const TRecorderFamilyModule* FamilyOf(int32_t family) {
