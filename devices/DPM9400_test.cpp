@@ -3,10 +3,12 @@
 // by its ProgID, as the real control is; the test scripts its recorder.
 #include "devices/DPM9400.h"
 #include "devices/TDPMControl.h"
+#include "devices/testing/DeviceExports.h"
 #include "devices/testing/TestHost.h"
 #include "soundkernel/libshared/testing/Library.h"
 #include "soundkernel/libshared/testing/MessageBoxCatcher.h"
 #include "soundkernel/libshared/testing/TestFiles.h"
+#include "soundkernel/libshared/testing/WavFixture.h"
 
 #include <gtest/gtest.h>
 #include <oleauto.h>
@@ -17,9 +19,6 @@
 
 namespace {
 
-using vl::dev::testing::PumpFor;
-using vl::dev::testing::PumpUntil;
-using vl::dev::testing::THostWindow;
 using vl::test::Bytes;
 using vl::test::Exists;
 using vl::test::Here;
@@ -29,13 +28,7 @@ using vl::test::WriteAll;
 using Texts = std::vector<std::string>;
 using Lamps = std::vector<int32_t>;
 
-using OpenFn = int32_t(__stdcall*)(const char*, HWND, int32_t, HWND);
-using NoArgFn = int32_t(__stdcall*)();
-using WndFn = void(__stdcall*)(HWND);
-using ListFn = int32_t(__stdcall*)(int32_t, HWND, void*);
-using GetWavFn = int32_t(__stdcall*)(int32_t, const char*, int32_t, int32_t);
-using DeleteFn = int32_t(__stdcall*)(int32_t, int32_t, int32_t);
-using DecodeFn = int32_t(__stdcall*)(const char*, const char*);
+using namespace vl::dev::testing;  // the exports' types and helpers
 
 // Runs regsvr32 of the prefix on the stand-in; its exit code.
 DWORD RunRegsvr32(const std::string& args) {
@@ -99,15 +92,8 @@ protected:
         CreateDirectoryA(drive.c_str(), nullptr);
         out = Here(std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "_out") + "\\";
         CreateDirectoryA(out.c_str(), nullptr);
-        for (const std::string& d : {drive, out}) {
-            WIN32_FIND_DATAA f;
-            HANDLE h = FindFirstFileA((d + "*.*").c_str(), &f);
-            if (h == INVALID_HANDLE_VALUE) continue;
-            do
-                if (!(f.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) DeleteFileA((d + f.cFileName).c_str());
-            while (FindNextFileA(h, &f));
-            FindClose(h);
-        }
+        RemoveFilesIn(drive);
+        RemoveFilesIn(out);
         fake.Drive(drive);
     }
     void TearDown() override {
@@ -118,13 +104,7 @@ protected:
     }
     int32_t Open(HWND host) { return lib.Get<OpenFn>("OpenComPortEx")("", host, 107, nullptr); }
     int32_t Status() { return lib.Get<NoArgFn>("GetStatusEx")(); }
-    int32_t List(std::string& text) {
-        BSTR slot = nullptr;
-        const int32_t r = lib.Get<ListFn>("GetFolderAndFileListDVREx")(3, nullptr, &slot);
-        text = slot ? std::string(reinterpret_cast<const char*>(slot), SysStringByteLen(slot)) : std::string();
-        SysFreeString(slot);
-        return r;
-    }
+    int32_t List(std::string& text) { return ListOf(lib.Get<ListFn>("GetFolderAndFileListDVREx"), 3, nullptr, text); }
     int32_t Download(const std::string& target, int folder, int file) {
         return lib.Get<GetWavFn>("GetWAVFileFromDVREx")(3, target.c_str(), folder, file);
     }
@@ -135,10 +115,6 @@ protected:
     TFakeControl fake;
     std::string drive, out;
 };
-
-std::string Progress(const std::string& path, const std::string& value) {
-    return std::string("PROGRESS\x01") + path + "\x01" + value;
-}
 
 TEST(DPM9400Rules, ErrorNames) {
     struct Case {
@@ -281,9 +257,8 @@ TEST_F(DPM9400, DownloadDecodesTheListedRecording) {
     lib.Get<WndFn>("SetMessageWindowHWND")(host.Handle());
     const std::string target = out + "b.wav";
     EXPECT_EQ(Download(target, 1, 2), 0);
-    Bytes want = {'R', 'I', 'F', 'F', 36 + 144, 1, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' ', 16, 0, 0, 0,
-                  1, 0, 1, 0, 0x11, 0x2B, 0, 0, 0x22, 0x56, 0, 0, 2, 0, 16, 0, 'd', 'a', 't', 'a', 144, 1, 0, 0};
-    want.insert(want.end(), rec.begin(), rec.end());
+    // PCM, mono, 11025 Hz, 16 bit: the format the decode asks the control for.
+    const Bytes want = vl::test::PcmWave(rec);
     EXPECT_EQ(ReadAll(target), want);
     EXPECT_EQ(host.Texts(), (Texts{Progress(target, "50"), Progress(target, "100"), Progress(drive + "B.DS2", "-1")}));
     // The recording stays on the recorder.

@@ -3,10 +3,11 @@
 // device library binds them by name when it is loaded, and the test scripts
 // the recorder behind them (folders, files, failures, an unplug).
 #include "devices/DssVendorApi.h"
+#include "devices/testing/DeviceExports.h"
 #include "devices/testing/TestHost.h"
 #include "soundkernel/libshared/testing/Library.h"
 #include "soundkernel/libshared/testing/TestFiles.h"
-#include "soundkernel/libshared/uVar.h"
+#include "soundkernel/libshared/testing/WavFixture.h"
 
 #include <gtest/gtest.h>
 #include <oleauto.h>
@@ -18,9 +19,6 @@
 
 namespace {
 
-using vl::dev::testing::PumpFor;
-using vl::dev::testing::PumpUntil;
-using vl::dev::testing::THostWindow;
 using vl::test::Bytes;
 using vl::test::CountFiles;
 using vl::test::Exists;
@@ -29,13 +27,7 @@ using vl::test::ReadAll;
 using vl::test::WriteAll;
 using Texts = std::vector<std::string>;
 
-using OpenFn = int32_t(__stdcall*)(const char*, HWND, int32_t, HWND);
-using NoArgFn = int32_t(__stdcall*)();
-using WndFn = void(__stdcall*)(HWND);
-using ListFn = int32_t(__stdcall*)(int32_t, HWND, void*);
-using GetWavFn = int32_t(__stdcall*)(int32_t, const char*, int32_t, int32_t);
-using DeleteFn = int32_t(__stdcall*)(int32_t, int32_t, int32_t);
-using DecodeFn = int32_t(__stdcall*)(const char*, const char*);
+using namespace vl::dev::testing;  // the exports' types and helpers
 
 // One fake vendor library as the device library loaded it.
 class TFake {
@@ -86,21 +78,6 @@ private:
     HWND wnd_;
 };
 
-// Files of an earlier run go.
-void RemoveFilesIn(const std::string& dir) {
-    WIN32_FIND_DATAA found;
-    HANDLE h = FindFirstFileA((dir + "*.*").c_str(), &found);
-    if (h == INVALID_HANDLE_VALUE) return;
-    do
-        if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) DeleteFileA((dir + found.cFileName).c_str());
-    while (FindNextFileA(h, &found));
-    FindClose(h);
-}
-
-std::string Progress(const std::string& path, const std::string& value) {
-    return std::string("PROGRESS\x01") + path + "\x01" + value;
-}
-
 class PocketRecorders : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -125,11 +102,7 @@ protected:
 
     // The list text of a family, or the failure code as text.
     int32_t List(int32_t family, std::string& text) {
-        BSTR slot = nullptr;
-        const int32_t r = lib.Get<ListFn>("GetFolderAndFileListDVREx")(family, host.Handle(), &slot);
-        text = slot ? std::string(reinterpret_cast<const char*>(slot), SysStringByteLen(slot)) : std::string();
-        SysFreeString(slot);
-        return r;
+        return ListOf(lib.Get<ListFn>("GetFolderAndFileListDVREx"), family, host.Handle(), text);
     }
     int32_t Download(int32_t family, const std::string& target, int folderNo, int file) {
         return lib.Get<GetWavFn>("GetWAVFileFromDVREx")(family, target.c_str(), folderNo, file);
@@ -169,14 +142,6 @@ Bytes DecodedBytes(const Bytes& dss) {
             out.push_back(static_cast<uint8_t>(v >> 8));
         }
     return out;
-}
-
-Bytes PcmHeader(uint32_t dataSize) {
-    Bytes h = vl::MakeSoundHeader(1, 11025);
-    const uint32_t riff = dataSize + 36;
-    std::memcpy(&h[4], &riff, 4);
-    std::memcpy(&h[40], &dataSize, 4);
-    return h;
 }
 
 TEST(PocketRecorderLoading, EachImportModuleGreetsTheDeviceDetector) {
@@ -273,10 +238,7 @@ TEST_F(PocketRecorders, Family0DownloadDecodesAndKeepsTheDssFile) {
     EXPECT_EQ(Download(0, target, 1, 1), 0);
     const Bytes dss = RecordingBytes(1, 1300);
     EXPECT_EQ(ReadAll(folder + "Brief.DSS"), dss);
-    Bytes wav = PcmHeader(2 * 528);
-    const Bytes pcm = DecodedBytes(dss);
-    wav.insert(wav.end(), pcm.begin(), pcm.end());
-    EXPECT_EQ(ReadAll(target), wav);
+    EXPECT_EQ(ReadAll(target), vl::test::PcmWave(DecodedBytes(dss)));
     EXPECT_EQ(host.Texts(), (Texts{Progress(target, "39"), Progress(target, "79"), Progress(target, "100"),
                                    Progress(target, "-1"), Progress(target, "-1")}));
     EXPECT_EQ(FilesHere(), 2);  // no work file left
@@ -360,8 +322,8 @@ TEST_F(PocketRecorders, Family2DownloadWrapsTheConvertedBlocksInAnImaAdpcmFile) 
     EXPECT_EQ(Download(2, target, 2, 1), 0);
     const Bytes wav = ReadAll(target);
     ASSERT_EQ(wav.size(), 60u + 3 * 512);
-    auto u32 = [&](size_t at) { uint32_t v; std::memcpy(&v, &wav[at], 4); return v; };
-    auto u16 = [&](size_t at) { uint16_t v; std::memcpy(&v, &wav[at], 2); return v; };
+    auto u32 = [&](size_t at) { return vl::test::Le32(wav, at); };
+    auto u16 = [&](size_t at) { return vl::test::Le16(wav, at); };
     EXPECT_EQ(std::string(wav.begin(), wav.begin() + 4), "RIFF");
     EXPECT_EQ(u32(4), wav.size() - 8);
     EXPECT_EQ(u16(20), 17);
@@ -416,9 +378,8 @@ TEST_F(PocketRecorders, DecodeWritesAllButTheFirstBlock) {
     WriteAll(source, dss);
     auto decode = lib.Get<DecodeFn>("DecodeDS330FileToWav");
     EXPECT_EQ(decode(source.c_str(), target.c_str()), 0);
-    Bytes wav = PcmHeader(11 * 528);
-    const Bytes pcm = DecodedBytes(dss);
-    wav.insert(wav.end(), pcm.begin(), pcm.end());
+    const Bytes wav = vl::test::PcmWave(DecodedBytes(dss));
+    ASSERT_EQ(wav.size(), 44u + 11 * 528);
     EXPECT_EQ(ReadAll(target), wav);
     EXPECT_EQ(host.Texts(), (Texts{Progress(target, "10"), Progress(target, "-1")}));
     EXPECT_EQ(core.Calls("DSSTransDestroy"), 1);

@@ -1,5 +1,6 @@
 // VLDevice.dll as a loading program sees it: the twelve exports by name and
 // ordinal, and what GetStatusEx answers after each export call.
+#include "devices/testing/DeviceExports.h"
 #include "devices/testing/TestHost.h"
 #include "soundkernel/libshared/testing/Library.h"
 #include "soundkernel/libshared/testing/MessageBoxCatcher.h"
@@ -15,16 +16,7 @@ namespace {
 
 using vl::dev::testing::THostWindow;
 
-using OpenFn = int32_t(__stdcall*)(const char*, HWND, int32_t, HWND);
-using NoArgFn = int32_t(__stdcall*)();
-using SkipFn = void(__stdcall*)(int32_t);
-using LampFn = int32_t(__stdcall*)(int32_t, int32_t, int32_t);
-using TextFn = void(__stdcall*)(const char*);
-using WndFn = void(__stdcall*)(HWND);
-using ListFn = int32_t(__stdcall*)(int32_t, HWND, void*);
-using GetWavFn = int32_t(__stdcall*)(int32_t, const char*, int32_t, int32_t);
-using DeleteFn = int32_t(__stdcall*)(int32_t, int32_t, int32_t);
-using DecodeFn = int32_t(__stdcall*)(const char*, const char*);
+using namespace vl::dev::testing;  // the exports' types
 
 // VLDevice.dll loaded by name, as the host program loads it.
 struct Library : vl::test::TLibrary {
