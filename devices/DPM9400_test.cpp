@@ -14,6 +14,7 @@
 #include <oleauto.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -85,9 +86,9 @@ protected:
 
     void SetUp() override {
         CoInitialize(nullptr);
-        ASSERT_NE(lib.Handle(), nullptr);
+        ASSERT_NE(lib->Handle(), nullptr);
         fake.Reset();
-        lib.Get<void(__stdcall*)(int32_t)>("SkipListen")(1);
+        lib->Get<SkipFn>("SkipListen")(1);
         drive = Here(std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "_drive") + "\\";
         CreateDirectoryA(drive.c_str(), nullptr);
         out = Here(std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "_out") + "\\";
@@ -97,21 +98,21 @@ protected:
         fake.Drive(drive);
     }
     void TearDown() override {
-        lib.Get<NoArgFn>("CloseComPortEx")();
-        lib.Get<void(__stdcall*)(int32_t)>("SkipListen")(0);
-        lib.Get<WndFn>("SetMessageWindowHWND")(nullptr);
+        lib->Get<NoArgFn>("CloseComPortEx")();
+        lib->Get<SkipFn>("SkipListen")(0);
+        lib->Get<WndFn>("SetMessageWindowHWND")(nullptr);
         CoUninitialize();
     }
-    int32_t Open(HWND host) { return lib.Get<OpenFn>("OpenComPortEx")("", host, 107, nullptr); }
-    int32_t Status() { return lib.Get<NoArgFn>("GetStatusEx")(); }
-    int32_t List(std::string& text) { return ListOf(lib.Get<ListFn>("GetFolderAndFileListDVREx"), 3, nullptr, text); }
+    int32_t Open(HWND host) { return lib->Get<OpenFn>("OpenComPortEx")("", host, 107, nullptr); }
+    int32_t Status() { return lib->Get<NoArgFn>("GetStatusEx")(); }
+    int32_t List(std::string& text) { return ListOf(lib->Get<ListFn>("GetFolderAndFileListDVREx"), 3, nullptr, text); }
     int32_t Download(const std::string& target, int folder, int file) {
-        return lib.Get<GetWavFn>("GetWAVFileFromDVREx")(3, target.c_str(), folder, file);
+        return lib->Get<GetWavFn>("GetWAVFileFromDVREx")(3, target.c_str(), folder, file);
     }
-    int32_t Delete(int folder, int file) { return lib.Get<DeleteFn>("DeleteFileFromDVREx")(3, folder, file); }
+    int32_t Delete(int folder, int file) { return lib->Get<DeleteFn>("DeleteFileFromDVREx")(3, folder, file); }
 
     THostWindow host;
-    vl::test::TLibrary lib{"VLDevice.dll"};
+    std::unique_ptr<vl::test::TLibrary> lib = std::make_unique<vl::test::TLibrary>("VLDevice.dll");
     TFakeControl fake;
     std::string drive, out;
 };
@@ -191,7 +192,7 @@ TEST_F(DPM9400, ButtonsBecomeEventsAndLamps) {
         EXPECT_EQ(host.Texts(), c.texts) << c.what;
         EXPECT_EQ(fake.LampPairs(), c.lamps) << c.what;
         EXPECT_EQ(Status(), c.state) << c.what;
-        EXPECT_EQ(lib.Get<NoArgFn>("CloseComPortEx")(), 0);
+        EXPECT_EQ(lib->Get<NoArgFn>("CloseComPortEx")(), 0);
         EXPECT_EQ(fake.Calls("Close"), 1) << c.what;
     }
 }
@@ -220,14 +221,14 @@ TEST_F(DPM9400, OpenRefusals) {
     EXPECT_EQ(fake.Calls("Open"), 0);
     ASSERT_EQ(Open(host.Handle()), 0);
     EXPECT_EQ(Open(host.Handle()), 1);  // already open
-    EXPECT_EQ(lib.Get<NoArgFn>("CloseComPortEx")(), 0);
+    EXPECT_EQ(lib->Get<NoArgFn>("CloseComPortEx")(), 0);
     // A recorder that never connects: the open gives up after its wait,
     // having asked the control again and again.
     fake.Reset();
     fake.ConnectAfter(-1);
     EXPECT_EQ(Open(host.Handle()), 1);
     EXPECT_GT(fake.Calls("Open"), 1);
-    EXPECT_EQ(lib.Get<NoArgFn>("CloseComPortEx")(), 0);
+    EXPECT_EQ(lib->Get<NoArgFn>("CloseComPortEx")(), 0);
 }
 
 TEST_F(DPM9400, ListNamesTheRecordingsOnTheDrive) {
@@ -254,7 +255,7 @@ TEST_F(DPM9400, DownloadDecodesTheListedRecording) {
     for (size_t i = 0; i < rec.size(); ++i) rec[i] = static_cast<uint8_t>(i);
     WriteAll(drive + "A.DS2", Bytes(10, 1));
     WriteAll(drive + "B.DS2", rec);
-    lib.Get<WndFn>("SetMessageWindowHWND")(host.Handle());
+    lib->Get<WndFn>("SetMessageWindowHWND")(host.Handle());
     const std::string target = out + "b.wav";
     EXPECT_EQ(Download(target, 1, 2), 0);
     // PCM, mono, 11025 Hz, 16 bit: the format the decode asks the control for.
@@ -278,7 +279,7 @@ TEST_F(DPM9400, FailedConversionAnswersTheControlsResult) {
     TMessageBoxCatcher boxes;
     WriteAll(drive + "A.DS2", Bytes(10, 1));
     fake.Fail("ConvertFile", 0x80040A08);
-    lib.Get<WndFn>("SetMessageWindowHWND")(host.Handle());
+    lib->Get<WndFn>("SetMessageWindowHWND")(host.Handle());
     const std::string target = out + "a.wav";
     EXPECT_EQ(Download(target, 1, 1), static_cast<int32_t>(0x80040A08));
     EXPECT_FALSE(Exists(target));
@@ -293,7 +294,7 @@ TEST_F(DPM9400, FailedConversionAnswersTheControlsResult) {
     fake.Reset();
     fake.Drive(drive);
     const std::string missing = out + "m.wav";
-    EXPECT_EQ(lib.Get<DecodeFn>("DecodeDPM9400FileToWav")((drive + "gone.DS2").c_str(), missing.c_str()),
+    EXPECT_EQ(lib->Get<DecodeFn>("DecodeDPM9400FileToWav")((drive + "gone.DS2").c_str(), missing.c_str()),
               static_cast<int32_t>(0x80040A05));
     EXPECT_FALSE(Exists(missing));
 }
@@ -309,6 +310,19 @@ TEST_F(DPM9400, DeleteRemovesTheListedRecordingOnly) {
     fake.ConnectAfter(-1);
     EXPECT_EQ(Delete(1, 1), 1);
     EXPECT_TRUE(Exists(drive + "A.DS2"));
+}
+
+// A host that frees the library with the recorder still open: the control
+// goes with it, and a library loaded again starts with nothing open.
+TEST_F(DPM9400, UnloadWithTheRecorderOpen) {
+    ASSERT_EQ(Open(host.Handle()), 0);
+    lib.reset();  // the last reference: the library closes what is open
+    EXPECT_EQ(fake.Calls("Close"), 1);
+    lib = std::make_unique<vl::test::TLibrary>("VLDevice.dll");
+    ASSERT_NE(lib->Handle(), nullptr);
+    EXPECT_EQ(Status(), -1);
+    lib->Get<SkipFn>("SkipListen")(1);
+    EXPECT_EQ(Open(host.Handle()), 0);
 }
 
 }  // namespace

@@ -402,7 +402,7 @@ TEST_F(PocketRecorders, Code103ReportsTheRecordersKeys) {
     auto open = lib.Get<OpenFn>("OpenComPortEx");
     auto close = lib.Get<NoArgFn>("CloseComPortEx");
     auto status = lib.Get<NoArgFn>("GetStatusEx");
-    lib.Get<void(__stdcall*)(int32_t)>("SkipListen")(1);
+    lib.Get<SkipFn>("SkipListen")(1);
     ASSERT_EQ(open("", host.Handle(), 103, nullptr), 0);
     EXPECT_EQ(dsx.PortWindow(), host.Handle());
     EXPECT_EQ(status(), 0);
@@ -436,13 +436,13 @@ TEST_F(PocketRecorders, Code103ReportsTheRecordersKeys) {
     EXPECT_TRUE(host.Texts().empty());
     EXPECT_EQ(status(), 0);
     EXPECT_EQ(close(), 0);
-    lib.Get<void(__stdcall*)(int32_t)>("SkipListen")(0);
+    lib.Get<SkipFn>("SkipListen")(0);
 }
 
 TEST_F(PocketRecorders, Code103Refusals) {
     auto open = lib.Get<OpenFn>("OpenComPortEx");
     auto close = lib.Get<NoArgFn>("CloseComPortEx");
-    lib.Get<void(__stdcall*)(int32_t)>("SkipListen")(1);
+    lib.Get<SkipFn>("SkipListen")(1);
     EXPECT_EQ(open("", nullptr, 103, nullptr), 1);
     // The library's calls fail: refused, yet the window is subclassed until the close.
     dsx.Answer("DSXGetDeviceInfo", 0);
@@ -457,7 +457,7 @@ TEST_F(PocketRecorders, Code103Refusals) {
     dsx.Answer("DSXInitUSBPort", 0);
     EXPECT_EQ(open("", host.Handle(), 103, nullptr), 1);
     EXPECT_EQ(close(), 0);
-    lib.Get<void(__stdcall*)(int32_t)>("SkipListen")(0);
+    lib.Get<SkipFn>("SkipListen")(0);
 }
 
 }  // namespace
