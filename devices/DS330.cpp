@@ -19,6 +19,7 @@ struct TDS330Object {
 };
 
 std::unique_ptr<TDS330Object> gObject;
+HWND gRecorderWindow = nullptr;
 
 LRESULT CALLBACK RecorderWindowProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp) {
     TDS330Object* o = gObject.get();
@@ -59,6 +60,7 @@ int32_t Open(HWND host) {
         BeginDeviceSession(host);
         gObject = std::make_unique<TDS330Object>();
         gObject->recorderWindow = host;
+        gRecorderWindow = host;
         gObject->previous = reinterpret_cast<WNDPROC>(
             SetWindowLongPtrA(host, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&RecorderWindowProc)));
         if (!gObject->previous) return 1;
@@ -82,5 +84,7 @@ int32_t Close() {
 }
 
 bool IsOpen() { return gObject != nullptr; }
+
+HWND RecorderWindow() { return gRecorderWindow; }
 
 }  // namespace vl::dev::DS330

@@ -16,6 +16,10 @@ int32_t Open(HWND host);
 int32_t Close();
 bool IsOpen();
 
+// The window code 103 was last opened with (it stays after the close); null
+// when the device was never opened. SetSMLamp's MCI notification window.
+HWND RecorderWindow();
+
 // The state word of a key message (wParam), 0 for a key without one.
 uint32_t KeyStateWord(WPARAM key);
 
