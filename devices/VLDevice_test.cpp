@@ -1,10 +1,13 @@
 // VLDevice.dll as a loading program sees it: the twelve exports by name and
 // ordinal, and what GetStatusEx answers after each export call.
 #include "devices/testing/FakeDevices.h"
+#include "devices/testing/DeviceExports.h"
 #include "devices/testing/TestHost.h"
 #include "soundkernel/libshared/testing/Library.h"
+#include "soundkernel/libshared/testing/MessageBoxCatcher.h"
 
 #include <gtest/gtest.h>
+#include <oleauto.h>
 
 #include <cstdint>
 #include <functional>
@@ -16,16 +19,7 @@ using vl::dev::testing::THostWindow;
 using vl::dev::testing::TFakeDictCtrl;
 using vl::dev::testing::PumpFor;
 
-using OpenFn = int32_t(__stdcall*)(const char*, HWND, int32_t, HWND);
-using NoArgFn = int32_t(__stdcall*)();
-using SkipFn = void(__stdcall*)(int32_t);
-using LampFn = int32_t(__stdcall*)(int32_t, int32_t, int32_t);
-using TextFn = void(__stdcall*)(const char*);
-using WndFn = void(__stdcall*)(HWND);
-using ListFn = int32_t(__stdcall*)(int32_t, HWND, void*);
-using GetWavFn = int32_t(__stdcall*)(int32_t, const char*, int32_t, int32_t);
-using DeleteFn = int32_t(__stdcall*)(int32_t, int32_t, int32_t);
-using DecodeFn = int32_t(__stdcall*)(const char*, const char*);
+using namespace vl::dev::testing;  // the exports' types
 
 // VLDevice.dll loaded by name, as the host program loads it, with the
 // exports a device host calls.
@@ -100,6 +94,11 @@ TEST(VLDevice, ExportCallsAgainstStatus) {
         {"close code 4, nothing open", [&] { return close(); }, 0, 0},
         {"close again", [&] { return close(); }, 0, 0},
         {"open 7, unknown", [&] { return open(absent, w, 7, nullptr); }, -1, -1},
+        // No vendor library beside this program: the pocket recorder's keys cannot open.
+        {"open 103, no DSXUSB.DLL", [&] { return open(absent, w, 103, nullptr); }, 1, 0},
+        {"close 103", [&] { return close(); }, 0, 0},
+        {"open 107, no host window", [&] { return open(absent, nullptr, 107, nullptr); }, 1, 0},
+        {"close 107", [&] { return close(); }, 0, 0},
     };
     for (const auto& r : rows) {
         EXPECT_EQ(r.run(), r.result) << r.call;
@@ -107,19 +106,33 @@ TEST(VLDevice, ExportCallsAgainstStatus) {
     }
 }
 
-TEST(VLDevice, ExportsOfModulesNotYetInTheLibrary) {
+// Without the vendor libraries beside this program (the pocket-recorder
+// tests have their own folder with stand-ins) every family fails cleanly.
+TEST(VLDevice, PocketRecorderExportsWithoutVendorLibraries) {
+    vl::test::TMessageBoxCatcher boxes;  // the DPM decode reports its failure
     Library lib;
     ASSERT_NE(lib.Handle(), nullptr);
     // The lamp answers 0 once a lamp command went out, whatever MCI made of it.
     EXPECT_EQ(lib.Get<LampFn>("SetSMLamp")(1, 0, 2), 0);
     EXPECT_EQ(lib.Get<LampFn>("SetSMLamp")(0, 0, 0), 1);
+    EXPECT_EQ(GetModuleHandleA("DSSCORE.DLL"), nullptr);
     auto list = lib.Get<ListFn>("GetFolderAndFileListDVREx");
-    EXPECT_EQ(list(999, nullptr, nullptr), 0);
-    EXPECT_EQ(list(0, nullptr, nullptr), -1);
-    EXPECT_EQ(lib.Get<GetWavFn>("GetWAVFileFromDVREx")(3, "C:\\x.wav", 1, 1), -1);
-    EXPECT_EQ(lib.Get<DeleteFn>("DeleteFileFromDVREx")(1, 1, 1), -1);
+    BSTR slot = nullptr;
+    EXPECT_EQ(list(999, nullptr, &slot), 0);
+    for (int family : {0, 1, 2}) EXPECT_EQ(list(family, nullptr, &slot), 3) << family;
+    EXPECT_EQ(list(4, nullptr, &slot), -1);
+    EXPECT_EQ(slot, nullptr);
+    auto getWav = lib.Get<GetWavFn>("GetWAVFileFromDVREx");
+    for (int family : {0, 1, 2}) EXPECT_EQ(getWav(family, "x.wav", 1, 1), 2) << family;
+    EXPECT_EQ(getWav(7, "x.wav", 1, 1), -1);
+    EXPECT_EQ(getWav(999, "x.wav", 1, 1), 0);
+    auto del = lib.Get<DeleteFn>("DeleteFileFromDVREx");
+    for (int family : {0, 1, 2}) EXPECT_EQ(del(family, 1, 1), 1) << family;
+    EXPECT_EQ(del(5, 1, 1), -1);
     EXPECT_EQ(lib.Get<DecodeFn>("DecodeDS330FileToWav")("a.dss", "a.wav"), 1);
     EXPECT_NE(lib.Get<DecodeFn>("DecodeDPM9400FileToWav")("a.dpm", "a.wav"), 0);
+    EXPECT_EQ(GetFileAttributesA("a.wav"), INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(GetFileAttributesA("x.wav"), INVALID_FILE_ATTRIBUTES);
     // Without an open microphone these change nothing and do not fail.
     lib.Get<TextFn>("SetG536MicState")("\x17");
     lib.Get<TextFn>("SetG536MicState")(nullptr);
