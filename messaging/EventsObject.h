@@ -10,7 +10,7 @@
 
 #include "messaging/MessageObject.h"
 #include "messaging/PeerThread.h"
-#include "messaging/com/ConnectionPoint.h"
+#include "soundkernel/libshared/com/ConnectionPoint.h"
 
 namespace vlmsg {
 
@@ -65,15 +65,11 @@ public:
         return vlcom::ModuleTypeInfo(clsid_, info);
     }
     HRESULT STDMETHODCALLTYPE GetGUID(DWORD kind, GUID* guid) override {
-        if (!guid) return E_POINTER;
-        if (kind != GUIDKIND_DEFAULT_SOURCE_DISP_IID) return E_INVALIDARG;
-        *guid = events_.SourceIid();
-        return S_OK;
+        return vlcom::SingleSourceGuid(events_, kind, guid);
     }
 
     HRESULT STDMETHODCALLTYPE EnumConnectionPoints(IEnumConnectionPoints** out) override {
-        if (out) *out = nullptr;
-        return E_NOTIMPL;
+        return vlcom::EnumSingleConnectionPoint(events_, out);
     }
     HRESULT STDMETHODCALLTYPE FindConnectionPoint(REFIID riid, IConnectionPoint** out) override {
         return vlcom::FindSingleConnectionPoint(events_, riid, out);
@@ -132,7 +128,7 @@ protected:
     }
     virtual void RaiseFor(MsgActions action) = 0;
 
-    HRESULT Fail(HRESULT hr, const std::string& description) { return vlcom::Fail(hr, dualIid_, description); }
+    HRESULT Fail(HRESULT hr, const std::string& description) { return vlcom::Fail(hr, description, dualIid_); }
     // A handle list from the settings file sent to: an entry that is no
     // number fails the call after the entries before it were served.
     HRESULT Sent(HRESULT hr) {
@@ -141,7 +137,7 @@ protected:
     }
 
     static HRESULT Set(std::string& field, BSTR v) {
-        field = vlcom::FromBstr(v);
+        field = vlcom::BstrToAnsi(v);
         return S_OK;
     }
     static HRESULT Get(long* out, long value) {

@@ -2,11 +2,11 @@
 
 namespace vlmsg {
 
-using vlcom::FromBstr;
+using vlcom::BstrToAnsi;
 
 HRESULT PutText(BSTR* out, const std::string& value) {
     if (!out) return E_POINTER;
-    *out = vlcom::ToBstr(value);
+    *out = vlcom::AnsiToBstr(value);
     return *out ? S_OK : E_OUTOFMEMORY;
 }
 
@@ -37,17 +37,17 @@ HRESULT MessageObject::put_Action(long v) {
 }
 HRESULT MessageObject::get_FileName(BSTR* v) { return PutText(v, record_.FileName); }
 HRESULT MessageObject::put_FileName(BSTR v) {
-    record_.FileName = FromBstr(v);
+    record_.FileName = BstrToAnsi(v);
     return S_OK;
 }
 HRESULT MessageObject::get_FileCreationDate(BSTR* v) { return PutText(v, record_.FileCreationDate); }
 HRESULT MessageObject::put_FileCreationDate(BSTR v) {
-    record_.FileCreationDate = FromBstr(v);
+    record_.FileCreationDate = BstrToAnsi(v);
     return S_OK;
 }
 HRESULT MessageObject::get_FileCreationTime(BSTR* v) { return PutText(v, record_.FileCreationTime); }
 HRESULT MessageObject::put_FileCreationTime(BSTR v) {
-    record_.FileCreationTime = FromBstr(v);
+    record_.FileCreationTime = BstrToAnsi(v);
     return S_OK;
 }
 HRESULT MessageObject::get_FileLength(long* v) {
@@ -70,12 +70,12 @@ HRESULT MessageObject::put_FileSize(long v) {
 }
 HRESULT MessageObject::get_FileNr(BSTR* v) { return PutText(v, record_.FileNr); }
 HRESULT MessageObject::put_FileNr(BSTR v) {
-    record_.FileNr = FromBstr(v);
+    record_.FileNr = BstrToAnsi(v);
     return S_OK;
 }
 HRESULT MessageObject::get_GUI(BSTR* v) { return PutText(v, record_.GUI); }
 HRESULT MessageObject::put_GUI(BSTR v) {
-    record_.GUI = FromBstr(v);
+    record_.GUI = BstrToAnsi(v);
     return S_OK;
 }
 HRESULT MessageObject::get_PlayerInstalled(VARIANT_BOOL* v) {

@@ -5,7 +5,7 @@
 #include "messaging/clsApi.h"
 #include "messaging/clsMessage.h"
 #include "messaging/MessagingInterfaces.h"
-#include "messaging/com/DispatchImpl.h"
+#include "soundkernel/libshared/com/DispatchImpl.h"
 
 namespace vlmsg {
 

@@ -29,16 +29,10 @@ class ClipboardSource {
 }  // namespace
 
 HRESULT CClipBoardHelper::CreateInstance(REFIID riid, void** ppv) {
-  CClipBoardHelper* helper = new (std::nothrow) CClipBoardHelper();
-  if (!helper) return E_OUTOFMEMORY;
-  HRESULT hr = helper->QueryInterface(riid, ppv);
-  helper->Release();
-  return hr;
+  return vlcom::CreateAndQuery(new (std::nothrow) CClipBoardHelper(), riid, ppv);
 }
 
-CClipBoardHelper::CClipBoardHelper() : DualDispatch<IClipBoardHelper>(IID_IClipBoardHelper) { ModuleAddRef(); }
-
-CClipBoardHelper::~CClipBoardHelper() { ModuleRelease(); }
+CClipBoardHelper::CClipBoardHelper() : vlcom::DispatchImpl<IClipBoardHelper>(IID_IClipBoardHelper) {}
 
 HRESULT CClipBoardHelper::QueryInterface(REFIID riid, void** ppv) {
   if (!ppv) return E_POINTER;
@@ -54,17 +48,13 @@ HRESULT CClipBoardHelper::QueryInterface(REFIID riid, void** ppv) {
   return S_OK;
 }
 
-ULONG CClipBoardHelper::AddRef() { return ULONG(InterlockedIncrement(&refs_)); }
+ULONG CClipBoardHelper::AddRef() { return AddRefImpl(); }
 
-ULONG CClipBoardHelper::Release() {
-  LONG left = InterlockedDecrement(&refs_);
-  if (left == 0) delete this;
-  return ULONG(left);
-}
+ULONG CClipBoardHelper::Release() { return ReleaseImpl(); }
 
 HRESULT CClipBoardHelper::Finish(HRESULT hr, const std::string& error) {
   if (SUCCEEDED(hr) || hr == E_POINTER) return hr;
-  return FailWithText(CLSID_ClipBoardHelper, kProgId, error);
+  return vlcom::Fail(E_FAIL, error, GUID_NULL, vlcom::ProgIdOf(CLSID_ClipBoardHelper, kProgId));
 }
 
 HRESULT CClipBoardHelper::GetData(LONG Format, VARIANT* Data) {

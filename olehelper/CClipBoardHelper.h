@@ -8,7 +8,9 @@
 
 namespace olehelper {
 
-class CClipBoardHelper final : public DualDispatch<IClipBoardHelper>, public ISupportErrorInfo {
+class CClipBoardHelper final : public vlcom::DispatchImpl<IClipBoardHelper>,
+                               public ISupportErrorInfo,
+                               public vlcom::RefCounted {
  public:
   static HRESULT CreateInstance(REFIID riid, void** ppv);
 
@@ -28,10 +30,8 @@ class CClipBoardHelper final : public DualDispatch<IClipBoardHelper>, public ISu
 
  private:
   CClipBoardHelper();
-  ~CClipBoardHelper();
+  ~CClipBoardHelper() override = default;
   HRESULT Finish(HRESULT hr, const std::string& error);
-
-  LONG refs_ = 1;
 };
 
 }  // namespace olehelper

@@ -4,17 +4,18 @@
 
 #include "olehelper/CDropTarget.h"
 #include "olehelper/ComSupport.h"
-#include "olehelper/EventConnectionPoint.h"
+#include "soundkernel/libshared/com/ConnectionPoint.h"
 #include "olehelper/OleGlue32Ifaces.h"
 
 #include <ocidl.h>
 
 namespace olehelper {
 
-class COleHelper final : public DualDispatch<IOleHelper>,
-                   public ISupportErrorInfo,
-                   public IConnectionPointContainer,
-                   public IProvideClassInfo2 {
+class COleHelper final : public vlcom::DispatchImpl<IOleHelper>,
+                         public ISupportErrorInfo,
+                         public IConnectionPointContainer,
+                         public IProvideClassInfo2,
+                         public vlcom::RefCounted {
  public:
   static HRESULT CreateInstance(REFIID riid, void** ppv);
 
@@ -52,7 +53,7 @@ class COleHelper final : public DualDispatch<IOleHelper>,
 
  private:
   COleHelper();
-  ~COleHelper();
+  ~COleHelper() override;
 
   HRESULT Finish(HRESULT hr, const std::string& error);
   void FireDragOver(DWORD* effect, DWORD keyState, POINTL pt, LONG state);
@@ -60,10 +61,9 @@ class COleHelper final : public DualDispatch<IOleHelper>,
   POINT ToWindow(POINTL pt) const;
   void ForgetData();
 
-  LONG refs_ = 1;
   HWND window_ = nullptr;
   IDataObject* data_ = nullptr;
-  EventConnectionPoint events_;
+  vlcom::ConnectionPoint events_;
   CDropTarget dropTarget_;
 };
 

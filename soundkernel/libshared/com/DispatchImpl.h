@@ -2,7 +2,7 @@
 // names, DISPIDs and argument conversion come from the .idl alone.
 #pragma once
 
-#include "messaging/com/ComModule.h"
+#include "soundkernel/libshared/com/ComModule.h"
 
 namespace vlcom {
 
@@ -13,6 +13,8 @@ public:
     virtual ~DispatchImpl() {
         if (info_) info_->Release();
     }
+    DispatchImpl(const DispatchImpl&) = delete;
+    DispatchImpl& operator=(const DispatchImpl&) = delete;
 
     HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* count) override {
         if (!count) return E_POINTER;
@@ -42,7 +44,7 @@ private:
         if (info_) return S_OK;
         return ModuleTypeInfo(iid_, &info_);
     }
-    const IID& iid_;
+    IID iid_;
     ITypeInfo* info_ = nullptr;
 };
 

@@ -1,9 +1,10 @@
-// The one outgoing (event) interface of an object: sinks connect with Advise
-// and get each event through IDispatch::Invoke. It lives inside its object
-// and shares the object's reference count.
+// The connection point of one outgoing dispatch interface: any number of
+// sinks, called in the order they connected. It lives inside its object (the
+// container) and shares the object's reference count.
 #pragma once
 
 #include <windows.h>
+#include <ole2.h>
 #include <ocidl.h>
 #include <olectl.h>
 
@@ -20,8 +21,11 @@ public:
     ConnectionPoint& operator=(const ConnectionPoint&) = delete;
 
     REFIID SourceIid() const { return iid_; }
-    // Calls `id` on every sink; `args` in Invoke's order (last argument first).
-    void Fire(DISPID id, VARIANT* args = nullptr, UINT count = 0);
+    // Calls `id` on every sink as a method; `args` in Invoke's order (last
+    // argument first). Each sink gets a copy of the arguments of its own
+    // (arguments by reference still point at the caller's values); a sink
+    // that disconnects meanwhile is still called in this round.
+    void Fire(DISPID id, const VARIANT* args = nullptr, UINT count = 0);
 
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** out) override;
     ULONG STDMETHODCALLTYPE AddRef() override { return owner_->AddRef(); }
@@ -34,12 +38,15 @@ public:
 
 private:
     IConnectionPointContainer* owner_;
-    const IID& iid_;
+    IID iid_;
     std::vector<std::pair<DWORD, IDispatch*>> sinks_;
     DWORD nextCookie_ = 1;
 };
 
-// IConnectionPointContainer::FindConnectionPoint for an object with one point.
+// IConnectionPointContainer and IProvideClassInfo2 of an object with one
+// connection point.
 HRESULT FindSingleConnectionPoint(ConnectionPoint& point, REFIID riid, IConnectionPoint** out);
+HRESULT EnumSingleConnectionPoint(ConnectionPoint& point, IEnumConnectionPoints** out);
+HRESULT SingleSourceGuid(const ConnectionPoint& point, DWORD kind, GUID* guid);
 
 }  // namespace vlcom
