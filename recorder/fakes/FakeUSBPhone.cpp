@@ -1,14 +1,17 @@
 // A stand-in for the USB handset vendor's COM library in the tests: the
 // driver class under the vendor's class id and ProgID (registered with
-// regsvr32), a device collection of scripted handsets named "USB Phone <n>",
-// and command objects that raise the handset events to their sinks when the
-// test calls FakePhone_Raise.
+// regsvr32, type library included), a device collection of scripted handsets
+// named "USB Phone <n>", and command objects that raise the handset events to
+// their sinks when the test calls FakePhone_Raise.
 #include "recorder/USBPhoneApi.h"
+#include "soundkernel/libshared/com/ComModule.h"
+#include "soundkernel/libshared/com/ComServer.h"
+#include "soundkernel/libshared/com/ConnectionPoint.h"
 
 #include <windows.h>
-#include <olectl.h>
-#include <shlwapi.h>
 
+#include <algorithm>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -16,128 +19,78 @@ using namespace vlpc;
 
 namespace {
 
-HMODULE g_module = nullptr;
-LONG g_live = 0;      // objects alive
-int g_handsets = 1;   // handsets the collection holds
-std::vector<IDispatch*> g_sinks;  // every advised sink of every command object
+// {3E8C2B71-6A0D-4F5E-B7C9-2D41A6F08E35}
+const GUID LIBID_USBPhoneLib = {0x3E8C2B71, 0x6A0D, 0x4F5E, {0xB7, 0xC9, 0x2D, 0x41, 0xA6, 0xF0, 0x8E, 0x35}};
 
-template <typename Base>
-class Object : public Base {
-public:
-    Object() { InterlockedIncrement(&g_live); }
-    virtual ~Object() { InterlockedDecrement(&g_live); }
-    ULONG STDMETHODCALLTYPE AddRef() override { return InterlockedIncrement(&refs_); }
-    ULONG STDMETHODCALLTYPE Release() override {
-        LONG n = InterlockedDecrement(&refs_);
-        if (n == 0) delete this;
-        return ULONG(n);
-    }
+int g_handsets = 1;  // handsets the collection holds
 
-protected:
-    HRESULT Answer(REFIID riid, const IID& own, void** out) {
-        if (!out) return E_POINTER;
-        if (riid == IID_IUnknown || riid == own) {
-            *out = this;
-            AddRef();
-            return S_OK;
-        }
-        *out = nullptr;
-        return E_NOINTERFACE;
+HRESULT Answer(IUnknown* self, REFIID riid, const IID& own, void** out) {
+    if (!out) return E_POINTER;
+    if (riid == IID_IUnknown || riid == own) {
+        *out = self;
+        self->AddRef();
+        return S_OK;
     }
-    LONG refs_ = 1;
-};
+    *out = nullptr;
+    return E_NOINTERFACE;
+}
 
 class Commands;
+std::vector<Commands*> g_commands;  // every live command object
 
-class Point : public Object<IConnectionPoint> {
+class Commands final : public IUSBPhoneCommands, public IConnectionPointContainer, public vlcom::RefCounted {
 public:
-    explicit Point(IConnectionPointContainer* owner) : owner_(owner) {}
-    ~Point() override {
-        for (IDispatch*& s : mine_) Drop(s);
-    }
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** out) override {
-        return Answer(riid, IID_IConnectionPoint, out);
-    }
-    HRESULT STDMETHODCALLTYPE GetConnectionInterface(IID* iid) override {
-        *iid = DIID_USBPhoneCommandsEvents;
-        return S_OK;
-    }
-    HRESULT STDMETHODCALLTYPE GetConnectionPointContainer(IConnectionPointContainer** c) override {
-        *c = owner_;
-        owner_->AddRef();
-        return S_OK;
-    }
-    HRESULT STDMETHODCALLTYPE Advise(IUnknown* sink, DWORD* cookie) override {
-        IDispatch* d = nullptr;
-        if (!sink || FAILED(sink->QueryInterface(IID_IDispatch, reinterpret_cast<void**>(&d))))
-            return CONNECT_E_CANNOTCONNECT;
-        mine_.push_back(d);
-        g_sinks.push_back(d);
-        *cookie = DWORD(mine_.size());
-        return S_OK;
-    }
-    HRESULT STDMETHODCALLTYPE Unadvise(DWORD cookie) override {
-        if (cookie == 0 || cookie > mine_.size() || !mine_[cookie - 1]) return CONNECT_E_NOCONNECTION;
-        Drop(mine_[cookie - 1]);
-        return S_OK;
-    }
-    HRESULT STDMETHODCALLTYPE EnumConnections(IEnumConnections**) override { return E_NOTIMPL; }
+    explicit Commands(std::wstring name) : name_(std::move(name)) { g_commands.push_back(this); }
+    ~Commands() override { g_commands.erase(std::find(g_commands.begin(), g_commands.end(), this)); }
 
-private:
-    static void Drop(IDispatch*& d) {
-        if (!d) return;
-        for (auto it = g_sinks.begin(); it != g_sinks.end(); ++it)
-            if (*it == d) {
-                g_sinks.erase(it);
-                break;
-            }
-        d->Release();
-        d = nullptr;
-    }
-    IConnectionPointContainer* owner_;  // not held: the container holds this point
-    std::vector<IDispatch*> mine_;
-};
-
-class Commands : public Object<IUSBPhoneCommands>, public IConnectionPointContainer {
-public:
-    explicit Commands(std::wstring name) : name_(std::move(name)) {}
-    ~Commands() override {
-        if (point_) point_->Release();
-    }
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** out) override {
-        if (riid == IID_IConnectionPointContainer) {
+        if (riid == IID_IConnectionPointContainer && out) {
             *out = static_cast<IConnectionPointContainer*>(this);
             AddRef();
             return S_OK;
         }
-        return Answer(riid, IID_IUSBPhoneCommands, out);
+        return Answer(static_cast<IUSBPhoneCommands*>(this), riid, IID_IUSBPhoneCommands, out);
     }
-    ULONG STDMETHODCALLTYPE AddRef() override { return Object::AddRef(); }
-    ULONG STDMETHODCALLTYPE Release() override { return Object::Release(); }
+    ULONG STDMETHODCALLTYPE AddRef() override { return AddRefImpl(); }
+    ULONG STDMETHODCALLTYPE Release() override { return ReleaseImpl(); }
     HRESULT STDMETHODCALLTYPE get_Name(BSTR* name) override {
         *name = SysAllocString(name_.c_str());
         return S_OK;
     }
-    HRESULT STDMETHODCALLTYPE EnumConnectionPoints(IEnumConnectionPoints**) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE EnumConnectionPoints(IEnumConnectionPoints** out) override {
+        return vlcom::EnumSingleConnectionPoint(point_, out);
+    }
     HRESULT STDMETHODCALLTYPE FindConnectionPoint(REFIID riid, IConnectionPoint** out) override {
-        *out = nullptr;
-        if (riid != DIID_USBPhoneCommandsEvents) return CONNECT_E_NOCONNECTION;
-        if (!point_) point_ = new Point(this);
-        *out = point_;
-        point_->AddRef();
-        return S_OK;
+        return vlcom::FindSingleConnectionPoint(point_, riid, out);
+    }
+
+    void Raise(DISPID id, const VARIANT* args, UINT count) { point_.Fire(id, args, count); }
+    int Sinks() {
+        int n = 0;
+        IEnumConnections* e = nullptr;
+        if (SUCCEEDED(point_.EnumConnections(&e)) && e) {
+            CONNECTDATA cd;
+            while (e->Next(1, &cd, nullptr) == S_OK) {
+                cd.pUnk->Release();
+                ++n;
+            }
+            e->Release();
+        }
+        return n;
     }
 
 private:
     std::wstring name_;
-    Point* point_ = nullptr;
+    vlcom::ConnectionPoint point_{this, DIID_USBPhoneCommandsEvents};
 };
 
-class Devices : public Object<IUSBPhoneDevices> {
+class Devices final : public IUSBPhoneDevices, public vlcom::RefCounted {
 public:
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** out) override {
-        return Answer(riid, IID_IUSBPhoneDevices, out);
+        return Answer(this, riid, IID_IUSBPhoneDevices, out);
     }
+    ULONG STDMETHODCALLTYPE AddRef() override { return AddRefImpl(); }
+    ULONG STDMETHODCALLTYPE Release() override { return ReleaseImpl(); }
     HRESULT STDMETHODCALLTYPE get_Count(long* count) override {
         *count = g_handsets;
         return S_OK;
@@ -160,111 +113,66 @@ private:
     static std::wstring Name(int n) { return L"USB Phone " + std::to_wstring(n); }
 };
 
-class Driver : public Object<IUSBPhoneDriver> {
+class Driver final : public IUSBPhoneDriver, public vlcom::RefCounted {
 public:
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** out) override {
-        return Answer(riid, IID_IUSBPhoneDriver, out);
+        return Answer(this, riid, IID_IUSBPhoneDriver, out);
     }
+    ULONG STDMETHODCALLTYPE AddRef() override { return AddRefImpl(); }
+    ULONG STDMETHODCALLTYPE Release() override { return ReleaseImpl(); }
     HRESULT STDMETHODCALLTYPE get_Devices(IUSBPhoneDevices** out) override {
         *out = new Devices;
         return S_OK;
     }
 };
 
-class Factory : public IClassFactory {
-public:
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** out) override {
-        if (riid == IID_IUnknown || riid == IID_IClassFactory) {
-            *out = this;
-            return S_OK;
-        }
-        *out = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
-    ULONG STDMETHODCALLTYPE Release() override { return 1; }
-    HRESULT STDMETHODCALLTYPE CreateInstance(IUnknown* outer, REFIID riid, void** out) override {
-        if (outer) return CLASS_E_NOAGGREGATION;
-        Driver* d = new Driver;
-        HRESULT hr = d->QueryInterface(riid, out);
-        d->Release();
-        return hr;
-    }
-    HRESULT STDMETHODCALLTYPE LockServer(BOOL) override { return S_OK; }
-};
-Factory g_factory;
+HRESULT CreateDriver(REFIID riid, void** out) { return vlcom::CreateAndQuery(new (std::nothrow) Driver, riid, out); }
 
-const char kClsidKey[] = "CLSID\\{16D8A4B1-18BF-473F-81A4-892970281B96}";
-
-bool SetValue(const std::string& key, const char* name, const std::string& value) {
-    HKEY k;
-    if (RegCreateKeyExA(HKEY_CLASSES_ROOT, key.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &k, nullptr)) return false;
-    LONG r = RegSetValueExA(k, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()), DWORD(value.size() + 1));
-    RegCloseKey(k);
-    return r == ERROR_SUCCESS;
-}
+const vlcom::ComClass kClasses[] = {
+    {&CLSID_MmUSBPhoneDriver, kUSBPhoneProgId, nullptr, "MmUSBPhoneDriver Class", false, CreateDriver}};
+const vlcom::ComServer kServer = {&LIBID_USBPhoneLib, 1, 0, 0, kClasses, 1, false};
 
 }  // namespace
 
 extern "C" {
 
-BOOL WINAPI DllMain(HINSTANCE inst, DWORD reason, LPVOID) {
-    if (reason == DLL_PROCESS_ATTACH) g_module = inst;
-    return TRUE;
-}
-
 HRESULT WINAPI DllGetClassObject(REFCLSID clsid, REFIID riid, void** out) {
-    if (clsid != CLSID_MmUSBPhoneDriver) return CLASS_E_CLASSNOTAVAILABLE;
-    return g_factory.QueryInterface(riid, out);
+    return vlcom::ServerGetClassObject(kServer, clsid, riid, out);
 }
-
-HRESULT WINAPI DllCanUnloadNow() { return g_live == 0 ? S_OK : S_FALSE; }
-
-HRESULT WINAPI DllRegisterServer() {
-    char path[MAX_PATH] = {};
-    GetModuleFileNameA(g_module, path, sizeof path);
-    std::string clsidText = std::string(kClsidKey).substr(6);
-    bool ok = SetValue(kClsidKey, nullptr, "MmUSBPhoneDriver Class") &&
-              SetValue(std::string(kClsidKey) + "\\InprocServer32", nullptr, path) &&
-              SetValue(std::string(kClsidKey) + "\\InprocServer32", "ThreadingModel", "Apartment") &&
-              SetValue(std::string(kClsidKey) + "\\ProgID", nullptr, kUSBPhoneProgId) &&
-              SetValue(kUSBPhoneProgId, nullptr, "MmUSBPhoneDriver Class") &&
-              SetValue(std::string(kUSBPhoneProgId) + "\\CLSID", nullptr, clsidText);
-    return ok ? S_OK : SELFREG_E_CLASS;
-}
-
-HRESULT WINAPI DllUnregisterServer() {
-    SHDeleteKeyA(HKEY_CLASSES_ROOT, kClsidKey);
-    SHDeleteKeyA(HKEY_CLASSES_ROOT, kUSBPhoneProgId);
-    return S_OK;
-}
+HRESULT WINAPI DllCanUnloadNow() { return vlcom::ServerCanUnloadNow(); }
+HRESULT WINAPI DllRegisterServer() { return vlcom::ServerRegister(kServer); }
+HRESULT WINAPI DllUnregisterServer() { return vlcom::ServerUnregister(kServer); }
 
 // ---- script
 
 void WINAPI FakePhone_SetHandsets(int count) { g_handsets = count; }
 
-// Raises an event (a phone:: dispatch id) with its one or two arguments to
-// every advised sink.
+// Raises an event (a phone:: dispatch id) with its one or two arguments on
+// every command object.
 void WINAPI FakePhone_Raise(DISPID id, long first, long second) {
-    std::vector<IDispatch*> sinks = g_sinks;
-    for (IDispatch* s : sinks) s->AddRef();
-    for (IDispatch* s : sinks) {
-        VARIANT args[2];
-        VariantInit(&args[0]);
-        VariantInit(&args[1]);
-        bool two = id == phone::OnPhoneDTMF || id == phone::OnPhoneFunc;
-        // Last argument first.
-        args[0].vt = VT_I4;
-        args[0].lVal = two ? second : first;
-        args[1].vt = VT_I4;
-        args[1].lVal = first;
-        DISPPARAMS p{args, nullptr, UINT(two ? 2 : 1), 0};
-        s->Invoke(id, IID_NULL, 0, DISPATCH_METHOD, &p, nullptr, nullptr, nullptr);
-        s->Release();
+    bool two = id == phone::OnPhoneDTMF || id == phone::OnPhoneFunc;
+    VARIANT args[2];  // last argument first
+    VariantInit(&args[0]);
+    VariantInit(&args[1]);
+    args[0].vt = VT_I4;
+    args[0].lVal = two ? second : first;
+    args[1].vt = VT_I4;
+    args[1].lVal = first;
+    std::vector<Commands*> all = g_commands;
+    for (Commands* c : all) c->AddRef();
+    for (Commands* c : all) {
+        c->Raise(id, args, two ? 2 : 1);
+        c->Release();
     }
 }
 
-int WINAPI FakePhone_LiveObjects() { return int(g_live); }
-int WINAPI FakePhone_Sinks() { return int(g_sinks.size()); }
+// 0 when nothing of the library is in use (it could be unloaded).
+int WINAPI FakePhone_LiveObjects() { return vlcom::CanUnload() ? 0 : 1; }
+
+int WINAPI FakePhone_Sinks() {
+    int n = 0;
+    for (Commands* c : g_commands) n += c->Sinks();
+    return n;
+}
 
 }  // extern "C"
