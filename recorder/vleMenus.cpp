@@ -400,6 +400,10 @@ void vleWindow::SetMouseTrackMark(bool on) {
 }
 
 void vleWindow::ShowMessage(const std::string& text, bool error) {
+    if (MessageSink) {
+        MessageSink(text, error);
+        return;
+    }
     HWND owner = options_ && options_->Visible() ? options_->Handle() : wnd_;
     MessageBoxA(owner, text.c_str(), "Verolan Windows PC Recorder",
                 MB_OK | (error ? MB_ICONEXCLAMATION : MB_ICONINFORMATION));

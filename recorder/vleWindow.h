@@ -154,6 +154,8 @@ public:
     bool Locked() const { return locked_; }
     // The file-save dialog of "Save as" ("" when cancelled); tests stand in for it.
     std::function<std::string(const std::string& proposed)> AskSaveAsName;
+    // Messages of the menus and the options panel; a message box when unset.
+    std::function<void(const std::string& text, bool error)> MessageSink;
 
     // IOptionsHost
     bool TrayPresent() override { return trayPresent_; }
