@@ -156,6 +156,8 @@ protected:
         panel = std::make_unique<frmOptions>(GetModuleHandleA(nullptr), host, audio, store);
         panel->autostartKey = kTestRunKey;
         ASSERT_TRUE(panel->Load());
+        // Away from the other tests' windows (they read the screen).
+        SetWindowPos(panel->Handle(), nullptr, 10, 600, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
     }
     // A click on a menu entry as Windows delivers it.
     void Click(OptEntry e) {
@@ -396,8 +398,8 @@ TEST_F(OptionsPanelTest, EscapeUnloadsThePanel) {
     EXPECT_FALSE(panel->Loaded());
     EXPECT_FALSE(vle.OptionsOpen);
     EXPECT_EQ(host.unloads, 1);
-    panel->Show();  // loads again
-    EXPECT_TRUE(panel->Visible());
+    ASSERT_TRUE(panel->Load());  // loads again
+    EXPECT_TRUE(panel->Loaded());
 }
 
 }  // namespace

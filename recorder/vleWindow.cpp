@@ -34,6 +34,8 @@ constexpr UINT kBlinkInterval = 500;
 // Mouse events of the transport images: wParam index, lParam kind | button << 16.
 constexpr UINT kImageMouse = WM_APP + 0x52;
 enum ImageEvent { kDown = 0, kUp = 1, kDblClick = 2 };
+// The locked name field passes the focus on once its own focus change is done.
+constexpr UINT kFocusToNew = WM_APP + 0x53;
 
 vleWindow* g_main = nullptr;
 
@@ -857,7 +859,7 @@ LRESULT CALLBACK vleWindow::NameFieldProc(HWND wnd, UINT msg, WPARAM wp, LPARAM 
     // The locked field passes the focus on to the new-dictation button.
     if (msg == WM_SETFOCUS && self && (GetWindowLongA(wnd, GWL_STYLE) & ES_READONLY)) {
         LRESULT r = CallWindowProcA(def, wnd, msg, wp, lp);
-        SetFocus(self->cmdNEW_);
+        PostMessageA(self->wnd_, kFocusToNew, 0, 0);
         return r;
     }
     if (msg == WM_CHAR && self) {
@@ -983,6 +985,10 @@ LRESULT vleWindow::OnMessage(UINT msg, WPARAM wp, LPARAM lp) {
             if (IsWindowVisible(lblCover_)) SetWindowTextA(lblCover_, kProgramTitle);
             return 0;
         case WM_DROPFILES: OnDropFiles(reinterpret_cast<HDROP>(wp)); return 0;
+        case kFocusToNew:
+            if (GetFocus() == txtPOName_ && (GetWindowLongA(txtPOName_, GWL_STYLE) & ES_READONLY))
+                SetFocus(IsWindowEnabled(cmdNEW_) ? cmdNEW_ : wnd_);
+            return 0;
         case WM_CLOSE: OnClose(); return 0;
         case WM_DESTROY:
             if (tray_) tray_->ClearSysTray();
