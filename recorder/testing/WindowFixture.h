@@ -8,6 +8,7 @@
 #include "recorder/testing/RecorderFixture.h"
 #include "recorder/testing/ScreenShot.h"
 #include "recorder/testing/WindowPump.h"
+#include "recorder/testing/WindowText.h"
 #include "recorder/vleTimers.h"
 #include "recorder/vleWindow.h"
 
@@ -18,12 +19,6 @@
 #include <string>
 
 namespace vltest {
-
-inline std::string Text(HWND w) {
-    char buf[512] = {};
-    GetWindowTextA(w, buf, sizeof buf);
-    return buf;
-}
 
 class WindowTest : public RecorderTest {
 protected:
