@@ -268,6 +268,7 @@ bool frmOptions::Load() {
                        OptEntry::mnuUpdate, OptEntry::mnuSupport, OptEntry::mnuHelp, OptEntry::mnuPhonarisHome,
                        OptEntry::mnuOnlineHelp})
         items_[Index(e)].visible = false;  // hidden at design
+    BuildMenu();  // the menu bar first: the layout works in the client area below it
     Form_Load();
     return true;
 }

@@ -5,6 +5,7 @@
 #include "recorder/modIni.h"
 #include "recorder/modRegistry.h"
 #include "recorder/testing/RecorderFixture.h"
+#include "recorder/testing/ScreenShot.h"
 #include "recorder/vleValues.h"
 
 #include <gtest/gtest.h>
@@ -104,15 +105,15 @@ TEST(OptionsRules, SettingsAreWrittenWholeOrNotAtAll) {
 // ---------------------------------------------------------------- the panel
 
 struct FakeAudio : IOptionsAudio {
-    std::string record = "Fake Mic", playback = "Fake Speakers";
+    std::string record = "USB Microphone", playback = "Speakers";
     double micOf = 40, playOf = 70, mic = 40, play = 70;
     std::vector<int> micWrites, playWrites;
     std::vector<double> rates;
     bool usbInstalled = false, usbConnected = false;
     std::string PreferredRecordDevice() override { return record; }
     std::string PreferredPlaybackDevice() override { return playback; }
-    int WaveInIndex(const std::string& n) override { return n == "Fake Mic" ? 0 : n == "Headset" ? 1 : -1; }
-    int WaveOutIndex(const std::string& n) override { return n == "Fake Speakers" ? 0 : -1; }
+    int WaveInIndex(const std::string& n) override { return n == "USB Microphone" ? 0 : n == "Headset" ? 1 : -1; }
+    int WaveOutIndex(const std::string& n) override { return n == "Speakers" ? 0 : -1; }
     double MicrophoneVolumeOf(int device) override { return device == 1 ? 15 : micOf; }
     double PlaybackVolumeOf(int) override { return playOf; }
     double MicrophoneVolume() override { return mic; }
@@ -185,8 +186,8 @@ TEST_F(OptionsPanelTest, LoadShowsDevicesVolumesAndTheStoredSettings) {
     WriteKey(ini::VOSSTEP, "3");
     WriteKey(ini::MTRACK, "0");
     Load();
-    EXPECT_EQ(Text(frmOptions::kLabel2), "Microphone volume (Fake Mic)");
-    EXPECT_EQ(Text(frmOptions::kLabel3), "Master volume (Fake Speakers)");
+    EXPECT_EQ(Text(frmOptions::kLabel2), "Microphone volume (USB Microphone)");
+    EXPECT_EQ(Text(frmOptions::kLabel3), "Master volume (Speakers)");
     EXPECT_EQ(Text(frmOptions::kLabel1), std::string("Version ") + kProgramVersion);
     EXPECT_EQ(panel->Slider(0)->Position(), 40);
     EXPECT_EQ(panel->Slider(1)->Position(), 70);
@@ -216,8 +217,8 @@ TEST_F(OptionsPanelTest, GermanCaptionsAndAnUnknownVoiceStep) {
     EXPECT_EQ(panel->Caption(OptEntry::mnuNetwork), "Diktatordner festlegen");
     EXPECT_EQ(panel->Caption(OptEntry::mnuStartPostavo), "PC Recorder mit Windows starten");
     EXPECT_EQ(panel->Caption(OptEntry::mnuAudioSettings), "Audioeigenschaften");
-    EXPECT_EQ(Text(frmOptions::kLabel2), "Mikrofon-Empfindlichkeit (Fake Mic)");
-    EXPECT_EQ(Text(frmOptions::kLabel3), "Wiedergabe-Lautst\xE4rke (Fake Speakers)");
+    EXPECT_EQ(Text(frmOptions::kLabel2), "Mikrofon-Empfindlichkeit (USB Microphone)");
+    EXPECT_EQ(Text(frmOptions::kLabel3), "Wiedergabe-Lautst\xE4rke (Speakers)");
     EXPECT_EQ(Text(frmOptions::kLabel4), "Abspielgeschwindigkeit");
     char caption[128] = {};
     GetWindowTextA(panel->Handle(), caption, sizeof caption);
@@ -339,7 +340,7 @@ TEST_F(OptionsPanelTest, DeviceCheckFollowsThePreferredDevicesUnlessTheHandsetIs
     // With the handset on, the devices stay the handset's.
     panel.reset();
     audio.usbInstalled = audio.usbConnected = true;
-    audio.record = "Fake Mic";
+    audio.record = "USB Microphone";
     Load();
     EXPECT_NE(MenuMark(OptEntry::mnuUSBPhone), -1);
     Click(OptEntry::mnuUSBPhone);
@@ -383,6 +384,25 @@ TEST_F(OptionsPanelTest, AudioSettingsSaysSoWhereTheSystemHasNone) {
     ASSERT_EQ(host.messages.size(), 1u);
     EXPECT_NE(host.messages[0].find("Audioeigenschaften von Windows sind auf diesem System nicht verf\xFCgbar"),
               std::string::npos);
+}
+
+TEST_F(OptionsPanelTest, ShownThePanelHasItsMenuRowsAndTheCaptionColour) {
+    Load();
+    panel->Show();
+    for (int i = 0; i < 20; ++i) {  // let it paint
+        MSG m;
+        while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
+        Sleep(10);
+    }
+    HWND menuOwner = panel->Handle();
+    EXPECT_EQ(GetMenuItemCount(GetMenu(menuOwner)), 2);  // "Settings" and "Links"
+    RECT client;
+    GetClientRect(menuOwner, &client);
+    MapWindowPoints(menuOwner, nullptr, reinterpret_cast<POINT*>(&client), 2);
+    vltest::Shot s = vltest::CaptureScreenRect(client);
+    ASSERT_GT(s.width, 10);
+    EXPECT_EQ(s.At(3, 3), GetSysColor(COLOR_INACTIVECAPTION));  // the background
+    vltest::WritePng(vltest::CaptureWindow(menuOwner), folder + "\\options.png");
 }
 
 TEST_F(OptionsPanelTest, EscapeUnloadsThePanel) {
