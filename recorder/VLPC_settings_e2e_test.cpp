@@ -24,22 +24,14 @@ protected:
         ProgramTest::SetUp();
         chosen = folder + "\\chosen";
         CreateDirectoryA(chosen.c_str(), nullptr);
-        ClearChosen();
+        vltest::ClearFolder(chosen);
         Write("MTRACK", "1");
         Write("WCAMV", nullptr);
         Write("VOSSTEP", "2");
     }
     void TearDown() override {
         ProgramTest::TearDown();
-        ClearChosen();
-    }
-    void ClearChosen() {
-        WIN32_FIND_DATAA fd;
-        HANDLE h = FindFirstFileA((chosen + "\\*").c_str(), &fd);
-        if (h == INVALID_HANDLE_VALUE) return;
-        do DeleteFileA((chosen + "\\" + fd.cFileName).c_str());
-        while (FindNextFileA(h, &fd));
-        FindClose(h);
+        vltest::ClearFolder(chosen);
     }
     std::string Read(const char* key) {
         char buf[512] = {};

@@ -94,15 +94,7 @@ frmNetwork::~frmNetwork() {
 
 bool frmNetwork::Load() {
     if (wnd_) return true;
-    WNDCLASSA wc{};
-    if (!GetClassInfoA(inst_, kClass, &wc)) {
-        wc.lpfnWndProc = WndProc;
-        wc.hInstance = inst_;
-        wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
-        wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-        wc.lpszClassName = kClass;
-        RegisterClassA(&wc);
-    }
+    if (!RegisterWindowClassOnce(inst_, kClass, WndProc, reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1))) return false;
     const bool german = IsGerman();
     RECT r{0, 0, 320, 300};
     const DWORD style = WS_POPUP | WS_CAPTION | WS_SYSMENU;

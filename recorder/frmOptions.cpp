@@ -231,16 +231,9 @@ frmOptions::~frmOptions() {
 bool frmOptions::Load() {
     if (wnd_) return true;
     UCTransparentSlider::Register(inst_);
-    WNDCLASSA wc{};
-    if (!GetClassInfoA(inst_, kClass, &wc)) {
-        wc.lpfnWndProc = WndProc;
-        wc.hInstance = inst_;
-        wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
-        // 2. The inactive caption colour of Windows.
-        wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_INACTIVECAPTION + 1);
-        wc.lpszClassName = kClass;
-        RegisterClassA(&wc);
-    }
+    // 2. The inactive caption colour of Windows.
+    if (!RegisterWindowClassOnce(inst_, kClass, WndProc, reinterpret_cast<HBRUSH>(COLOR_INACTIVECAPTION + 1)))
+        return false;
     RECT r{0, 0, kClientW, kClientH};
     const DWORD style = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;
     AdjustWindowRectEx(&r, style, TRUE, WS_EX_TOOLWINDOW);
@@ -346,14 +339,22 @@ void frmOptions::TakePreferredDevices() {
 }
 
 void frmOptions::ShowDevices(bool moveSliders) {
-    vle.InputDeviceIndex = audio_.WaveInIndex(recordDevice_);
-    vle.OutputDeviceIndex = audio_.WaveOutIndex(playbackDevice_);
-    SetWindowTextA(labels_[2], (micText_ + " (" + TrimBlanks(recordDevice_) + ")").c_str());
-    SetWindowTextA(labels_[3], (playText_ + " (" + TrimBlanks(playbackDevice_) + ")").c_str());
-    if (!moveSliders) return;
-    if (sliders_[0]) sliders_[0]->SetPosition(static_cast<int>(std::lround(audio_.MicrophoneVolumeOf(vle.InputDeviceIndex))));
-    if (sliders_[1]) sliders_[1]->SetPosition(static_cast<int>(std::lround(audio_.PlaybackVolumeOf(vle.OutputDeviceIndex))));
-    if (sliders_[2]) sliders_[2]->SetPosition(50);
+    ShowDeviceRow(0, moveSliders);
+    ShowDeviceRow(1, moveSliders);
+    if (moveSliders && sliders_[2]) sliders_[2]->SetPosition(50);
+}
+
+// One device row (0 microphone, 1 playback): its number looked up from the
+// kept name, the caption with the name, the slider at that device's volume.
+void frmOptions::ShowDeviceRow(int row, bool moveSlider) {
+    const bool mic = row == 0;
+    const std::string& name = mic ? recordDevice_ : playbackDevice_;
+    int32_t& index = mic ? vle.InputDeviceIndex : vle.OutputDeviceIndex;
+    index = mic ? audio_.WaveInIndex(name) : audio_.WaveOutIndex(name);
+    SetWindowTextA(labels_[row + 2], ((mic ? micText_ : playText_) + " (" + TrimBlanks(name) + ")").c_str());
+    if (!moveSlider || !sliders_[row]) return;
+    double volume = mic ? audio_.MicrophoneVolumeOf(index) : audio_.PlaybackVolumeOf(index);
+    sliders_[row]->SetPosition(static_cast<int>(std::lround(volume)));
 }
 
 void frmOptions::ArrangeRows() {
@@ -503,19 +504,12 @@ void frmOptions::tmrVolCheck_Timer() {
 void frmOptions::tmrDeviceCheck_Timer() {
     if (usbPhone_ || !wnd_) return;
     KillTimer(wnd_, kVolTimer);
-    std::string rec = audio_.PreferredRecordDevice();
-    if (!rec.empty() && rec != recordDevice_) {
-        recordDevice_ = rec;
-        vle.InputDeviceIndex = audio_.WaveInIndex(rec);
-        SetWindowTextA(labels_[2], (micText_ + " (" + TrimBlanks(rec) + ")").c_str());
-        if (sliders_[0]) sliders_[0]->SetPosition(static_cast<int>(std::lround(audio_.MicrophoneVolumeOf(vle.InputDeviceIndex))));
-    }
-    std::string play = audio_.PreferredPlaybackDevice();
-    if (!play.empty() && play != playbackDevice_) {
-        playbackDevice_ = play;
-        vle.OutputDeviceIndex = audio_.WaveOutIndex(play);
-        SetWindowTextA(labels_[3], (playText_ + " (" + TrimBlanks(play) + ")").c_str());
-        if (sliders_[1]) sliders_[1]->SetPosition(static_cast<int>(std::lround(audio_.PlaybackVolumeOf(vle.OutputDeviceIndex))));
+    for (int row = 0; row < 2; ++row) {
+        std::string now = row == 0 ? audio_.PreferredRecordDevice() : audio_.PreferredPlaybackDevice();
+        std::string& kept = row == 0 ? recordDevice_ : playbackDevice_;
+        if (now.empty() || now == kept) continue;  // an empty name changes nothing
+        kept = now;
+        ShowDeviceRow(row, true);
     }
     SetTimer(wnd_, kVolTimer, 150, nullptr);
 }

@@ -171,6 +171,7 @@ private:
     void BuildMenu();
     void SetCheck(OptEntry e, bool on);
     void ShowDevices(bool moveSliders);
+    void ShowDeviceRow(int row, bool moveSlider);
     void TakePreferredDevices();
     void OnSlider(int row);
     bool Store(const std::vector<std::pair<std::string, std::string>>& values);

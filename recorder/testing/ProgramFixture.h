@@ -7,6 +7,7 @@
 #include "recorder/ApiSupport.h"
 #include "recorder/modText.h"
 #include "recorder/testing/ScreenShot.h"
+#include "recorder/testing/TestFolder.h"
 #include "recorder/testing/WindowText.h"
 #include "recorder/vleWindow.h"
 
@@ -152,12 +153,7 @@ protected:
     void Write(const char* key, const std::string& value) { Write(key, value.c_str()); }
     void Write(const char* key, const char* value) { WritePrivateProfileStringA("VLE", key, value, kIni); }
     void ClearDict() {
-        WIN32_FIND_DATAA fd;
-        HANDLE h = FindFirstFileA((dict + "\\*").c_str(), &fd);
-        if (h == INVALID_HANDLE_VALUE) return;
-        do DeleteFileA((dict + "\\" + fd.cFileName).c_str());
-        while (FindNextFileA(h, &fd));
-        FindClose(h);
+        vltest::ClearFolder(dict);
     }
     PROCESS_INFORMATION Start(const std::string& args) {
         std::string exe = ProgramFolder() + "\\VLPC.exe";
