@@ -58,7 +58,8 @@ double SpeedForSlider(int position) { return (position + 50) / 100.0; }
 int SliderForSpeed(double rate) { return static_cast<int>(std::lround(rate * 100 - 50)); }
 
 std::string AutostartValue(bool on, const std::string& programFolder) {
-    return on ? programFolder + "\\vlpc.exe" : "";
+    // Quoted: a folder with blanks ("C:\Program Files\...") must not start "C:\Program".
+    return on ? "\"" + programFolder + "\\vlpc.exe\"" : "";
 }
 
 namespace {

@@ -39,7 +39,7 @@ int VoiceStepMark(const std::string& stepText);
 // Playback speed of the speed slider (0 -> 0.5, 50 -> 1.0, 100 -> 1.5) and back.
 double SpeedForSlider(int position);
 int SliderForSpeed(double rate);
-// The Run value of "start with Windows".
+// The Run value of "start with Windows": the program's path in quotes, or "" (off).
 std::string AutostartValue(bool on, const std::string& programFolder);
 inline constexpr const char* kRunKey = "Software\\Microsoft\\Windows\\CurrentVersion\\Run";
 inline constexpr const char* kRunValue = "Verolan Windows PC Recorder";

@@ -57,7 +57,7 @@ TEST(OptionsRules, SpeedVoiceStepAndAutostart) {
     EXPECT_EQ(SliderForSpeed(1.234), 73);
     for (auto [text, mark] : std::map<std::string, int>{{"0", 0}, {"1", 1}, {"2", 2}, {"3", 3}, {"5", -1}, {"", -1}, {"22", -1}})
         EXPECT_EQ(VoiceStepMark(text), mark) << text;
-    EXPECT_EQ(AutostartValue(true, "C:\\Programme\\Verolan"), "C:\\Programme\\Verolan\\vlpc.exe");
+    EXPECT_EQ(AutostartValue(true, "C:\\Program Files\\Verolan"), "\"C:\\Program Files\\Verolan\\vlpc.exe\"");
     EXPECT_EQ(AutostartValue(false, "C:\\Programme\\Verolan"), "");
 }
 
@@ -290,7 +290,7 @@ TEST_F(OptionsPanelTest, AutostartOffLeavesAnEmptyRunValue) {
     Load();
     EXPECT_EQ(MenuMark(OptEntry::mnuStartPostavo), 0);
     Click(OptEntry::mnuStartPostavo);
-    EXPECT_EQ(GetRegString(HKEY_CURRENT_USER, kTestRunKey, kRunValue), ProgramFolder() + "\\vlpc.exe");
+    EXPECT_EQ(GetRegString(HKEY_CURRENT_USER, kTestRunKey, kRunValue), "\"" + ProgramFolder() + "\\vlpc.exe\"");
     Click(OptEntry::mnuStartPostavo);
     EXPECT_TRUE(RegValueExists(HKEY_CURRENT_USER, kTestRunKey, kRunValue));
     EXPECT_EQ(GetRegString(HKEY_CURRENT_USER, kTestRunKey, kRunValue), "");

@@ -945,8 +945,11 @@ LRESULT vleWindow::OnMessage(UINT msg, WPARAM wp, LPARAM lp) {
         case WM_RBUTTONDOWN: {
             if (vle.NameEditing) return 0;
             POINT p{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)};
-            // On the display and its labels: the position-bar menu.
-            if (OnPositionDisplay(p)) {
+            // On the drop cover: it goes, and the tray menu shows. On the
+            // display and its labels: the position-bar menu.
+            if (IsWindowVisible(lblCover_)) {
+                HideCover();
+            } else if (OnPositionDisplay(p)) {
                 ShowPositionMenu();
                 return 0;
             }
