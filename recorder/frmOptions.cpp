@@ -225,8 +225,7 @@ frmOptions::frmOptions(HINSTANCE inst, IOptionsHost& host, IOptionsAudio& audio,
 
 frmOptions::~frmOptions() {
     network_.reset();
-    if (wnd_ && IsWindow(wnd_)) DestroyWindow(wnd_);
-    if (menu_) DestroyMenu(menu_);
+    if (wnd_ && IsWindow(wnd_)) DestroyWindow(wnd_);  // its menu goes with it
 }
 
 bool frmOptions::Load() {
