@@ -263,6 +263,7 @@ bool frmOptions::Load() {
         items_[Index(e)].visible = false;  // hidden at design
     BuildMenu();  // the menu bar first: the layout works in the client area below it
     Form_Load();
+    SetTimer(wnd_, kVolTimer, 150, nullptr);  // the volume refresh runs from the start
     return true;
 }
 
@@ -412,7 +413,6 @@ void frmOptions::Show() {
     ShowWindow(wnd_, SW_SHOW);
     SetForegroundWindow(wnd_);
     SetFocus(wnd_);
-    SetTimer(wnd_, kVolTimer, 150, nullptr);
 }
 
 void frmOptions::Hide() {
