@@ -1,6 +1,7 @@
 #include "recorder/vleMenus.h"
 
 #include "recorder/ApiSupport.h"
+#include "recorder/clsSystray.h"
 #include "recorder/modSound.h"
 #include "recorder/testing/WindowFixture.h"
 #include "recorder/UCTransparentSlider.h"
@@ -311,6 +312,18 @@ TEST_F(MenuTest, NewAndNextAreTrackedAndTheLockedNameFieldPassesTheFocusOn) {
     SetFocus(window->Control(ctl::txtPOName));
     Pump(50);
     EXPECT_NE(GetFocus(), window->Control(ctl::txtPOName));
+}
+
+TEST_F(MenuTest, TrayLeftClickBringsTheWindowBackButNotWhileANameIsTyped) {
+    Load(kLangEnglish);
+    ShowWindow(window->Handle(), SW_MINIMIZE);
+    vle.NameEditing = true;
+    SendMessageA(window->Handle(), kTrayCallbackMessage, 0, WM_LBUTTONDOWN);
+    EXPECT_TRUE(IsIconic(window->Handle()));
+    vle.NameEditing = false;
+    SendMessageA(window->Handle(), kTrayCallbackMessage, 0, WM_LBUTTONDOWN);
+    EXPECT_FALSE(IsIconic(window->Handle()));
+    EXPECT_TRUE(IsWindowVisible(window->Handle()));
 }
 
 }  // namespace
