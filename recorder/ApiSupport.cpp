@@ -213,4 +213,15 @@ std::string WindowText(HWND w) {
     return s;
 }
 
+bool RegisterWindowClassOnce(HINSTANCE inst, const char* name, WNDPROC proc, HBRUSH background) {
+    WNDCLASSA wc{};
+    if (GetClassInfoA(inst, name, &wc)) return true;
+    wc.lpfnWndProc = proc;
+    wc.hInstance = inst;
+    wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
+    wc.hbrBackground = background;
+    wc.lpszClassName = name;
+    return RegisterClassA(&wc) != 0;
+}
+
 }  // namespace vlpc

@@ -42,6 +42,10 @@ std::string ProcessExeName(DWORD pid);
 std::string ProgramPath();
 std::string ProgramFolder();
 
+// Registers a window class of this program once (later calls find it); an
+// arrow cursor, the given background brush. false when it cannot be registered.
+bool RegisterWindowClassOnce(HINSTANCE inst, const char* name, WNDPROC proc, HBRUSH background);
+
 bool ShellOpen(const std::string& file, const std::string& verb, const std::string& parameters = "",
                const std::string& folder = "");
 std::string GetTopWindowClassName(HWND wnd);

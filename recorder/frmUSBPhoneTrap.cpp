@@ -7,7 +7,7 @@
 namespace vlpc {
 
 // The event sink handed to the command object's connection point.
-class frmUSBPhoneTrap::Sink : public IDispatch {
+class frmUSBPhoneTrap::Sink final : public IDispatch {
 public:
     explicit Sink(frmUSBPhoneTrap* owner) : owner_(owner) {}
     void Detach() { owner_ = nullptr; }

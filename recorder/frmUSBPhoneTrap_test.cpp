@@ -278,7 +278,7 @@ protected:
         CreateDirectoryA(FolderOf(library).c_str(), nullptr);
         vl::test::WriteText(library, "library");
         SaveRegString(HKEY_CURRENT_USER, kSkypeKey, kSkypeValue, Handset::skypePath);
-        dir = folder + "\handset";
+        dir = folder + "\\handset";
         CreateDirectoryA(dir.c_str(), nullptr);
         WriteKey(ini::NetworkDrive, dir);
     }

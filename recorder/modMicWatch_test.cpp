@@ -71,13 +71,7 @@ protected:
     void TearDown() override {
         window.reset();
         Pump(50);
-        WIN32_FIND_DATAA fd;
-        HANDLE h = FindFirstFileA((dir + "\\*").c_str(), &fd);
-        if (h != INVALID_HANDLE_VALUE) {
-            do DeleteFileA((dir + "\\" + fd.cFileName).c_str());
-            while (FindNextFileA(h, &fd));
-            FindClose(h);
-        }
+        vltest::ClearFolder(dir);
         LanguageFlag = kLangEnglish;
         RecorderTest::TearDown();
     }

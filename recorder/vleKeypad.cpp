@@ -289,7 +289,12 @@ void vleKeypad::btnAudio_MouseDown(int index, int button) {
             SendAudioCommand("play");
             break;
         case img::Options: host_.ToggleOptionsPanel(); break;
-        case img::Undock: host_.Undock(); break;
+        case img::Undock:
+            if (vle.OptionsOpen)
+                host_.HideOptionsPanel();
+            else
+                host_.Undock();
+            break;
         case img::ToBeginning:
         case img::ToEnd:
             SendAudioCommand(index == img::ToBeginning ? "bof" : "eof");

@@ -73,6 +73,7 @@ public:
     virtual void DeleteCommand() {}
     virtual void OptionsCommand() {}
     virtual void ToggleOptionsPanel() {}
+    virtual void HideOptionsPanel() {}
     virtual void Undock() {}
     virtual void SendByMail(const std::string& attachment) {}
     virtual void UnloadWindow() {}

@@ -7,6 +7,7 @@
 #include "recorder/clsSystray.h"
 #include "recorder/frmBackupFiles.h"
 #include "recorder/frmUSBPhoneTrap.h"
+#include "recorder/frmOptions.h"
 #include "recorder/vleCaptions.h"
 #include "recorder/vleKeypad.h"
 #include "recorder/vleLayout.h"
@@ -19,6 +20,7 @@
 #include <shellapi.h>
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -46,7 +48,12 @@ struct LoadOptions {
     bool messagingServer = true;
 };
 
-class vleWindow : public IStateDisplay, public IFileView, public IMainWindow, public IKeypadHost, public IHandsetHost {
+class vleWindow : public IStateDisplay,
+                  public IFileView,
+                  public IMainWindow,
+                  public IKeypadHost,
+                  public IHandsetHost,
+                  public IOptionsHost {
 public:
     vleWindow();
     ~vleWindow() override;
@@ -95,13 +102,14 @@ public:
     void ArrangeControls();
 
     // IStateDisplay
-    void UpdateButtons(int code) override { keypad_.UpdateButtons(code); }
+    void UpdateButtons(int code) override;
     void ResetRecordLimitWarnings() override { warnings_.Reset(); }
     void ClearPositionTexts() override;
     std::string RecordNumberText() override;
     void ShowLevel(bool visible, double fraction) override;
     void SetPlayPicture(bool alternate) override;
     void ClearPositionTip() override;
+    void RefreshOptionsLevel() override;
 
     // IFileView
     std::string NameField() override;
@@ -150,6 +158,30 @@ public:
     void cmdNEXT_Click();
     void lblRecNum_DblClick();
 
+    // Menus and small handlers.
+    void OnMenu(Menu m);
+    void PreparePositionMenu();  // the position-bar pop-up's items for the current state
+    bool MenuItemPresent(Menu m) const;
+    void OptionsCommand() override;       // mnuOptions, keypad 11
+    void ToggleOptionsPanel() override;   // image 5
+    void HideOptionsPanel() override;     // image 6 while the panel shows
+    void ClearNameHighlight();
+    void HighlightName();
+    bool NameHighlighted() const { return nameHighlight_; }
+    frmOptions* Options() { return options_.get(); }
+    bool Locked() const { return locked_; }
+    // The file-save dialog of "Save as" ("" when cancelled); tests stand in for it.
+    std::function<std::string(const std::string& proposed)> AskSaveAsName;
+    // Messages of the menus and the options panel; a message box when unset.
+    std::function<void(const std::string& text, bool error)> MessageSink;
+
+    // IOptionsHost
+    bool TrayPresent() override { return trayPresent_; }
+    void SetMouseTrackMark(bool on) override;
+    void WebcamButtonChanged() override { ArrangeControls(); }
+    void DictationFolderChosen() override { ShowRecNum(); }
+    void ShowMessage(const std::string& text, bool error) override;
+
 private:
     static LRESULT CALLBACK WndProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp);
     static LRESULT CALLBACK ImageProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp);
@@ -158,8 +190,16 @@ private:
     void CreateControls();
     void CreateMenus();
     void OnCommand(int id, int code);
-    void OnMenu(Menu m);
     void FetchFromPhone();
+    bool OnPositionDisplay(POINT clientPoint) const;
+    void DeletePart(bool toEnd);
+    void SaveAs();
+    void CopyPathToClipboard();
+    void ClearDocument();
+    void InsertCommand();
+    void ApplyPendingButtons();
+    void OnChildMouseMove(HWND child);
+    void DrawLogo(const DRAWITEMSTRUCT& d);
     void OnClose();
     void OnTray(LPARAM mouseMessage);
     void OnDropFiles(HDROP drop);
@@ -232,6 +272,16 @@ private:
     HBRUSH brushes_[8]{};
     uint32_t brushColours_[8]{};
     WNDPROC nameFieldDefault_ = nullptr;
+
+    // Menus and the options panel.
+    IniSettingsStore settings_;
+    IOptionsAudio optionsAudio_;
+    std::unique_ptr<frmOptions> options_;
+    std::array<std::string, 3> positionItemCaptions_;  // Insert, delete to end, delete from start
+    int pendingButtons_ = 0;  // a button-state update that waits for the next layout
+    bool updatingButtons_ = false;
+    bool locked_ = false;
+    bool nameHighlight_ = false;
 };
 
 // The one main window of the program (null when none is loaded).
