@@ -8,6 +8,7 @@
 #include "soundkernel/libshared/testing/Library.h"
 #include "soundkernel/libshared/testing/MessageBoxCatcher.h"
 #include "soundkernel/libshared/testing/TestFiles.h"
+#include "soundkernel/libshared/testing/TestFolders.h"
 #include "soundkernel/libshared/testing/WavFixture.h"
 
 #include <gtest/gtest.h>
@@ -21,8 +22,9 @@
 namespace {
 
 using vl::test::Bytes;
+using vl::test::CurrentTestName;
 using vl::test::Exists;
-using vl::test::Here;
+using vl::test::FreshFolder;
 using vl::test::ReadAll;
 using vl::test::TMessageBoxCatcher;
 using vl::test::WriteAll;
@@ -89,12 +91,8 @@ protected:
         ASSERT_NE(lib->Handle(), nullptr);
         fake.Reset();
         lib->Get<SkipFn>("SkipListen")(1);
-        drive = Here(std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "_drive") + "\\";
-        CreateDirectoryA(drive.c_str(), nullptr);
-        out = Here(std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "_out") + "\\";
-        CreateDirectoryA(out.c_str(), nullptr);
-        RemoveFilesIn(drive);
-        RemoveFilesIn(out);
+        drive = FreshFolder(CurrentTestName() + "_drive") + "\\";
+        out = FreshFolder(CurrentTestName() + "_out") + "\\";
         fake.Drive(drive);
     }
     void TearDown() override {

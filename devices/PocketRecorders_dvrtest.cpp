@@ -7,6 +7,7 @@
 #include "devices/testing/TestHost.h"
 #include "soundkernel/libshared/testing/Library.h"
 #include "soundkernel/libshared/testing/TestFiles.h"
+#include "soundkernel/libshared/testing/TestFolders.h"
 #include "soundkernel/libshared/testing/WavFixture.h"
 
 #include <gtest/gtest.h>
@@ -21,7 +22,9 @@ namespace {
 
 using vl::test::Bytes;
 using vl::test::CountFiles;
+using vl::test::CurrentTestName;
 using vl::test::Exists;
+using vl::test::FreshFolder;
 using vl::test::Here;
 using vl::test::ReadAll;
 using vl::test::WriteAll;
@@ -88,13 +91,9 @@ protected:
             f->Reset();
         }
         lib.Get<WndFn>("SetMessageWindowHWND")(host.Handle());
-        folder = Here(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "\\";
-        CreateDirectoryA(folder.c_str(), nullptr);
-        RemoveFilesIn(folder);
+        folder = FreshFolder(CurrentTestName()) + "\\";
         // A temporary folder of the test's own, to see work files left there.
-        temp = folder + "temp\\";
-        CreateDirectoryA(temp.c_str(), nullptr);
-        RemoveFilesIn(temp);
+        temp = FreshFolder(CurrentTestName() + "\\temp") + "\\";
         SetEnvironmentVariableA("TMP", temp.c_str());
         SetEnvironmentVariableA("TEMP", temp.c_str());
     }

@@ -1,5 +1,7 @@
 #include "devices/TDPMControl.h"
 
+#include "devices/DPMUnknown.h"
+
 #include <oleauto.h>
 
 #include <cstdio>
@@ -99,28 +101,11 @@ const char* DpmErrorName(uint32_t code) {
 
 // Receives the control's events and hands them to the owner's callbacks.
 // An event that arrives while the owner is being destroyed is dropped.
-class TDPMControl::TEventSink : public IDPMControlEvents {
+class TDPMControl::TEventSink : public TDPMUnknown<IDPMControlEvents> {
 public:
-    explicit TEventSink(TDPMControl* owner) : owner_(owner) {}
-    virtual ~TEventSink() = default;
+    explicit TEventSink(TDPMControl* owner) : TDPMUnknown(IID_IDPMControlEvents), owner_(owner) {}
     void Detach() { owner_ = nullptr; }
 
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** out) override {
-        if (!out) return E_POINTER;
-        if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IDPMControlEvents)) {
-            *out = static_cast<IDPMControlEvents*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *out = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return static_cast<ULONG>(InterlockedIncrement(&refs_)); }
-    ULONG STDMETHODCALLTYPE Release() override {
-        const LONG n = InterlockedDecrement(&refs_);
-        if (n == 0) delete this;
-        return static_cast<ULONG>(n);
-    }
     HRESULT STDMETHODCALLTYPE DeviceConnected() override { return Raise(&TDPMControl::OnDPMEventDeviceConnected); }
     HRESULT STDMETHODCALLTYPE DeviceDisconnected() override {
         return Raise(&TDPMControl::OnDPMEventDeviceDisconnected);
@@ -147,7 +132,6 @@ private:
         return S_OK;
     }
     TDPMControl* owner_;
-    LONG refs_ = 1;
 };
 
 TDPMControl::TDPMControl() {

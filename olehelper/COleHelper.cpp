@@ -1,14 +1,11 @@
 #include "olehelper/COleHelper.h"
 
 #include "olehelper/OleDataFormats.h"
-#include "olehelper/OleDataReader.h"
 
 #include <new>
 
 namespace olehelper {
 namespace {
-
-constexpr char kProgId[] = "OleHelper.OleHelper.1";
 
 VARIANT LongArg(LONG value) {
   VARIANT v;
@@ -33,7 +30,8 @@ HRESULT COleHelper::CreateInstance(REFIID riid, void** ppv) {
 }
 
 COleHelper::COleHelper()
-    : vlcom::DispatchImpl<IOleHelper>(IID_IOleHelper), events_(this, DIID__IOleHelperEvents), dropTarget_(*this) {
+    : DataReaderObject(IID_IOleHelper, CLSID_OleHelper, "OleHelper.OleHelper.1", kDropSourceTexts),
+      events_(this, DIID__IOleHelperEvents), dropTarget_(*this) {
   Trace("COleHelper created");
 }
 
@@ -65,47 +63,6 @@ ULONG COleHelper::AddRef() { return AddRefImpl(); }
 
 ULONG COleHelper::Release() { return ReleaseImpl(); }
 
-HRESULT COleHelper::Finish(HRESULT hr, const std::string& error) {
-  if (SUCCEEDED(hr)) return hr;
-  if (hr == E_POINTER) return hr;
-  return vlcom::Fail(E_FAIL, error, GUID_NULL, vlcom::ProgIdOf(CLSID_OleHelper, kProgId));
-}
-
-HRESULT COleHelper::GetData(LONG Format, VARIANT* Data) {
-  OleDataReader reader(data_, kDropSourceTexts);
-  return Finish(reader.GetData(Format, Data), reader.Error());
-}
-
-HRESULT COleHelper::GetFileCount(LONG* Count) {
-  OleDataReader reader(data_, kDropSourceTexts);
-  return Finish(reader.GetFileCount(Count), reader.Error());
-}
-
-HRESULT COleHelper::GetFileName(LONG Index, BSTR* Name) {
-  OleDataReader reader(data_, kDropSourceTexts);
-  return Finish(reader.GetFileName(Index, Name), reader.Error());
-}
-
-HRESULT COleHelper::GetFormat(LONG Format, VARIANT_BOOL* Present) {
-  OleDataReader reader(data_, kDropSourceTexts);
-  return Finish(reader.GetFormat(Format, Present), reader.Error());
-}
-
-HRESULT COleHelper::GetVirtualFileCount(LONG* Count) {
-  OleDataReader reader(data_, kDropSourceTexts);
-  return Finish(reader.GetVirtualFileCount(Count), reader.Error());
-}
-
-HRESULT COleHelper::GetVirtualFileName(LONG Index, BSTR* Name) {
-  OleDataReader reader(data_, kDropSourceTexts);
-  return Finish(reader.GetVirtualFileName(Index, Name), reader.Error());
-}
-
-HRESULT COleHelper::SaveVirtualFile(LONG Index, BSTR Path, BSTR FileName, VARIANT_BOOL* Done) {
-  OleDataReader reader(data_, kDropSourceTexts);
-  return Finish(reader.SaveVirtualFile(Index, Path, FileName, Done), reader.Error());
-}
-
 HRESULT COleHelper::RegisterDragDrop(LONG hWnd, VARIANT_BOOL* Done) {
   if (!Done) return E_POINTER;
   *Done = 0;
@@ -126,10 +83,6 @@ HRESULT COleHelper::UnregisterDragDrop(VARIANT_BOOL* Done) {
   window_ = nullptr;
   *Done = 1;
   return S_OK;
-}
-
-HRESULT COleHelper::InterfaceSupportsErrorInfo(REFIID riid) {
-  return IsEqualIID(riid, IID_IOleHelper) ? S_OK : S_FALSE;
 }
 
 HRESULT COleHelper::EnumConnectionPoints(IEnumConnectionPoints** points) {

@@ -36,16 +36,4 @@ inline std::string Progress(const std::string& path, const std::string& value) {
     return std::string("PROGRESS\x01") + path + "\x01" + value;
 }
 
-// Deletes the files (not the folders) in dir (with a trailing backslash),
-// so a test starts without what an earlier run left.
-inline void RemoveFilesIn(const std::string& dir) {
-    WIN32_FIND_DATAA found;
-    HANDLE h = FindFirstFileA((dir + "*.*").c_str(), &found);
-    if (h == INVALID_HANDLE_VALUE) return;
-    do
-        if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) DeleteFileA((dir + found.cFileName).c_str());
-    while (FindNextFileA(h, &found));
-    FindClose(h);
-}
-
 }  // namespace vl::dev::testing

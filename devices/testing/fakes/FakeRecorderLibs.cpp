@@ -188,45 +188,69 @@ HWND WINAPI FakePortWindow() { return g.keyWindow; }
 // The recorder's key: posted to the window its port was opened with.
 BOOL WINAPI FakeKey(int32_t key) { return PostMessageA(g.keyWindow, RecorderKeyMessage, key, 0); }
 
+// ---- the recorder libraries ------------------------------------------
+// Each library names its functions its own way; a function of one role
+// behaves the same in every library, and the script knows it by its name.
+
+#define FAKE_INIT_PORT(name) \
+    int32_t WINAPI name(HWND w, int32_t) { FORCED(#name); g.keyWindow = w; return kOk; }
+#define FAKE_DEVICE_INFO(name) \
+    int32_t WINAPI name(void*, void*) { FORCED(#name); return kOk; }
+#define FAKE_CLOSE_PORT(name) \
+    int32_t WINAPI name(int32_t) { FORCED(#name); return kOk; }
+#define FAKE_FOLDER_NAMES(name) \
+    int32_t WINAPI name(const char** text) { FORCED(#name); *text = g.folderNames.c_str(); return kOk; }
+#define FAKE_FILE_NUM(name) \
+    int32_t WINAPI name(int32_t folder, int32_t* n) { FORCED(#name); *n = static_cast<int32_t>(FilesOf(folder).size()); return kOk; }
+// The listing of a folder: reader is FileInfo or VoiceInfo, first true for the first entry.
+#define FAKE_FILE_INFO(name, reader, first) \
+    int32_t WINAPI name(int32_t folder, void* info) { FORCED(#name); return reader(folder, info, first); }
+#define FAKE_OPEN_FILE(name) \
+    int32_t WINAPI name(int32_t folder, int32_t file, int32_t block, TTransferRecord* t) { FORCED(#name); return OpenRecording(folder, file, block, t); }
+#define FAKE_READ_FILE(name) \
+    int32_t WINAPI name(void* b, TTransferRecord* t, void* w) { FORCED(#name); return ReadBlock(b, t, w); }
+#define FAKE_DELETE_FILE(name) \
+    int32_t WINAPI name(int32_t folder, int32_t file) { FORCED(#name); return DeleteRecording(folder, file); }
+
 // ---- "DSXUSB.DLL" ------------------------------------------------------
 
-int32_t WINAPI DSXInitUSBPort(HWND w, int32_t) { FORCED("DSXInitUSBPort"); g.keyWindow = w; return kOk; }
-int32_t WINAPI DSXGetDeviceInfo(void*, void*) { FORCED("DSXGetDeviceInfo"); return kOk; }
-int32_t WINAPI DSXCloseUSBPort(int32_t) { FORCED("DSXCloseUSBPort"); return kOk; }
-int32_t WINAPI DSXGetFolderName(const char** text) { FORCED("DSXGetFolderName"); *text = g.folderNames.c_str(); return kOk; }
-int32_t WINAPI DSXGetFileNum(int32_t folder, int32_t* n) { FORCED("DSXGetFileNum"); *n = static_cast<int32_t>(FilesOf(folder).size()); return kOk; }
-int32_t WINAPI DSXGetFileInfoFirst(int32_t folder, void* info) { FORCED("DSXGetFileInfoFirst"); return FileInfo(folder, info, true); }
-int32_t WINAPI DSXGetFileInfoNext(int32_t folder, void* info) { FORCED("DSXGetFileInfoNext"); return FileInfo(folder, info, false); }
-int32_t WINAPI DSXOpenFile(int32_t folder, int32_t file, int32_t block, TTransferRecord* t) { FORCED("DSXOpenFile"); return OpenRecording(folder, file, block, t); }
-int32_t WINAPI DSXReadFile(void* b, TTransferRecord* t, void* w) { FORCED("DSXReadFile"); return ReadBlock(b, t, w); }
-int32_t WINAPI DSXDeleteFile(int32_t folder, int32_t file) { FORCED("DSXDeleteFile"); return DeleteRecording(folder, file); }
+FAKE_INIT_PORT(DSXInitUSBPort)
+FAKE_DEVICE_INFO(DSXGetDeviceInfo)
+FAKE_CLOSE_PORT(DSXCloseUSBPort)
+FAKE_FOLDER_NAMES(DSXGetFolderName)
+FAKE_FILE_NUM(DSXGetFileNum)
+FAKE_FILE_INFO(DSXGetFileInfoFirst, FileInfo, true)
+FAKE_FILE_INFO(DSXGetFileInfoNext, FileInfo, false)
+FAKE_OPEN_FILE(DSXOpenFile)
+FAKE_READ_FILE(DSXReadFile)
+FAKE_DELETE_FILE(DSXDeleteFile)
 int32_t WINAPI DSXSetCOMPower(int32_t, uint8_t* state) { FORCED("DSXSetCOMPower"); *state = 1; return kOk; }
 
 // ---- "DSSUSB1.DLL" -----------------------------------------------------
 
-int32_t WINAPI InitUSBPortEx(HWND w, int32_t) { FORCED("InitUSBPortEx"); g.keyWindow = w; return kOk; }
-int32_t WINAPI GetDeviceInfo(void*, void*) { FORCED("GetDeviceInfo"); return kOk; }
-int32_t WINAPI GetFolderInfo(const char** text) { FORCED("GetFolderInfo"); *text = g.folderNames.c_str(); return kOk; }
-int32_t WINAPI GetDSSFileNum(int32_t folder, int32_t* n) { FORCED("GetDSSFileNum"); *n = static_cast<int32_t>(FilesOf(folder).size()); return kOk; }
-int32_t WINAPI GetDSSFileInfoFirst(int32_t folder, void* info) { FORCED("GetDSSFileInfoFirst"); return FileInfo(folder, info, true); }
-int32_t WINAPI GetDSSFileInfoNext(int32_t folder, void* info) { FORCED("GetDSSFileInfoNext"); return FileInfo(folder, info, false); }
-int32_t WINAPI OpenDS1File(int32_t folder, int32_t file, int32_t block, TTransferRecord* t) { FORCED("OpenDS1File"); return OpenRecording(folder, file, block, t); }
-int32_t WINAPI ReadDS1File(void* b, TTransferRecord* t, void* w) { FORCED("ReadDS1File"); return ReadBlock(b, t, w); }
-int32_t WINAPI DeleteDS1File(int32_t folder, int32_t file) { FORCED("DeleteDS1File"); return DeleteRecording(folder, file); }
+FAKE_INIT_PORT(InitUSBPortEx)
+FAKE_DEVICE_INFO(GetDeviceInfo)
+FAKE_FOLDER_NAMES(GetFolderInfo)
+FAKE_FILE_NUM(GetDSSFileNum)
+FAKE_FILE_INFO(GetDSSFileInfoFirst, FileInfo, true)
+FAKE_FILE_INFO(GetDSSFileInfoNext, FileInfo, false)
+FAKE_OPEN_FILE(OpenDS1File)
+FAKE_READ_FILE(ReadDS1File)
+FAKE_DELETE_FILE(DeleteDS1File)
 
 // ---- "VVRUSB.DLL" ------------------------------------------------------
 
-int32_t WINAPI VVRInitUSBPort(HWND w, int32_t) { FORCED("VVRInitUSBPort"); g.keyWindow = w; return kOk; }
-int32_t WINAPI VVRGetDeviceInfo(void*, void*) { FORCED("VVRGetDeviceInfo"); return kOk; }
-int32_t WINAPI VVRCloseUSBPort(int32_t) { FORCED("VVRCloseUSBPort"); return kOk; }
-int32_t WINAPI VVRGetFileNum(int32_t folder, int32_t* n) { FORCED("VVRGetFileNum"); *n = static_cast<int32_t>(FilesOf(folder).size()); return kOk; }
+FAKE_INIT_PORT(VVRInitUSBPort)
+FAKE_DEVICE_INFO(VVRGetDeviceInfo)
+FAKE_CLOSE_PORT(VVRCloseUSBPort)
+FAKE_FILE_NUM(VVRGetFileNum)
 int32_t WINAPI VVRGetPictureFileInfoFirst(int32_t, void*) { FORCED("VVRGetPictureFileInfoFirst"); return 0; }
 int32_t WINAPI VVRGetPictureFileInfoNext(int32_t, void*) { FORCED("VVRGetPictureFileInfoNext"); return kNoMoreFiles; }
-int32_t WINAPI VVRGetVoiceFileInfoFirst(int32_t folder, void* info) { FORCED("VVRGetVoiceFileInfoFirst"); return VoiceInfo(folder, info, true); }
-int32_t WINAPI VVRGetVoiceFileInfoNext(int32_t folder, void* info) { FORCED("VVRGetVoiceFileInfoNext"); return VoiceInfo(folder, info, false); }
-int32_t WINAPI VVROpenFile(int32_t folder, int32_t file, int32_t block, TTransferRecord* t) { FORCED("VVROpenFile"); return OpenRecording(folder, file, block, t); }
-int32_t WINAPI VVRReadFile(void* b, TTransferRecord* t, void* w) { FORCED("VVRReadFile"); return ReadBlock(b, t, w); }
-int32_t WINAPI VVRDeleteFile(int32_t folder, int32_t file) { FORCED("VVRDeleteFile"); return DeleteRecording(folder, file); }
+FAKE_FILE_INFO(VVRGetVoiceFileInfoFirst, VoiceInfo, true)
+FAKE_FILE_INFO(VVRGetVoiceFileInfoNext, VoiceInfo, false)
+FAKE_OPEN_FILE(VVROpenFile)
+FAKE_READ_FILE(VVRReadFile)
+FAKE_DELETE_FILE(VVRDeleteFile)
 
 // ---- "sadpcm.dll" ------------------------------------------------------
 

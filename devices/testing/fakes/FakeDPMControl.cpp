@@ -6,6 +6,7 @@
 // host's message loop. A test scripts it through the Fake* exports of the
 // very module that COM loaded.
 #include "devices/DPMControlApi.h"
+#include "devices/DPMUnknown.h"
 
 #include <windows.h>
 #include <oleauto.h>
@@ -70,37 +71,17 @@ std::vector<std::string> FilesOn(const std::wstring& dir) {
     return names;
 }
 
+// One object of the control, counted for DllCanUnloadNow.
 template <class I>
-class TObject : public I {
+class TObject : public TDPMUnknown<I> {
 public:
-    TObject() { InterlockedIncrement(&gObjects); }
-    virtual ~TObject() { InterlockedDecrement(&gObjects); }
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** out) override {
-        if (!out) return E_POINTER;
-        if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, Iid())) {
-            *out = static_cast<I*>(this);
-            this->AddRef();
-            return S_OK;
-        }
-        *out = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return static_cast<ULONG>(InterlockedIncrement(&refs_)); }
-    ULONG STDMETHODCALLTYPE Release() override {
-        const LONG n = InterlockedDecrement(&refs_);
-        if (n == 0) delete this;
-        return static_cast<ULONG>(n);
-    }
-    virtual REFIID Iid() const = 0;
-
-private:
-    LONG refs_ = 1;
+    explicit TObject(REFIID iid) : TDPMUnknown<I>(iid) { InterlockedIncrement(&gObjects); }
+    ~TObject() override { InterlockedDecrement(&gObjects); }
 };
 
 class TFileInfo : public TObject<IDPMFileInfo> {
 public:
-    TFileInfo(std::string name, TInfo info) : name_(std::move(name)), info_(info) {}
-    REFIID Iid() const override { return IID_IDPMFileInfo; }
+    TFileInfo(std::string name, TInfo info) : TObject(IID_IDPMFileInfo), name_(std::move(name)), info_(info) {}
     HRESULT STDMETHODCALLTYPE get_FileName(BSTR* v) override { *v = Bstr(name_); return S_OK; }
     HRESULT STDMETHODCALLTYPE get_DateText(BSTR* v) override { *v = Bstr(info_.date); return S_OK; }
     HRESULT STDMETHODCALLTYPE get_TimeText(BSTR* v) override { *v = Bstr(info_.time); return S_OK; }
@@ -113,7 +94,7 @@ private:
 
 class TFileList : public TObject<IDPMFileList> {
 public:
-    REFIID Iid() const override { return IID_IDPMFileList; }
+    TFileList() : TObject(IID_IDPMFileList) {}
     HRESULT STDMETHODCALLTYPE SelectPath(BSTR path) override {
         if (HRESULT hr = Enter("SelectPath")) return hr;
         names_ = FilesOn(path ? path : L"");
@@ -132,7 +113,7 @@ private:
 
 class TDevice : public TObject<IDPMDevice> {
 public:
-    REFIID Iid() const override { return IID_IDPMDevice; }
+    TDevice() : TObject(IID_IDPMDevice) {}
     HRESULT STDMETHODCALLTYPE get_Path(BSTR* path) override {
         if (HRESULT hr = Enter("get_Path")) return hr;
         if (g.drive.empty()) return static_cast<HRESULT>(0x80040A01);  // NoDeviceConnected
@@ -152,7 +133,7 @@ constexpr UINT_PTR kConnectTimer = 1;
 
 class TControl : public TObject<IDPMControl> {
 public:
-    TControl() {
+    TControl() : TObject(IID_IDPMControl) {
         WNDCLASSA wc{};
         wc.lpfnWndProc = Proc;
         wc.hInstance = gModule;
@@ -167,7 +148,6 @@ public:
         DestroyWindow(wnd_);
         if (sink_) sink_->Release();
     }
-    REFIID Iid() const override { return IID_IDPMControl; }
 
     HRESULT STDMETHODCALLTYPE Advise(IDPMControlEvents* sink) override {
         if (!sink) return E_POINTER;
