@@ -584,7 +584,6 @@ int32_t TVLAudioPlayer::SoundPartCommand(int32_t command, int32_t* param) {
     TSoundPartPaths paths = SoundPartPathsFor(k.backupPath.empty() ? filePath : k.backupPath);
     const char* text = param && *param ? reinterpret_cast<const char*>(static_cast<uintptr_t>(uint32_t(*param))) : nullptr;
     if (command == PLAYER_SOUNDPARTS_EXPORT) {
-        StopAll();
         std::vector<TSoundPartExport> parts;
         if (!param || !ReadSoundPartList(reinterpret_cast<const void*>(static_cast<uintptr_t>(uint32_t(*param))), parts))
             return AM_ERR_SOUNDPART;
