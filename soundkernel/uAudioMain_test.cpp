@@ -1,7 +1,6 @@
 #include "soundkernel/uAudioMain.h"
 
 #include <gtest/gtest.h>
-#include <oleauto.h>
 
 #include <cstring>
 #include <string>
@@ -10,6 +9,7 @@
 #include "soundkernel/TVLAudioPlayer.h"
 #include "soundkernel/libshared/D6DLLSynchronizer.h"
 #include "soundkernel/libshared/uVar.h"
+#include "soundkernel/libshared/testing/ExportList.h"
 #include "soundkernel/libshared/testing/Library.h"
 #include "soundkernel/libshared/testing/Pump.h"
 #include "soundkernel/libshared/testing/TestFiles.h"
@@ -440,19 +440,6 @@ TEST(KernelDll, PlaysToTheEndThroughTheLibrary) {
     EXPECT_EQ(vl::FileSizeOf(path), 44 + 22050 + 808);
 }
 
-// A file of the given header (its sizes set) and data bytes, with one 16- or
-// 32-bit field of the format chunk (offset from the chunk's start) changed.
-Bytes WithFormatField(const vl::TSoundHeaderSpec& spec, size_t at, uint32_t value, bool wide, uint32_t dataBytes) {
-    Bytes f = vl::test::WaveImage(vl::MakeSoundHeader(spec), Bytes(dataBytes, 0x55));
-    if (wide) {
-        Set32(f, 20 + at, value);
-    } else {
-        f[20 + at] = static_cast<uint8_t>(value);
-        f[21 + at] = static_cast<uint8_t>(value >> 8);
-    }
-    return f;
-}
-
 // After an open that failed, every command answers without touching the
 // missing stream (255 where it cannot do its work), the file stays as it was,
 // and the next open of a good file plays. Through the library's exports.
@@ -469,25 +456,18 @@ TEST(KernelDll, CommandsAfterAFailedOpenAnswerAndTheNextOpenWorks) {
         {"locked", vl::test::PcmWave(Bytes(4000, 1))},
         {"no sound file", Bytes(200, 'x')},
         {"too short", Bytes(20, 0)},
-        {"MS ADPCM 0 samples per block", WithFormatField(ms, 18, 0, false, 2560)},
-        {"MS ADPCM no coefficients", WithFormatField(ms, 20, 0, false, 2560)},
-        {"PCM 0 channels", WithFormatField(pcm, 2, 0, false, 4000)},
-        {"PCM rate 0", WithFormatField(pcm, 4, 0, true, 4000)},
-        {"PCM rate 0x80000000", WithFormatField(pcm, 4, 0x80000000u, true, 4000)},
-        {"PCM byte rate 0", WithFormatField(pcm, 8, 0, true, 4000)},
-        {"PCM block align 0", WithFormatField(pcm, 12, 0, false, 4000)},
-        {"PCM 12 bits", WithFormatField(pcm, 14, 12, false, 4000)},
-        {"GSM 6.10 block align 0", WithFormatField(gsm, 12, 0, false, 650)},
+        {"MS ADPCM 0 samples per block", WithFormatField(ms, 18, 0, false, Bytes(2560, 0x55))},
+        {"MS ADPCM no coefficients", WithFormatField(ms, 20, 0, false, Bytes(2560, 0x55))},
+        {"PCM 0 channels", WithFormatField(pcm, 2, 0, false, Bytes(4000, 0x55))},
+        {"PCM rate 0", WithFormatField(pcm, 4, 0, true, Bytes(4000, 0x55))},
+        {"PCM rate 0x80000000", WithFormatField(pcm, 4, 0x80000000u, true, Bytes(4000, 0x55))},
+        {"PCM byte rate 0", WithFormatField(pcm, 8, 0, true, Bytes(4000, 0x55))},
+        {"PCM block align 0", WithFormatField(pcm, 12, 0, false, Bytes(4000, 0x55))},
+        {"PCM 12 bits", WithFormatField(pcm, 14, 12, false, Bytes(4000, 0x55))},
+        {"GSM 6.10 block align 0", WithFormatField(gsm, 12, 0, false, Bytes(650, 0x55))},
     };
-    std::string list = Here("failed part.wav");
-    uint8_t element[20] = {};
-    const char* listPath = list.c_str();
-    std::memcpy(element + 16, &listPath, 4);
-    SAFEARRAY sa{};
-    sa.cDims = 1;
-    sa.cbElements = 20;
-    sa.pvData = element;
-    sa.rgsabound[0].cElements = 1;
+    const std::string list = Here("failed part.wav");
+    const vl::test::TExportList exportList(0, 500, list);
     int32_t filter[6] = {1, 300, 1000, 3000, 4000, 0};
     const std::string ms1000 = "1000", range = "0#500", rate = "1.5", two = "2";
 
@@ -503,7 +483,7 @@ TEST(KernelDll, CommandsAfterAFailedOpenAnswerAndTheNextOpenWorks) {
         {vl::PLAYER_SOUNDPART_CUT, TextSlot(range), 255},
         {vl::PLAYER_SOUNDPART_PASTE, TextSlot(ms1000), 255},
         {vl::PLAYER_SOUNDPART_DELETE, TextSlot(range), 255},
-        {vl::PLAYER_SOUNDPARTS_EXPORT, static_cast<int32_t>(reinterpret_cast<uintptr_t>(&sa)), 10},
+        {vl::PLAYER_SOUNDPARTS_EXPORT, exportList.Slot(), 10},
         {vl::PLAYER_PLAY_VERFUEGUNG, 0, 11},
         {vl::RECORDER_RECORD_VERFUEGUNG, 0, 255},
         {vl::RECORDER_RECORD_SOUNDFILE, 1, 5},

@@ -4,11 +4,11 @@
 #include "soundkernel/uAudioMain.h"
 #include "soundkernel/uSoundFileOperation.h"
 
+#include "soundkernel/libshared/testing/ExportList.h"
 #include "soundkernel/libshared/testing/TestFiles.h"
 #include "soundkernel/libshared/testing/WavFixture.h"
 
 #include <gtest/gtest.h>
-#include <oleauto.h>
 
 #include <cstring>
 #include <string>
@@ -44,26 +44,13 @@ int16_t SampleAt(const std::vector<uint8_t>& file, size_t index) {
     return s;
 }
 
-// Command 22's list of one part: a SAFEARRAY descriptor over one element.
-struct ExportList {
-    uint8_t element[20] = {};
-    SAFEARRAY sa{};
-    ExportList(double start, double end, const std::string& target) {
-        const char* path = target.c_str();
-        std::memcpy(element, &start, 8);
-        std::memcpy(element + 8, &end, 8);
-        std::memcpy(element + 16, &path, 4);
-        sa.cDims = 1;
-        sa.cbElements = 20;
-        sa.pvData = element;
-        sa.rgsabound[0].cElements = 1;
-    }
-    int32_t Export() {
-        int32_t slot = static_cast<int32_t>(reinterpret_cast<uintptr_t>(&sa));
-        vl::SoundFileInfo info{};
-        return vl::ForceAudio(nullptr, vl::PLAYER_SOUNDPARTS_EXPORT, &slot, &info);
-    }
-};
+// Command 22 with one part.
+int32_t Export(double startMs, double endMs, const std::string& target) {
+    vl::test::TExportList list(startMs, endMs, target);
+    int32_t slot = list.Slot();
+    vl::SoundFileInfo info{};
+    return vl::ForceAudio(nullptr, vl::PLAYER_SOUNDPARTS_EXPORT, &slot, &info);
+}
 
 TEST(SoundPartCommands, CutPasteCopyDeleteAndExportThroughTheKernel) {
     const std::string dictation = Here("kernel edit.wav"), backup = Here("kernel backup.wav");
@@ -89,7 +76,7 @@ TEST(SoundPartCommands, CutPasteCopyDeleteAndExportThroughTheKernel) {
 
     // Export of the first half second of what is left.
     const std::string target = Here("kernel part.wav");
-    EXPECT_EQ(ExportList(0, 500, target).Export(), 0);
+    EXPECT_EQ(Export(0, 500, target), 0);
 
     EXPECT_EQ(Command(vl::PLAYER_CLOSE_SOUNDFILE), 0);
 
@@ -125,7 +112,7 @@ TEST(SoundPartCommands, ExportLeavesTheClip) {
     ASSERT_EQ(clip.size(), 22050u);
 
     const std::string target = Here("clip export.wav");
-    ASSERT_EQ(ExportList(0, 500, target).Export(), 0);
+    ASSERT_EQ(Export(0, 500, target), 0);
     EXPECT_EQ(ReadAll(work.clip), clip);
     const auto part = ReadAll(target);
     ASSERT_EQ(part.size(), 44u + 11024);

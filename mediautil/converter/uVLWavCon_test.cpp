@@ -393,19 +393,6 @@ TEST_F(WavCon, FailuresKeepTargetsAndRemoveWorkFiles) {
     EXPECT_EQ(ReadAll("mono.wav"), mono);
 }
 
-// A file of the given header (its sizes set) and data, with one 16- or
-// 32-bit field of the format chunk (offset from the chunk's start) changed.
-Bytes WithFormatField(const vl::TSoundHeaderSpec& spec, size_t at, uint32_t value, bool wide, const Bytes& data) {
-    Bytes f = vl::test::WaveImage(vl::MakeSoundHeader(spec), data);
-    if (wide) {
-        Set32(f, 20 + at, value);
-    } else {
-        f[20 + at] = uint8_t(value);
-        f[21 + at] = uint8_t(value >> 8);
-    }
-    return f;
-}
-
 // A format field out of its range makes a file that is no readable sound
 // file: 17 from every export that reads it, before any codec sees a field;
 // the file and an existing target stay as they were.
