@@ -396,16 +396,20 @@ TEST_F(Player, FastForwardEndsAnInsertTake) {
 // and the next take is one of its own: two takes, at 1000 ms and at 3000 ms,
 // each end where it was recorded; the record's length matches the file.
 TEST_F(Player, EveryInsertTakeLandsWhereItWasRecorded) {
-    struct Ender { const char* what; std::function<void()> end; };
+    // Where the position is after the first take ended, from the end of the
+    // take in ms (none where playback or spooling moves it on).
+    using Position = double (*)(double takeEnd);
+    struct Ender { const char* what; std::function<void()> end; Position position; };
     const Ender enders[] = {
-        {"play", [] { ASSERT_EQ(Force(vl::PLAYER_PLAY_SOUNDFILE, 0), 0); }},
-        {"quick back", [] { ASSERT_EQ(Force(vl::PLAYER_QUICK_BACK, std::string("500")), 0); }},
+        {"play", [] { ASSERT_EQ(Force(vl::PLAYER_PLAY_SOUNDFILE, 0), 0); }, nullptr},
+        {"quick back", [] { ASSERT_EQ(Force(vl::PLAYER_QUICK_BACK, std::string("500")), 0); },
+         [](double end) { return end - 500 >= 1000 ? end - 500 : 0.0; }},
         {"pause, go to", [] {
              ASSERT_EQ(Force(vl::PLAYER_PAUSE_SOUNDFILE, 0), 0);
              ASSERT_EQ(Force(vl::PLAYER_GOTOAUDIOPOS, std::string("500")), 0);
-         }},
-        {"fast forward", [] { ASSERT_EQ(Force(vl::PLAYER_FASTFORWARD_SOUNDFILE, 10), 0); }},
-        {"record pause", [] { ASSERT_EQ(Force(vl::RECORDER_RECORD_SOUNDFILE, 1), 0); }},
+         }, [](double) { return 500.0; }},
+        {"fast forward", [] { ASSERT_EQ(Force(vl::PLAYER_FASTFORWARD_SOUNDFILE, 10), 0); }, nullptr},
+        {"record pause", [] { ASSERT_EQ(Force(vl::RECORDER_RECORD_SOUNDFILE, 1), 0); }, [](double end) { return end; }},
     };
     for (const Ender& e : enders) {
         SCOPED_TRACE(e.what);
@@ -430,6 +434,11 @@ TEST_F(Player, EveryInsertTakeLandsWhereItWasRecorded) {
         EXPECT_EQ(int64_t(info.FileSize), int64_t(open.size()));
         EXPECT_DOUBLE_EQ(info.Duration, Le32(open, 40) / 22050.0);
         EXPECT_EQ(Le32(open, 40), original.size() + first);
+        if (e.position) {
+            double pos = -1;
+            vl::ReturnAudio(vl::AM_QUERY_POSITION, nullptr, &pos, nullptr, nullptr);
+            EXPECT_NEAR(pos, e.position(1000 + first / 22.05), 0.1);
+        }
 
         // The second take, recorded at 3000 ms of the dictation as it now is.
         ASSERT_EQ(Force(vl::PLAYER_GOTOAUDIOPOS, std::string("3000")), 0);

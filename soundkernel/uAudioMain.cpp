@@ -88,7 +88,7 @@ namespace {
 void Refresh(SoundFileInfo* info) {
     TKernel& k = Kernel();
     SoundFileInfo r{};
-    if (k.mainPlayer && k.mainPlayer->stream && k.mainPlayer->stream->valid) {
+    if (k.mainPlayer && k.mainPlayer->stream) {
         try {
             FillSoundFileInfo(*k.mainPlayer->stream, r);
         } catch (...) {
