@@ -195,20 +195,21 @@ void TVLAudioPlayer::SetUpDevices() {
 
 TVLAudioPlayer::~TVLAudioPlayer() {
     try {
-        StopAll();
+        if (output) {
+            output->StopAtOnce();
+            output->Pause(false);
+        }
+        // A take still running belongs to the dictation: merged (without
+        // progress texts) rather than left behind.
+        EndRecording(false);
+    } catch (...) {
+        // The ".INT" file stays for command 13.
+    }
+    try {
         PumpMessages();
     } catch (...) {
     }
     spectrum_.reset();
-    if (stream && stream->valid && stream->insertStream) {
-        // A take still held (recording ended by play or quick back, then
-        // closed) belongs to the dictation: merge it rather than leave it behind.
-        try {
-            MergeTake(false);
-        } catch (...) {
-            // The ".INT" file stays for command 13.
-        }
-    }
     KernelClock().Reset();
     if (stream) {
         try {
@@ -355,32 +356,40 @@ void TVLAudioPlayer::SpoolTick() {
 
 // ---------------------------------------------------------------- transport
 
-void TVLAudioPlayer::StopAll() {
-    if (input) {
+TUAFStream& TVLAudioPlayer::Stream() {
+    if (!stream || !stream->valid) throw EStreamError("No sound file open: " + filePath);
+    return *stream;
+}
+
+void TVLAudioPlayer::EndRecording(bool withProgress) {
+    if (input && input->Active()) {
         input->StopAtOnce();
         input->Pause(false);
     }
+    if (stream && stream->valid && stream->insertStream) MergeTake(withProgress);
+}
+
+void TVLAudioPlayer::StopAll() {
     if (output) {
         output->StopAtOnce();
         output->Pause(false);
     }
+    EndRecording();
 }
 
 bool TVLAudioPlayer::StartOutput() { return output->Start(); }
 
 int32_t TVLAudioPlayer::Play() {
     TKernel& k = Kernel();
+    TUAFStream& s = Stream();
     mute_ = false;
     forwardSpeed = rewindSpeed = 0;
-    if (input->Active()) {
-        input->StopAtOnce();
-        input->Pause(false);
-    }
+    EndRecording();
     int32_t result = 0;
     if (output->Active()) {
         output->Pause(k.state == rsStopped ? false : !output->Paused());
     } else {
-        stream->TimeSet(KernelClock().position);
+        s.TimeSet(KernelClock().position);
         if (!StartOutput() && !output->NoFilledBuffer()) result = AM_ERR_PLAY_START;
     }
     k.state = (output->Paused() || !output->Active() || output->Queued() <= 1) ? rsPaused : rsPlaying;
@@ -400,17 +409,10 @@ void TVLAudioPlayer::PauseToggle() {
     mute_ = false;
 }
 
-void TVLAudioPlayer::EndInsertTake() {
-    TKernel& k = Kernel();
-    if (!input->Active()) return;
-    if (k.state == rsRecording && stream && stream->insertMode) InternalCommand(RECORDER_RECORD_SOUNDFILE, 1);
-    input->StopAtOnce();
-    input->Pause(false);
-}
-
 void TVLAudioPlayer::FastForward(int32_t step) {
     TKernel& k = Kernel();
-    EndInsertTake();
+    Stream();
+    EndRecording();
     if (!output->Active()) {
         bool m = mute_;
         InternalCommand(PLAYER_PLAY_SOUNDFILE, 0);
@@ -435,11 +437,12 @@ void TVLAudioPlayer::FastForward(int32_t step) {
 
 void TVLAudioPlayer::Rewind(int32_t step) {
     TKernel& k = Kernel();
-    EndInsertTake();
+    TUAFStream& s = Stream();
+    EndRecording();
     if (!(rewindSpeed > 0)) {
-        if (stream->TimeGet() >= k.info.Duration * 1000 - 100) stream->TimeSet(KernelClock().position - 500);
+        if (s.TimeGet() >= k.info.Duration * 1000 - 100) s.TimeSet(KernelClock().position - 500);
         if (!output->Active()) {
-            if (stream->TimeGet() > 200) {
+            if (s.TimeGet() > 200) {
                 bool m = mute_;
                 InternalCommand(PLAYER_PLAY_SOUNDFILE, 0);
                 mute_ = m;
@@ -454,16 +457,16 @@ void TVLAudioPlayer::Rewind(int32_t step) {
     if (rewindSpeed >= 1) {
         rewindSpeed = 0;
         k.state = output->Paused() ? rsPaused : rsPlaying;
-        if (stream->TimeGet() < 200) {
+        if (s.TimeGet() < 200) {
             output->Pause(true);
             k.state = rsStopped;
-            stream->TimeSet(0);
+            s.TimeSet(0);
         }
         mute_ = false;
-    } else if (stream->TimeGet() > 200) {
+    } else if (s.TimeGet() > 200) {
         output->Pause(true);
         rewindSpeed = 1.1;
-        stream->TimeSet(KernelClock().position);
+        s.TimeSet(KernelClock().position);
         output->Flush();
         output->Pause(false);
         k.spoolTicks = 0;
@@ -473,26 +476,24 @@ void TVLAudioPlayer::Rewind(int32_t step) {
 
 void TVLAudioPlayer::GotoPosition(double ms) {
     TKernel& k = Kernel();
+    TUAFStream& s = Stream();
     output->Pause(true);
     output->StopAtOnce();
     mute_ = false;
     forwardSpeed = rewindSpeed = 0;
-    if (input->Active()) {
-        if (k.state == rsRecording && stream->insertMode) InternalCommand(RECORDER_RECORD_SOUNDFILE, 1);
-        input->StopAtOnce();
-        input->Pause(false);
-    }
-    stream->TimeSet(ms);
+    EndRecording();
+    s.TimeSet(ms);
     k.state = rsStopped;
     output->Pause(false);
 }
 
 void TVLAudioPlayer::SetPlaybackRate(double factor) {
     TKernel& k = Kernel();
+    TUAFStream& s = Stream();
     output->StopAtOnce();
     output->SetSamplesPerSec(static_cast<uint32_t>(std::lround(k.info.SampleRate * factor)));
     k.rateFactor = factor;
-    if (!output->Paused() && stream->dataSize > 0 && k.state != rsStopped) {
+    if (!output->Paused() && s.dataSize > 0 && k.state != rsStopped) {
         StartOutput();
         k.state = rsPlaying;
     }
@@ -500,13 +501,13 @@ void TVLAudioPlayer::SetPlaybackRate(double factor) {
 
 void TVLAudioPlayer::QuickBack(double ms) {
     TKernel& k = Kernel();
+    TUAFStream& s = Stream();
     if (input->Active()) {
-        input->StopAtOnce();
-        input->Pause(false);
+        EndRecording();
         PumpMessages();
     }
-    stream->TimeSet(KernelClock().position - ms);
-    if (stream->TimeGet() >= 1000) {
+    s.TimeSet(KernelClock().position - ms);
+    if (s.TimeGet() >= 1000) {
         output->Pause(true);
         output->StopAtOnce();
         output->Pause(false);
@@ -515,17 +516,20 @@ void TVLAudioPlayer::QuickBack(double ms) {
         output->StopAtOnce();
         EnableKernelWaveTimer(false);
         Sleep(10);
-        stream->TimeSet(0);
+        s.TimeSet(0);
     }
     k.state = rsPaused;
 }
 
 int32_t TVLAudioPlayer::StartRecording() {
+    TUAFStream& s = Stream();
+    // An earlier take still held goes in where it was recorded: this one is a take of its own.
+    EndRecording();
     // A tail copy left by an earlier merge must not be taken for this take's.
-    if (stream->insertMode && !stream->insertStream) DeleteFileA(ChangeFileExt(filePath, ".TMP").c_str());
+    if (s.insertMode) DeleteFileA(ChangeFileExt(filePath, ".TMP").c_str());
     output->StopAtOnce();
     output->Pause(false);
-    stream->TimeSet(KernelClock().position);
+    s.TimeSet(KernelClock().position);
     if (!input->Start()) return AM_ERR_RECORD_START;
     Kernel().state = rsRecording;
     return 0;
@@ -539,7 +543,7 @@ void TVLAudioPlayer::ToggleRecordPause() {
     } catch (...) {
     }
     input->Pause(!input->Paused());
-    if (input->Paused() && stream->insertMode) MergeInsertTake();
+    if (input->Paused() && Stream().insertMode) MergeInsertTake();
     k.state = k.state == rsRecording ? rsPaused : rsRecording;
 }
 
@@ -667,7 +671,8 @@ void TVLAudioPlayer::MergeBackupInsert() {
 
 int32_t TVLAudioPlayer::SoundPartCommand(int32_t command, int32_t* param) {
     TKernel& k = Kernel();
-    if (!stream || !stream->valid) return 0;
+    if (command == PLAYER_SOUNDPARTS_EXPORT && (!stream || !stream->valid)) return AM_ERR_SOUNDPART;
+    TUAFStream& s = Stream();
     TSoundPartPaths paths = SoundPartPathsFor(k.backupPath.empty() ? filePath : k.backupPath);
     const char* text = param && *param ? reinterpret_cast<const char*>(static_cast<uintptr_t>(uint32_t(*param))) : nullptr;
     if (command == PLAYER_SOUNDPARTS_EXPORT) {
@@ -675,7 +680,7 @@ int32_t TVLAudioPlayer::SoundPartCommand(int32_t command, int32_t* param) {
         if (!param || !ReadSoundPartList(reinterpret_cast<const void*>(static_cast<uintptr_t>(uint32_t(*param))), parts))
             return AM_ERR_SOUNDPART;
         try {
-            return ExportSoundParts(*stream, paths, parts, k.progressWindow, Progress());
+            return ExportSoundParts(s, paths, parts, k.progressWindow, Progress());
         } catch (...) {
             return AM_ERR_SOUNDPART;
         }
@@ -687,7 +692,7 @@ int32_t TVLAudioPlayer::SoundPartCommand(int32_t command, int32_t* param) {
         ParseRange(text, partStart, partEnd);
     }
     {
-        TSoundFileOperation op(*stream, paths, partStart, partEnd);
+        TSoundFileOperation op(s, paths, partStart, partEnd);
         switch (command) {
         case PLAYER_SOUNDPART_COPY: op.Copy(); break;
         case PLAYER_SOUNDPART_PASTE: op.Paste(); break;
@@ -744,13 +749,13 @@ int32_t KernelPlayInstructionPart() {
 int32_t KernelRecordInstructionPart() {
     TKernel& k = Kernel();
     TVLAudioPlayer* p = k.mainPlayer.get();
-    if (!p->stream || !p->stream->valid) return 0;
+    TUAFStream& s = p->Stream();
     if (!k.instructionRecorder) {
         p->StopAll();
         k.savedPosition = KernelClock().position;
         std::string side = ChangeFileExt(p->filePath, ".VFG");
-        p->stream->instructionPath = side;
-        if (!WriteSoundHeader(side, p->stream->format.formatTag, static_cast<int>(p->stream->format.samplesPerSec)))
+        s.instructionPath = side;
+        if (!WriteSoundHeader(side, s.format.formatTag, static_cast<int>(s.format.samplesPerSec)))
             return AM_ERR_RECORD_START;
         SoundFileInfo scratch{};
         k.instructionRecorder = std::make_unique<TVLAudioPlayer>(side, scratch);
@@ -759,6 +764,13 @@ int32_t KernelRecordInstructionPart() {
         k.state = rsRecording;
         return 0;
     }
+    KernelEndInstructionRecording();
+    return 0;
+}
+
+void KernelEndInstructionRecording() {
+    TKernel& k = Kernel();
+    if (!k.instructionRecorder) return;
     TVLAudioPlayer* r = k.instructionRecorder.get();
     r->input->StopAtOnce();
     PumpMessages();
@@ -766,11 +778,11 @@ int32_t KernelRecordInstructionPart() {
                           ? double(r->stream->dataSize) / r->stream->format.avgBytesPerSec * 1000
                           : 0;
     // Too short to be an instruction: not appended on close (the side file stays).
-    if (ms < 1000) p->stream->instructionPath.clear();
+    TVLAudioPlayer* p = k.mainPlayer.get();
+    if (ms < 1000 && p && p->stream) p->stream->instructionPath.clear();
     k.instructionRecorder.reset();
     k.state = rsStopped;
     KernelClock().position = k.savedPosition;
-    return 0;
 }
 
 }  // namespace vl
@@ -781,7 +793,7 @@ void KernelBeep(int32_t command, int32_t param) {
     TKernel& k = Kernel();
     if (TVLAudioPlayer* p = k.mainPlayer.get()) {
         if (p->input->Active() && p->input->Paused()) {
-            p->input->StopAtOnce();
+            p->EndRecording();
             PumpMessages();
         }
         if (p->output->Active()) {
