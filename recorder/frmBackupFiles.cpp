@@ -34,15 +34,7 @@ frmBackupFiles::~frmBackupFiles() { Unload(); }
 
 bool frmBackupFiles::Load() {
     if (wnd_) return true;
-    WNDCLASSA wc{};
-    if (!GetClassInfoA(inst_, kClass, &wc)) {
-        wc.lpfnWndProc = WndProc;
-        wc.hInstance = inst_;
-        wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
-        wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-        wc.lpszClassName = kClass;
-        if (!RegisterClassA(&wc)) return false;
-    }
+    if (!RegisterWindowClassOnce(inst_, kClass, WndProc, reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1))) return false;
     RECT r{0, 0, 460, 250};
     const DWORD style = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;
     AdjustWindowRect(&r, style, FALSE);

@@ -8,6 +8,7 @@
 // "loadfile:" opens a file.
 #include "olehelper/testing/TestDataObject.h"
 #include "recorder/testing/ProgramFixture.h"
+#include "soundkernel/libshared/testing/TestFiles.h"
 
 #include <gtest/gtest.h>
 #include <ole2.h>
@@ -255,12 +256,6 @@ protected:
         g_dragData = nullptr;
         return g_dragEffect;
     }
-    // The user switches mouse tracking off: the recorder then leaves the
-    // pointer where the drag puts it.
-    void MouseTrackingOff(HWND main) {
-        PostMessageA(main, WM_COMMAND, ctl::menuBase + static_cast<int>(vlpc::Menu::mnuMouseTrack), 0);
-        EXPECT_TRUE(WaitFor([&] { return Ini("MTRACK") == "0"; }, 10000));
-    }
     // The other program's window of the drag tests: away from the windows
     // other tests show on the same display, and above them.
     HWND MakeDragWindow(const char* title) {
@@ -332,11 +327,11 @@ TEST_F(DesktopTest, TheEditorInFrontNamesTheDictationAndStaysBelowOnlyWithStayOn
 TEST_F(DesktopTest, FilesAndAttachmentsDraggedInAreCopiedUnderAFreeNameAndMp3IsRefused) {
     Registered helper("OleGlue32.dll");
     Write("SOT", "1");
+    Write("MTRACK", "0");  // the recorder leaves the pointer where the drag puts it
     ASSERT_TRUE(helper.ok());
     PROCESS_INFORMATION pi;
     HWND main = StartRecorder(pi, kRecorderX, kRecorderY);
     ASSERT_NE(main, nullptr);
-    MouseTrackingOff(main);
     editor = MakeDragWindow("Explorer");
     POINT from = CentreOf(editor), to = CentreOf(GetDlgItem(main, ctl::lblPos));
 
@@ -382,12 +377,12 @@ TEST_F(DesktopTest, TheDictationIsDraggedOutAsItsVideoAndAClientsLoadFileOpensAF
     Registered helper("OleGlue32.dll");
     Registered server("VLEServer.dll");
     Write("SOT", "1");
+    Write("MTRACK", "0");
     ASSERT_TRUE(helper.ok());
     ASSERT_TRUE(server.ok());
     PROCESS_INFORMATION pi;
     HWND main = StartRecorder(pi, kRecorderX, kRecorderY);
     ASSERT_NE(main, nullptr);
-    MouseTrackingOff(main);
     // A short take: E2E001.
     Space(main);
     const std::string wav = dict + "\\E2E001.wav";

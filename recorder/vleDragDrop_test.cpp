@@ -10,6 +10,7 @@
 #include "recorder/testing/RecorderFixture.h"
 #include "recorder/vleDictation.h"
 #include "recorder/vleValues.h"
+#include "recorder/testing/TestFolder.h"
 #include "soundkernel/libshared/testing/TestFiles.h"
 
 #include <gtest/gtest.h>
@@ -23,7 +24,7 @@ namespace {
 using namespace vlpc;
 using vltest::RecorderTest;
 
-using vl::test::ClearFolder;
+using vltest::ClearFolder;
 void Touch(const std::string& path, const std::string& content) { vl::test::WriteText(path, content); }
 std::string Slurp(const std::string& path) { return vl::test::ReadText(path); }
 

@@ -73,12 +73,15 @@ public:
     virtual void DeleteCommand() {}
     virtual void OptionsCommand() {}
     virtual void ToggleOptionsPanel() {}
+    virtual void HideOptionsPanel() {}
     virtual void Undock() {}
     // The drag image starts the OLE drag of the dictation (runs to its end).
     virtual void StartDragOut() {}
     virtual bool DragInProgress() { return false; }
     virtual void SendByMail(const std::string& attachment) {}
     virtual void UnloadWindow() {}
+    // Image buttons 3 (video or screenshot) and 4 (attach image): the picture view.
+    virtual void PictureImagePress(int index, int button) {}
     virtual void Information(const std::string& text, const std::string& title) {}
     // The name proposed from the active window's title ("-XXX-" when none).
     virtual std::string ProposedTitleName() { return "-XXX-"; }

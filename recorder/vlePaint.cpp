@@ -89,6 +89,7 @@ void vleWindow::ArrangeControls() {
     GetWindowRect(wnd_, &wr);
     WriteKey(ini::H1, SizeText((wr.bottom - wr.top) * tppY_));
     WriteKey(ini::W1, SizeText((wr.right - wr.left) * tppX_));
+    ApplyPendingButtons();
     std::string name = LowerCase(TrimBlanks(NameField()));
     ShowWindow(txtPOName_, name == "name" ? SW_HIDE : SW_SHOW);
     Place(lblPos1_, r.lblPos1);
@@ -96,8 +97,58 @@ void vleWindow::ArrangeControls() {
     ShowWindow(lblPos1_, SW_SHOW);
     SetWindowPos(lblPos1_, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
     Place(imgVL_, r.imgVL);
+    SetToolTip(imgVL_, "Verolan Homepage");
     ShowWindow(imgVL_, SW_SHOW);
+    InvalidateRect(imgVL_, nullptr, TRUE);
     InvalidateRect(wnd_, nullptr, TRUE);
+}
+
+// While the window is minimized the keypad is not laid out: a button-state
+// update waits for the next layout (the pointer follows the buttons).
+void vleWindow::UpdateButtons(int code) {
+    if (wnd_ && IsIconic(wnd_)) {
+        pendingButtons_ = code;
+        return;
+    }
+    keypad_.UpdateButtons(code);
+}
+
+void vleWindow::ApplyPendingButtons() {
+    if (pendingButtons_ == 0) return;
+    int code = pendingButtons_;
+    pendingButtons_ = 0;
+    updatingButtons_ = true;
+    keypad_.UpdateButtons(code);
+    updatingButtons_ = false;
+}
+
+// The maker's logo: the long form where the keypad column is wide enough,
+// the short one otherwise.
+void vleWindow::DrawLogo(const DRAWITEMSTRUCT& d) {
+    RECT r = d.rcItem;
+    HBRUSH back = CreateSolidBrush(Resolve(kWindowBackColour));
+    FillRect(d.hDC, &r, back);
+    DeleteObject(back);
+    const int w = r.right - r.left, h = r.bottom - r.top;
+    if (w < 4 || h < 4) return;
+    HPEN pen = CreatePen(PS_SOLID, 1, RGB(255, 255, 255));
+    HGDIOBJ oldPen = SelectObject(d.hDC, pen);
+    HGDIOBJ oldBrush = SelectObject(d.hDC, GetStockObject(NULL_BRUSH));
+    RoundRect(d.hDC, r.left + 1, r.top + 1, r.right - 1, r.bottom - 1, w / 4, h / 4);
+    const bool large = w >= 48;
+    const char* text = large ? "Verolan" : "VL";
+    int points = large ? std::max(6, w / 9) : std::max(6, w / 3);
+    HFONT f = CreateFontA(-points, 0, 0, 0, FW_BOLD, TRUE, 0, 0, ANSI_CHARSET, 0, 0, DEFAULT_QUALITY, DEFAULT_PITCH,
+                          "Arial");
+    HGDIOBJ oldFont = SelectObject(d.hDC, f);
+    SetBkMode(d.hDC, TRANSPARENT);
+    SetTextColor(d.hDC, RGB(255, 255, 255));
+    DrawTextA(d.hDC, text, -1, &r, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+    SelectObject(d.hDC, oldFont);
+    DeleteObject(f);
+    SelectObject(d.hDC, oldBrush);
+    SelectObject(d.hDC, oldPen);
+    DeleteObject(pen);
 }
 
 void vleWindow::SetColour(uint32_t& slot, uint32_t colour, HWND control) {
@@ -121,8 +172,9 @@ HBRUSH vleWindow::BrushFor(HWND control, HDC dc) {
     } else if (control == lblRecNum_) {
         colour = recNumBack_;
     } else if (control == txtPOName_) {
-        colour = nameBack_;
-        text = vle.NameEditing ? RGB(0, 0, 0) : RGB(255, 255, 255);
+        // Highlighted: it names what the drag image drags out.
+        colour = nameHighlight_ && !vle.NameEditing ? RGB(255, 255, 225) : nameBack_;
+        text = vle.NameEditing || nameHighlight_ ? RGB(0, 0, 0) : RGB(255, 255, 255);
     } else if (control == shpLevel_) {
         colour = RGB(255, 255, 255);
     } else if (control == imgVL_ || control == lblVL_) {

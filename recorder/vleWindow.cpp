@@ -9,6 +9,7 @@
 #include "recorder/modMicWatch.h"
 #include "recorder/modMixerHelper.h"
 #include "recorder/modProcess.h"
+#include "recorder/modSkype.h"
 #include "recorder/modSound.h"
 #include "recorder/modText.h"
 #include "recorder/modWavExt.h"
@@ -34,6 +35,8 @@ constexpr UINT kBlinkInterval = 500;
 // Mouse events of the transport images: wParam index, lParam kind | button << 16.
 constexpr UINT kImageMouse = WM_APP + 0x52;
 enum ImageEvent { kDown = 0, kUp = 1, kDblClick = 2 };
+// The locked name field passes the focus on once its own focus change is done.
+constexpr UINT kFocusToNew = WM_APP + 0x53;
 
 vleWindow* g_main = nullptr;
 
@@ -90,6 +93,8 @@ vleWindow* MainWindow() { return g_main; }
 vleWindow::vleWindow() : keypad_(*this) {}
 
 vleWindow::~vleWindow() {
+    pictures_.reset();
+    handset_.reset();
     if (g_main == this) g_main = nullptr;
     SetSeams(nullptr, nullptr, nullptr, nullptr);
     if (wnd_ && IsWindow(wnd_)) DestroyWindow(wnd_);
@@ -136,6 +141,7 @@ bool vleWindow::Create(HINSTANCE inst) {
     g_main = this;
     CreateControls();
     CreateMenus();
+    pictures_ = std::make_unique<vlePictureView>(*this);
     DragAcceptFiles(wnd_, TRUE);
     clipList_ = std::make_unique<frmBackupFiles>(inst, wnd_);
     SetSeams(this, this, clipList_.get(), this);
@@ -165,9 +171,9 @@ void vleWindow::CreateControls() {
     for (int i = 0; i < pad::Count; ++i)
         btnAud_[i] = make("BUTTON", BS_OWNERDRAW | BS_NOTIFY | WS_TABSTOP | WS_DISABLED, ctl::btnAud0 + i);
     for (int i = 0; i < img::Count; ++i) btnAudio_[i] = make(kImageClass, 0, ctl::btnAudio0 + i);
-    cmdNEW_ = make("BUTTON", WS_VISIBLE | BS_PUSHBUTTON | WS_TABSTOP, ctl::cmdNEW, "New");
-    cmdNEXT_ = make("BUTTON", WS_VISIBLE | BS_PUSHBUTTON | WS_TABSTOP, ctl::cmdNEXT, "Next");
-    imgVL_ = make("STATIC", SS_CENTER | SS_NOTIFY, ctl::imgVL, "VL");
+    cmdNEW_ = make("BUTTON", WS_VISIBLE | BS_PUSHBUTTON | BS_NOTIFY | WS_TABSTOP, ctl::cmdNEW, "New");
+    cmdNEXT_ = make("BUTTON", WS_VISIBLE | BS_PUSHBUTTON | BS_NOTIFY | WS_TABSTOP, ctl::cmdNEXT, "Next");
+    imgVL_ = make("STATIC", SS_OWNERDRAW | SS_NOTIFY, ctl::imgVL, "Verolan");
     lblCover_ = make("STATIC", SS_CENTER, ctl::lblCover);
     // The display and the picture box lie under everything else.
     SetWindowPos(lblPos_, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
@@ -178,19 +184,11 @@ void vleWindow::CreateControls() {
     for (HWND img : btnAudio_) AddToolTip(img, "");
     AddToolTip(btnAud_[pad::Settings], "");
     AddToolTip(btnAud_[pad::Record], "");
+    AddToolTip(imgVL_, "");
     SetDateLabel("");
 }
 
-void vleWindow::AddToolTip(HWND control, const std::string& text) {
-    if (!tooltip_) return;
-    TOOLINFOA ti{};
-    ti.cbSize = TTTOOLINFOA_V1_SIZE;
-    ti.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
-    ti.hwnd = wnd_;
-    ti.uId = reinterpret_cast<UINT_PTR>(control);
-    ti.lpszText = const_cast<char*>(text.c_str());
-    SendMessageA(tooltip_, TTM_ADDTOOLA, 0, reinterpret_cast<LPARAM>(&ti));
-}
+void vleWindow::AddToolTip(HWND control, const std::string& text) { vlpc::AddToolTip(tooltip_, wnd_, control, text); }
 
 void vleWindow::SetToolTip(HWND control, const std::string& text) {
     if (!tooltip_) return;
@@ -308,7 +306,8 @@ StartAction vleWindow::Form_Load(const LoadOptions& o) {
     // without it the window takes the stored values itself.
     vle.VosValue = static_cast<int32_t>(ParseLong(ReadKey(ini::VOS)));
     vle.VosStepText = ReadKey(ini::VOSSTEP);
-    usbPhone_ = false;  // the handset library comes with the options components
+    usbPhone_ = false;
+    if (IsUSBPhoneApiInstalled()) usbPhone_ = ReadKey(ini::USBPhone) != "0" && IsUSBPhoneConnected();
     // 22.
     tracking_.LoadHosts();
     // 23.
@@ -327,6 +326,10 @@ StartAction vleWindow::Form_Load(const LoadOptions& o) {
     for (HWND b : btnAud_) ShowWindow(b, SW_SHOW);
     ShowWindow(btnAud_[pad::Mms], SW_HIDE);
     ShowWindow(btnAud_[pad::Extra], SW_HIDE);
+    // 29. - 30. The options panel and the webcam window are loaded, not shown.
+    options_ = std::make_unique<frmOptions>(inst_, *this, optionsAudio_, settings_);
+    options_->Load();
+    pictures_->Load();
     // 31. The drop cover carries the program's title.
     SetWindowTextA(lblCover_, kProgramTitle);
     SetWindowPos(lblCover_, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
@@ -336,6 +339,7 @@ StartAction vleWindow::Form_Load(const LoadOptions& o) {
     // 33. - 35.
     EnableMenuItem(menus_, ctl::menuBase + static_cast<int>(Menu::mnuRemovableDevice), MF_BYCOMMAND | MF_ENABLED);
     vle.WebcamButtonFlag = IniBoolTrueText(ReadKey(ini::WCAMV));
+    if (options_) options_->ShowWebcamMark();
     ShowFileInfo("");
     // 36. The deferred start command.
     OneShot.Tag = "Startup";
@@ -377,12 +381,15 @@ void vleWindow::ShutdownCleanup() {
     OneShot.SetEnabled(false);
     tracking_.StopTimers();
     RestoreInputVolume();
+    if (options_) options_->Unload();
     HideCover();
     if (mutex_) {
         CloseHandle(mutex_);
         mutex_ = nullptr;
     }
     VLSrv.reset();
+    if (pictures_) pictures_->Unload();
+    handset_.reset();
     vle.CurrentSoundFile.clear();
     dragDrop_.ReleaseDropTarget();
     if (tray_) {
@@ -764,7 +771,16 @@ void vleWindow::EndNameEdit() {
 
 // ---------------------------------------------------------------- messages
 
+void vleWindow::Form_KeyPress(char key) {
+    std::array<bool, pad::Count> enabled{};
+    for (int i = 0; i < pad::Count; ++i) enabled[i] = IsWindowEnabled(btnAud_[i]) != FALSE;
+    keypad_.Form_KeyPress(key, enabled);
+}
+
+void vleWindow::PictureImagePress(int index, int button) { pictures_->ImagePress(index, button); }
+
 bool vleWindow::PreTranslate(MSG& m) {
+    if (options_ && options_->PreTranslate(m)) return true;
     if (!wnd_ || (m.hwnd != wnd_ && !IsChild(wnd_, m.hwnd))) return false;
     if (m.hwnd == txtPOName_ && vle.NameEditing) return false;
     switch (m.message) {
@@ -787,9 +803,7 @@ bool vleWindow::PreTranslate(MSG& m) {
         case WM_CHAR:
             if (m.wParam == ' ') return true;
             if (m.wParam >= '0' && m.wParam <= '9') {
-                std::array<bool, pad::Count> enabled{};
-                for (int i = 0; i < pad::Count; ++i) enabled[i] = IsWindowEnabled(btnAud_[i]) != FALSE;
-                keypad_.Form_KeyPress(static_cast<char>(m.wParam), enabled);
+                Form_KeyPress(static_cast<char>(m.wParam));
                 return true;
             }
             return false;
@@ -806,10 +820,16 @@ void vleWindow::OnCommand(int id, int code) {
             KeypadFocus = true;
             TrackMouseToControl(btnAud_[id - ctl::btnAud0]);
         }
-    } else if (id == ctl::cmdNEW) {
-        if (code == BN_CLICKED) cmdNEW_Click();
-    } else if (id == ctl::cmdNEXT) {
-        if (code == BN_CLICKED) cmdNEXT_Click();
+    } else if (id == ctl::cmdNEW || id == ctl::cmdNEXT) {
+        if (code == BN_CLICKED) {
+            if (id == ctl::cmdNEW)
+                cmdNEW_Click();
+            else
+                cmdNEXT_Click();
+        } else if (code == BN_SETFOCUS) {
+            KeypadFocus = true;
+            TrackMouseToControl(id == ctl::cmdNEW ? cmdNEW_ : cmdNEXT_);
+        }
     } else if (id == ctl::imgVL) {
         if (code == STN_CLICKED)
             ShellOpen(IsGerman() ? "http://www.verolan.de" : "http://www.verolan.com", "Open");
@@ -852,6 +872,12 @@ LRESULT CALLBACK vleWindow::ImageProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp) 
 LRESULT CALLBACK vleWindow::NameFieldProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp) {
     vleWindow* self = g_main;
     WNDPROC def = self ? self->nameFieldDefault_ : DefWindowProcA;
+    // The locked field passes the focus on to the new-dictation button.
+    if (msg == WM_SETFOCUS && self && (GetWindowLongA(wnd, GWL_STYLE) & ES_READONLY)) {
+        LRESULT r = CallWindowProcA(def, wnd, msg, wp, lp);
+        PostMessageA(self->wnd_, kFocusToNew, 0, 0);
+        return r;
+    }
     if (msg == WM_CHAR && self) {
         switch (wp) {
             case 27:
@@ -909,6 +935,10 @@ LRESULT vleWindow::OnMessage(UINT msg, WPARAM wp, LPARAM lp) {
                 DrawKey(*d);
                 return TRUE;
             }
+            if (d->CtlType == ODT_STATIC && d->hwndItem == imgVL_) {
+                DrawLogo(*d);
+                return TRUE;
+            }
             break;
         }
         case WM_COMMAND: OnCommand(LOWORD(wp), HIWORD(wp)); return 0;
@@ -931,10 +961,22 @@ LRESULT vleWindow::OnMessage(UINT msg, WPARAM wp, LPARAM lp) {
         case WM_RBUTTONDOWN: {
             if (vle.NameEditing) return 0;
             POINT p{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)};
+            // On the drop cover: it goes, and the tray menu shows. On the
+            // display and its labels: the position-bar menu.
+            if (IsWindowVisible(lblCover_)) {
+                HideCover();
+            } else if (OnPositionDisplay(p)) {
+                ShowPositionMenu();
+                return 0;
+            }
             ClientToScreen(wnd_, &p);
             TrackPopupMenu(mnuSystray_, TPM_LEFTALIGN | TPM_RIGHTBUTTON, p.x, p.y, 0, wnd_, nullptr);
             return 0;
         }
+        case WM_MOUSEMOVE: ClearNameHighlight(); return 0;
+        case WM_SETCURSOR:
+            if (HIWORD(lp) == WM_MOUSEMOVE) OnChildMouseMove(reinterpret_cast<HWND>(wp));
+            break;
         case WM_LBUTTONUP:
             if (vle.NameEditing) {
                 vle.NameEditing = false;
@@ -962,6 +1004,10 @@ LRESULT vleWindow::OnMessage(UINT msg, WPARAM wp, LPARAM lp) {
             if (IsWindowVisible(lblCover_)) SetWindowTextA(lblCover_, kProgramTitle);
             return 0;
         case WM_DROPFILES: dragDrop_.DropFiles(reinterpret_cast<HDROP>(wp)); return 0;
+        case kFocusToNew:
+            if (GetFocus() == txtPOName_ && (GetWindowLongA(txtPOName_, GWL_STYLE) & ES_READONLY))
+                SetFocus(IsWindowEnabled(cmdNEW_) ? cmdNEW_ : wnd_);
+            return 0;
         case WM_CLOSE: OnClose(); return 0;
         case WM_DESTROY:
             if (tray_) tray_->ClearSysTray();

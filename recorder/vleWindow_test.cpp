@@ -1,11 +1,10 @@
-#include "recorder/testing/WindowPump.h"
+#include "recorder/testing/WindowFixture.h"
 #include "recorder/vleWindow.h"
 
 #include "recorder/ApiSupport.h"
 #include "recorder/modHelper.h"
 #include "recorder/modSound.h"
 #include "recorder/testing/RecorderFixture.h"
-#include "recorder/testing/WindowFixture.h"
 #include "recorder/testing/ScreenShot.h"
 #include "recorder/vleDictation.h"
 #include "recorder/vleTimers.h"
@@ -23,12 +22,7 @@ namespace {
 using namespace vlpc;
 using vltest::RecorderTest;
 
-std::string Text(HWND w) {
-    char buf[512] = {};
-    GetWindowTextA(w, buf, sizeof buf);
-    return buf;
-}
-
+using vltest::Text;
 using vltest::WindowTest;
 
 TEST_F(WindowTest, GermanCaptionsOnMenusTooltipsAndKeys) {

@@ -49,6 +49,73 @@ int64_t CopyBlocks(TFileStream& from, TFileStream& to, Report report) {
     return copied;
 }
 
+// The mark of an insert merge that moves the old tail in place: the
+// dictation's ".TMP" file holds it instead of a copy of the tail. "front" is
+// the lowest offset of the old tail already moved; everything from there to
+// the old end sits "inserted" bytes further on.
+struct TShiftMark {
+    char magic[8] = {'V', 'L', 'S', 'H', 'I', 'F', 'T', '1'};
+    int64_t front = 0;
+    int64_t at = 0;        // the position the take file names
+    int64_t position = 0;  // where the take goes
+    int64_t inserted = 0;
+    int64_t oldEnd = 0;
+};
+constexpr int64_t kShiftFrontOffset = 8;
+
+bool ReadShiftMark(const std::string& path, TShiftMark& mark) {
+    if (!FileExists(path) || FileSizeOf(path) != int64_t(sizeof mark)) return false;
+    TFileStream f(path, TFileStream::fmOpenRead);
+    TShiftMark m;
+    if (f.Read(&m, sizeof m) != int32_t(sizeof m) || std::memcmp(m.magic, TShiftMark().magic, 8) != 0) return false;
+    mark = m;
+    return true;
+}
+
+// A take is merged by moving the tail in place when each step can be as
+// large as the take (a step never overwrites what a repeated step reads)
+// and the steps stay few; otherwise the tail goes through a copy.
+bool ShiftsInPlace(int64_t inserted, int64_t tailBytes) {
+    return inserted >= 4096 && tailBytes / inserted <= 4096;
+}
+
+// The in-place merge: the file grows by the take and its sizes say so first
+// (so a reopen after a crash cuts nothing off), then the old tail moves up
+// from its end backwards in steps no larger than the take, the mark noting
+// each finished step, and last the take fills the gap. Each step reads bytes
+// that no earlier write touched, so a step repeated after a crash moves the
+// same bytes again.
+template <class Report>
+void ShiftTail(TUAFStream& s, const TShiftMark& start, const std::string& markPath, int64_t dataEnd, Report report) {
+    TFileStream& ins = *s.insertStream;
+    const int64_t inserted = start.inserted, p = start.position;
+    if (dataEnd == start.oldEnd) {
+        s.SetSize(start.oldEnd + inserted);
+        s.SizeFix(inserted);
+    }
+    TFileStream mark(markPath, TFileStream::fmOpenReadWrite);
+    const int64_t whole = start.oldEnd - p + inserted;
+    const int64_t step = std::min<int64_t>(inserted, kMergeBlock);
+    std::vector<uint8_t> buf(static_cast<size_t>(step));
+    report(0, whole);
+    for (int64_t front = start.front; front > p;) {
+        const int64_t from = std::max(p, front - step);
+        const int32_t n = static_cast<int32_t>(front - from);
+        s.Seek(from);
+        if (s.Read(buf.data(), n) != n) throw EStreamError("Short read moving the tail of " + s.filePath);
+        s.Seek(from + inserted);
+        s.WriteAll(buf.data(), n);
+        front = from;
+        mark.Seek(kShiftFrontOffset);
+        mark.WriteAll(&front, sizeof front);
+        report(start.oldEnd - front, whole);
+    }
+    s.Seek(p);
+    ins.Seek(4);
+    const int64_t moved = start.oldEnd - p;
+    CopyBlocks(ins, s, [&](int64_t done) { report(moved + done, whole); });
+}
+
 }  // namespace
 
 void TVLAudioPlayer::SetRecordSeam(TRecordSeam seam) { g_recordSeam = seam; }
@@ -128,20 +195,21 @@ void TVLAudioPlayer::SetUpDevices() {
 
 TVLAudioPlayer::~TVLAudioPlayer() {
     try {
-        StopAll();
+        if (output) {
+            output->StopAtOnce();
+            output->Pause(false);
+        }
+        // A take still running belongs to the dictation: merged (without
+        // progress texts) rather than left behind.
+        EndRecording(false);
+    } catch (...) {
+        // The ".INT" file stays for command 13.
+    }
+    try {
         PumpMessages();
     } catch (...) {
     }
     spectrum_.reset();
-    if (stream && stream->valid && stream->insertStream) {
-        // A take still held (recording ended by play or quick back, then
-        // closed) belongs to the dictation: merge it rather than leave it behind.
-        try {
-            MergeTake(false);
-        } catch (...) {
-            // The ".INT" file stays for command 13.
-        }
-    }
     KernelClock().Reset();
     if (stream) {
         try {
@@ -288,32 +356,40 @@ void TVLAudioPlayer::SpoolTick() {
 
 // ---------------------------------------------------------------- transport
 
-void TVLAudioPlayer::StopAll() {
-    if (input) {
+TUAFStream& TVLAudioPlayer::Stream() {
+    if (!stream || !stream->valid) throw EStreamError("No sound file open: " + filePath);
+    return *stream;
+}
+
+void TVLAudioPlayer::EndRecording(bool withProgress) {
+    if (input && input->Active()) {
         input->StopAtOnce();
         input->Pause(false);
     }
+    if (stream && stream->valid && stream->insertStream) MergeTake(withProgress);
+}
+
+void TVLAudioPlayer::StopAll() {
     if (output) {
         output->StopAtOnce();
         output->Pause(false);
     }
+    EndRecording();
 }
 
 bool TVLAudioPlayer::StartOutput() { return output->Start(); }
 
 int32_t TVLAudioPlayer::Play() {
     TKernel& k = Kernel();
+    TUAFStream& s = Stream();
     mute_ = false;
     forwardSpeed = rewindSpeed = 0;
-    if (input->Active()) {
-        input->StopAtOnce();
-        input->Pause(false);
-    }
+    EndRecording();
     int32_t result = 0;
     if (output->Active()) {
         output->Pause(k.state == rsStopped ? false : !output->Paused());
     } else {
-        stream->TimeSet(KernelClock().position);
+        s.TimeSet(KernelClock().position);
         if (!StartOutput() && !output->NoFilledBuffer()) result = AM_ERR_PLAY_START;
     }
     k.state = (output->Paused() || !output->Active() || output->Queued() <= 1) ? rsPaused : rsPlaying;
@@ -333,17 +409,10 @@ void TVLAudioPlayer::PauseToggle() {
     mute_ = false;
 }
 
-void TVLAudioPlayer::EndInsertTake() {
-    TKernel& k = Kernel();
-    if (!input->Active()) return;
-    if (k.state == rsRecording && stream && stream->insertMode) InternalCommand(RECORDER_RECORD_SOUNDFILE, 1);
-    input->StopAtOnce();
-    input->Pause(false);
-}
-
 void TVLAudioPlayer::FastForward(int32_t step) {
     TKernel& k = Kernel();
-    EndInsertTake();
+    Stream();
+    EndRecording();
     if (!output->Active()) {
         bool m = mute_;
         InternalCommand(PLAYER_PLAY_SOUNDFILE, 0);
@@ -368,11 +437,12 @@ void TVLAudioPlayer::FastForward(int32_t step) {
 
 void TVLAudioPlayer::Rewind(int32_t step) {
     TKernel& k = Kernel();
-    EndInsertTake();
+    TUAFStream& s = Stream();
+    EndRecording();
     if (!(rewindSpeed > 0)) {
-        if (stream->TimeGet() >= k.info.Duration * 1000 - 100) stream->TimeSet(KernelClock().position - 500);
+        if (s.TimeGet() >= k.info.Duration * 1000 - 100) s.TimeSet(KernelClock().position - 500);
         if (!output->Active()) {
-            if (stream->TimeGet() > 200) {
+            if (s.TimeGet() > 200) {
                 bool m = mute_;
                 InternalCommand(PLAYER_PLAY_SOUNDFILE, 0);
                 mute_ = m;
@@ -387,16 +457,16 @@ void TVLAudioPlayer::Rewind(int32_t step) {
     if (rewindSpeed >= 1) {
         rewindSpeed = 0;
         k.state = output->Paused() ? rsPaused : rsPlaying;
-        if (stream->TimeGet() < 200) {
+        if (s.TimeGet() < 200) {
             output->Pause(true);
             k.state = rsStopped;
-            stream->TimeSet(0);
+            s.TimeSet(0);
         }
         mute_ = false;
-    } else if (stream->TimeGet() > 200) {
+    } else if (s.TimeGet() > 200) {
         output->Pause(true);
         rewindSpeed = 1.1;
-        stream->TimeSet(KernelClock().position);
+        s.TimeSet(KernelClock().position);
         output->Flush();
         output->Pause(false);
         k.spoolTicks = 0;
@@ -406,26 +476,24 @@ void TVLAudioPlayer::Rewind(int32_t step) {
 
 void TVLAudioPlayer::GotoPosition(double ms) {
     TKernel& k = Kernel();
+    TUAFStream& s = Stream();
     output->Pause(true);
     output->StopAtOnce();
     mute_ = false;
     forwardSpeed = rewindSpeed = 0;
-    if (input->Active()) {
-        if (k.state == rsRecording && stream->insertMode) InternalCommand(RECORDER_RECORD_SOUNDFILE, 1);
-        input->StopAtOnce();
-        input->Pause(false);
-    }
-    stream->TimeSet(ms);
+    EndRecording();
+    s.TimeSet(ms);
     k.state = rsStopped;
     output->Pause(false);
 }
 
 void TVLAudioPlayer::SetPlaybackRate(double factor) {
     TKernel& k = Kernel();
+    TUAFStream& s = Stream();
     output->StopAtOnce();
     output->SetSamplesPerSec(static_cast<uint32_t>(std::lround(k.info.SampleRate * factor)));
     k.rateFactor = factor;
-    if (!output->Paused() && stream->dataSize > 0 && k.state != rsStopped) {
+    if (!output->Paused() && s.dataSize > 0 && k.state != rsStopped) {
         StartOutput();
         k.state = rsPlaying;
     }
@@ -433,13 +501,13 @@ void TVLAudioPlayer::SetPlaybackRate(double factor) {
 
 void TVLAudioPlayer::QuickBack(double ms) {
     TKernel& k = Kernel();
+    TUAFStream& s = Stream();
     if (input->Active()) {
-        input->StopAtOnce();
-        input->Pause(false);
+        EndRecording();
         PumpMessages();
     }
-    stream->TimeSet(KernelClock().position - ms);
-    if (stream->TimeGet() >= 1000) {
+    s.TimeSet(KernelClock().position - ms);
+    if (s.TimeGet() >= 1000) {
         output->Pause(true);
         output->StopAtOnce();
         output->Pause(false);
@@ -448,17 +516,20 @@ void TVLAudioPlayer::QuickBack(double ms) {
         output->StopAtOnce();
         EnableKernelWaveTimer(false);
         Sleep(10);
-        stream->TimeSet(0);
+        s.TimeSet(0);
     }
     k.state = rsPaused;
 }
 
 int32_t TVLAudioPlayer::StartRecording() {
+    TUAFStream& s = Stream();
+    // An earlier take still held goes in where it was recorded: this one is a take of its own.
+    EndRecording();
     // A tail copy left by an earlier merge must not be taken for this take's.
-    if (stream->insertMode && !stream->insertStream) DeleteFileA(ChangeFileExt(filePath, ".TMP").c_str());
+    if (s.insertMode) DeleteFileA(ChangeFileExt(filePath, ".TMP").c_str());
     output->StopAtOnce();
     output->Pause(false);
-    stream->TimeSet(KernelClock().position);
+    s.TimeSet(KernelClock().position);
     if (!input->Start()) return AM_ERR_RECORD_START;
     Kernel().state = rsRecording;
     return 0;
@@ -472,7 +543,7 @@ void TVLAudioPlayer::ToggleRecordPause() {
     } catch (...) {
     }
     input->Pause(!input->Paused());
-    if (input->Paused() && stream->insertMode) MergeInsertTake();
+    if (input->Paused() && Stream().insertMode) MergeInsertTake();
     k.state = k.state == rsRecording ? rsPaused : rsRecording;
 }
 
@@ -481,10 +552,12 @@ void TVLAudioPlayer::ToggleRecordPause() {
 void TVLAudioPlayer::MergeInsertTake() { MergeTake(true); }
 
 // The take file ".INT" (its stream position, then the take) stays untouched
-// until the dictation holds the take and its sizes say so. The old tail is
-// saved to the ".TMP" file of the dictation before it is overwritten; a merge
-// that a crash interrupts is finished from the take and that copy by the
-// next command 13, and one that had finished is not done twice.
+// until the dictation holds the take and its sizes say so. A take of some
+// size moves the old tail up in place, noting its progress in the
+// dictation's ".TMP" file; a small one saves the old tail to ".TMP" before
+// it is overwritten. A merge that a crash interrupts is finished by the next
+// command 13 from the take and that file, and one that had finished is not
+// done twice.
 void TVLAudioPlayer::MergeTake(bool withProgress) {
     PumpMessages();
     TUAFStream& s = *stream;
@@ -505,7 +578,6 @@ void TVLAudioPlayer::MergeTake(bool withProgress) {
     if (p < s.dataStart || p > dataEnd) p = dataEnd;
     const int64_t tailBytes = dataEnd - p;
     const std::string tailPath = ChangeFileExt(s.filePath, ".TMP");
-    const int64_t saved = FileExists(tailPath) ? FileSizeOf(tailPath) : -1;
 
     auto finish = [&] {
         s.FreeInsertStream();
@@ -514,14 +586,38 @@ void TVLAudioPlayer::MergeTake(bool withProgress) {
         s.Seek(p + inserted);
         s.TimeSet(s.TimeGet());
     };
+    auto progress = [&](const std::string& v) {
+        if (withProgress) SendProgress(s.filePath, v);
+    };
+
+    TShiftMark mark;
+    const bool haveMark = ReadShiftMark(tailPath, mark);
+    const bool resumeShift = haveMark && mark.at == at && mark.inserted == inserted &&
+                             (dataEnd == mark.oldEnd || dataEnd == mark.oldEnd + inserted);
+    if (haveMark && !resumeShift) DeleteFileA(tailPath.c_str());  // left by a merge that had finished
+    if (resumeShift) p = mark.position;
+    if (resumeShift || (!FileExists(tailPath) && ShiftsInPlace(inserted, tailBytes))) {
+        if (!resumeShift) {
+            mark = TShiftMark();
+            mark.front = mark.oldEnd = dataEnd;
+            mark.at = at;
+            mark.position = p;
+            mark.inserted = inserted;
+            TFileStream m(tailPath, TFileStream::fmCreate);
+            m.WriteAll(&mark, sizeof mark);
+        }
+        ShiftTail(s, mark, tailPath, dataEnd, [&](int64_t done, int64_t whole) { progress(PercentOf(done, whole)); });
+        progress("-1");
+        finish();
+        return;
+    }
+
+    const int64_t saved = FileExists(tailPath) ? FileSizeOf(tailPath) : -1;
     if (saved >= 0 && saved + inserted == tailBytes) {
         // Interrupted after the sizes were fixed: the dictation is complete.
         finish();
         return;
     }
-    auto progress = [&](const std::string& v) {
-        if (withProgress) SendProgress(s.filePath, v);
-    };
     if (saved != tailBytes) {
         progress("0");
         const int64_t mainSize = s.Size();
@@ -575,7 +671,8 @@ void TVLAudioPlayer::MergeBackupInsert() {
 
 int32_t TVLAudioPlayer::SoundPartCommand(int32_t command, int32_t* param) {
     TKernel& k = Kernel();
-    if (!stream || !stream->valid) return 0;
+    if (command == PLAYER_SOUNDPARTS_EXPORT && (!stream || !stream->valid)) return AM_ERR_SOUNDPART;
+    TUAFStream& s = Stream();
     TSoundPartPaths paths = SoundPartPathsFor(k.backupPath.empty() ? filePath : k.backupPath);
     const char* text = param && *param ? reinterpret_cast<const char*>(static_cast<uintptr_t>(uint32_t(*param))) : nullptr;
     if (command == PLAYER_SOUNDPARTS_EXPORT) {
@@ -583,7 +680,7 @@ int32_t TVLAudioPlayer::SoundPartCommand(int32_t command, int32_t* param) {
         if (!param || !ReadSoundPartList(reinterpret_cast<const void*>(static_cast<uintptr_t>(uint32_t(*param))), parts))
             return AM_ERR_SOUNDPART;
         try {
-            return ExportSoundParts(*stream, paths, parts, k.progressWindow, Progress());
+            return ExportSoundParts(s, paths, parts, k.progressWindow, Progress());
         } catch (...) {
             return AM_ERR_SOUNDPART;
         }
@@ -595,7 +692,7 @@ int32_t TVLAudioPlayer::SoundPartCommand(int32_t command, int32_t* param) {
         ParseRange(text, partStart, partEnd);
     }
     {
-        TSoundFileOperation op(*stream, paths, partStart, partEnd);
+        TSoundFileOperation op(s, paths, partStart, partEnd);
         switch (command) {
         case PLAYER_SOUNDPART_COPY: op.Copy(); break;
         case PLAYER_SOUNDPART_PASTE: op.Paste(); break;
@@ -652,13 +749,13 @@ int32_t KernelPlayInstructionPart() {
 int32_t KernelRecordInstructionPart() {
     TKernel& k = Kernel();
     TVLAudioPlayer* p = k.mainPlayer.get();
-    if (!p->stream || !p->stream->valid) return 0;
+    TUAFStream& s = p->Stream();
     if (!k.instructionRecorder) {
         p->StopAll();
         k.savedPosition = KernelClock().position;
         std::string side = ChangeFileExt(p->filePath, ".VFG");
-        p->stream->instructionPath = side;
-        if (!WriteSoundHeader(side, p->stream->format.formatTag, static_cast<int>(p->stream->format.samplesPerSec)))
+        s.instructionPath = side;
+        if (!WriteSoundHeader(side, s.format.formatTag, static_cast<int>(s.format.samplesPerSec)))
             return AM_ERR_RECORD_START;
         SoundFileInfo scratch{};
         k.instructionRecorder = std::make_unique<TVLAudioPlayer>(side, scratch);
@@ -667,6 +764,13 @@ int32_t KernelRecordInstructionPart() {
         k.state = rsRecording;
         return 0;
     }
+    KernelEndInstructionRecording();
+    return 0;
+}
+
+void KernelEndInstructionRecording() {
+    TKernel& k = Kernel();
+    if (!k.instructionRecorder) return;
     TVLAudioPlayer* r = k.instructionRecorder.get();
     r->input->StopAtOnce();
     PumpMessages();
@@ -674,11 +778,11 @@ int32_t KernelRecordInstructionPart() {
                           ? double(r->stream->dataSize) / r->stream->format.avgBytesPerSec * 1000
                           : 0;
     // Too short to be an instruction: not appended on close (the side file stays).
-    if (ms < 1000) p->stream->instructionPath.clear();
+    TVLAudioPlayer* p = k.mainPlayer.get();
+    if (ms < 1000 && p && p->stream) p->stream->instructionPath.clear();
     k.instructionRecorder.reset();
     k.state = rsStopped;
     KernelClock().position = k.savedPosition;
-    return 0;
 }
 
 }  // namespace vl
@@ -689,7 +793,7 @@ void KernelBeep(int32_t command, int32_t param) {
     TKernel& k = Kernel();
     if (TVLAudioPlayer* p = k.mainPlayer.get()) {
         if (p->input->Active() && p->input->Paused()) {
-            p->input->StopAtOnce();
+            p->EndRecording();
             PumpMessages();
         }
         if (p->output->Active()) {

@@ -54,10 +54,13 @@ public:
     void QuickBack(double ms);            // 20
     int32_t StartRecording();             // 259 step 2 (and 1 after construction)
     void ToggleRecordPause();             // 259 step 3
-    // Stops output and input at once and unpauses both.
+    // Ends a recording: input stopped at once and unpaused. Whatever ends a
+    // take (play, spooling, go to, quick back, a beep, editing, close), the
+    // insert take it held goes into the file at the position it was recorded
+    // at, so the next take starts a take of its own.
+    void EndRecording(bool withProgress = true);
+    // Ends a recording as above, then stops output at once and unpauses it.
     void StopAll();
-    // Ends a running insert take as command 259 would.
-    void EndInsertTake();
     // The held insert take goes into the file at its position, with progress texts.
     void MergeInsertTake();
     // Command 13: merges an ".INT" file left by an interrupted take.
@@ -90,6 +93,11 @@ public:
     double forwardSpeed = 0, rewindSpeed = 0;
     int32_t resultCode = 0;
 
+    // The open file's stream. A player whose open failed holds none: this
+    // throws EStreamError then, and the command that needs the file answers
+    // 255 without touching it.
+    TUAFStream& Stream();
+
     // Recorded sound from a seam in place of the microphone (tests).
     static void SetRecordSeam(TRecordSeam seam);
 
@@ -109,6 +117,9 @@ private:
 int32_t KernelRecord(bool insert, const SoundFileInfo* info);  // 259
 int32_t KernelPlayInstructionPart();        // 21
 int32_t KernelRecordInstructionPart();      // 265
+// Ends a running instruction recording as command 265 does (the part is kept
+// when it is 1000 ms or longer); nothing without one.
+void KernelEndInstructionRecording();
 void KernelBeep(int32_t command, int32_t param);  // 262, 264
 // Plays a beep resource of the library to its end (beep player).
 void PlayKernelBeep(const char* resource);

@@ -372,7 +372,8 @@ TEST_F(Player, VoiceActivationSkipsSilence) {
 // Fast forward during an insert take ends the take first (command 259 inside
 // command 5), then spools.
 TEST_F(Player, FastForwardEndsAnInsertTake) {
-    std::string path = MakePcm("ffins.wav", 11025 * 3, [](uint32_t i) { return static_cast<int16_t>(-2 - int(i % 1000)); });
+    // Long enough that the first spooled buffers never reach the end.
+    std::string path = MakePcm("ffins.wav", 11025 * 6, [](uint32_t i) { return static_cast<int16_t>(-2 - int(i % 1000)); });
     ASSERT_EQ(Force(vl::PLAYER_OPEN_SOUNDFILE, path), 0);
     ASSERT_EQ(Force(vl::PLAYER_GOTOAUDIOPOS, std::string("1000")), 0);
     vl::SoundFileInfo info{};
@@ -381,36 +382,121 @@ TEST_F(Player, FastForwardEndsAnInsertTake) {
     ASSERT_TRUE(PumpUntil([&] { return vl::FileSizeOf(intPath) >= 4 + 8192; }));
     // While the take is held, the duration counts it.
     vl::ReturnAudio(vl::AM_QUERY_STATE, nullptr, nullptr, nullptr, &info);
-    EXPECT_GE(info.Duration, 3.0 + 8192 / 22050.0);
+    EXPECT_GE(info.Duration, 6.0 + 8192 / 22050.0);
     ASSERT_EQ(Force(vl::PLAYER_FASTFORWARD_SOUNDFILE, 10, &info), 0);
     EXPECT_FALSE(vl::FileExists(intPath));
     EXPECT_FALSE(vl::Kernel().mainPlayer->InputActive());
-    EXPECT_GE(vl::Kernel().mainPlayer->stream->dataSize, 66150 + 8192);
+    EXPECT_GE(vl::Kernel().mainPlayer->stream->dataSize, 132300 + 8192);
     EXPECT_EQ(State(), vl::rsSeekForward);
     EXPECT_FALSE(vl::Kernel().forceBusy);
     ASSERT_TRUE(PumpUntil([] { return State() == vl::rsStopped; }));
 }
 
-// A take still held when the dictation is closed goes into it.
-TEST_F(Player, HeldTakeIsMergedOnClose) {
-    std::string path = MakePcm("held.wav", 8000, [](uint32_t i) { return static_cast<int16_t>(-5 - int(i)); });
-    ASSERT_EQ(Force(vl::PLAYER_OPEN_SOUNDFILE, path), 0);
-    vl::SoundFileInfo info{};
-    ASSERT_EQ(Force(vl::RECORDER_RECORD_SOUNDFILE, 1, &info), 0);
-    std::string intPath = Here("held.INT");
-    ASSERT_TRUE(PumpUntil([&] { return vl::FileSizeOf(intPath) >= 4 + 8192; }));
-    ASSERT_EQ(Force(vl::PLAYER_PLAY_SOUNDFILE, 0), 0);  // ends the recording, the take is still held
-    EXPECT_TRUE(vl::FileExists(intPath));
-    ASSERT_EQ(Force(vl::PLAYER_CLOSE_SOUNDFILE, 0), 0);
-    EXPECT_FALSE(vl::FileExists(intPath));
-    Bytes f = ReadAll(path);
-    uint32_t data;
-    std::memcpy(&data, &f[40], 4);
-    ASSERT_GE(data, 16000u + 8192);
-    EXPECT_EQ(f.size(), 44 + data + 808);
-    auto* s = reinterpret_cast<const int16_t*>(&f[44]);
-    for (uint32_t i = 0; i < (data - 16000) / 2; ++i) ASSERT_EQ(s[i], static_cast<int16_t>(i * 3 + 1)) << i;
-    EXPECT_EQ(s[(data - 16000) / 2], -5);  // the old sound follows the take
+// Whatever ends an insert take, it goes into the file where it was recorded
+// and the next take is one of its own: two takes, at 1000 ms and at 3000 ms,
+// each end where it was recorded; the record's length matches the file.
+TEST_F(Player, EveryInsertTakeLandsWhereItWasRecorded) {
+    // Where the position is after the first take ended, from the end of the
+    // take in ms (none where playback or spooling moves it on).
+    using Position = double (*)(double takeEnd);
+    struct Ender { const char* what; std::function<void()> end; Position position; };
+    const Ender enders[] = {
+        {"play", [] { ASSERT_EQ(Force(vl::PLAYER_PLAY_SOUNDFILE, 0), 0); }, nullptr},
+        {"quick back", [] { ASSERT_EQ(Force(vl::PLAYER_QUICK_BACK, std::string("500")), 0); },
+         [](double end) { return end - 500 >= 1000 ? end - 500 : 0.0; }},
+        {"pause, go to", [] {
+             ASSERT_EQ(Force(vl::PLAYER_PAUSE_SOUNDFILE, 0), 0);
+             ASSERT_EQ(Force(vl::PLAYER_GOTOAUDIOPOS, std::string("500")), 0);
+         }, [](double) { return 500.0; }},
+        {"fast forward", [] { ASSERT_EQ(Force(vl::PLAYER_FASTFORWARD_SOUNDFILE, 10), 0); }, nullptr},
+        {"record pause", [] { ASSERT_EQ(Force(vl::RECORDER_RECORD_SOUNDFILE, 1), 0); }, [](double end) { return end; }},
+    };
+    for (const Ender& e : enders) {
+        SCOPED_TRACE(e.what);
+        g_recorded = 0;
+        std::string path = MakePcm("takes.wav", 11025 * 4, [](uint32_t i) { return static_cast<int16_t>(-7 - int(i % 5000)); });
+        const Bytes whole = ReadAll(path);
+        const Bytes original(whole.begin() + 44, whole.end());
+        const std::string intPath = Here("takes.INT");
+        ASSERT_EQ(Force(vl::PLAYER_OPEN_SOUNDFILE, path), 0);
+
+        ASSERT_EQ(Force(vl::PLAYER_GOTOAUDIOPOS, std::string("1000")), 0);
+        ASSERT_EQ(Force(vl::RECORDER_RECORD_SOUNDFILE, 1), 0);
+        ASSERT_TRUE(PumpUntil([&] { return vl::FileSizeOf(intPath) >= 4 + 8192; }));
+        vl::SoundFileInfo info{};
+        ASSERT_NO_FATAL_FAILURE(e.end());
+        ASSERT_EQ(Force(vl::PLAYER_STOP_SOUNDFILE, 0, &info), 0);
+        // The take is in the file, and what the record reports is what the file holds.
+        EXPECT_FALSE(vl::FileExists(intPath));
+        const int32_t first = vl::Kernel().mainPlayer->stream->dataSize - int32_t(original.size());
+        ASSERT_GE(first, 8192);
+        Bytes open = ReadAll(path);
+        EXPECT_EQ(int64_t(info.FileSize), int64_t(open.size()));
+        EXPECT_DOUBLE_EQ(info.Duration, Le32(open, 40) / 22050.0);
+        EXPECT_EQ(Le32(open, 40), original.size() + first);
+        if (e.position) {
+            double pos = -1;
+            vl::ReturnAudio(vl::AM_QUERY_POSITION, nullptr, &pos, nullptr, nullptr);
+            EXPECT_NEAR(pos, e.position(1000 + first / 22.05), 0.1);
+        }
+
+        // The second take, recorded at 3000 ms of the dictation as it now is.
+        ASSERT_EQ(Force(vl::PLAYER_GOTOAUDIOPOS, std::string("3000")), 0);
+        ASSERT_EQ(Force(vl::RECORDER_RECORD_SOUNDFILE, 1), 0);
+        ASSERT_TRUE(PumpUntil([&] { return vl::FileSizeOf(intPath) >= 4 + 8192; }));
+        ASSERT_NO_FATAL_FAILURE(e.end());
+        ASSERT_EQ(Force(vl::PLAYER_CLOSE_SOUNDFILE, 0), 0);
+        EXPECT_FALSE(vl::FileExists(intPath));
+
+        Bytes f = ReadAll(path);
+        const uint32_t data = Le32(f, 40);
+        ASSERT_EQ(f.size(), 44 + data + 808);
+        const int64_t second = int64_t(data) - int64_t(original.size()) - first;
+        ASSERT_GE(second, 8192);
+        // Expected: the original with take 1 at 22050 bytes, then take 2 at 66150 bytes.
+        const auto* got = reinterpret_cast<const int16_t*>(&f[44]);
+        const auto* old = reinterpret_cast<const int16_t*>(original.data());
+        const int64_t a = 22050 / 2, t1 = first / 2, b = 66150 / 2, t2 = second / 2;
+        for (int64_t i = 0; i < a; ++i) ASSERT_EQ(got[i], old[i]) << i;
+        for (int64_t i = 0; i < t1; ++i) ASSERT_EQ(got[a + i], static_cast<int16_t>(i * 3 + 1)) << i;
+        for (int64_t i = a + t1; i < b; ++i) ASSERT_EQ(got[i], old[i - t1]) << i;
+        // Take 2: a run of the seam's samples.
+        const int16_t start = got[b];
+        for (int64_t i = 1; i < t2; ++i) ASSERT_EQ(got[b + i], static_cast<int16_t>(start + i * 3)) << i;
+        for (int64_t i = b + t2; i < int64_t(data / 2); ++i) ASSERT_EQ(got[i], old[i - t1 - t2]) << i;
+    }
+}
+
+// An instruction recording ends when its dictation is closed (2 or 258, or
+// replaced by another open): the part is in the file and nothing records on.
+TEST_F(Player, CloseEndsAnInstructionRecording) {
+    for (int32_t close : {vl::PLAYER_CLOSE_SOUNDFILE, vl::RECORDER_CLOSE_SOUNDFILE, vl::PLAYER_OPEN_SOUNDFILE}) {
+        SCOPED_TRACE(close);
+        std::string path = MakePcm("closevfg.wav", 4000, [](uint32_t i) { return static_cast<int16_t>(i); });
+        std::string other = MakePcm("closeother.wav", 4000, [](uint32_t) { return int16_t(5); });
+        ASSERT_EQ(Force(vl::PLAYER_OPEN_SOUNDFILE, path), 0);
+        ASSERT_EQ(Force(vl::RECORDER_RECORD_VERFUEGUNG, 0), 0);
+        ASSERT_TRUE(PumpUntil([] { return vl::Kernel().instructionRecorder->stream->dataSize >= 22050 + 8192; }));
+        if (close == vl::PLAYER_OPEN_SOUNDFILE) {
+            ASSERT_EQ(Force(close, other), 0);
+        } else {
+            ASSERT_EQ(Force(close, 0), 0);
+        }
+        EXPECT_EQ(vl::Kernel().instructionRecorder, nullptr);
+        EXPECT_FALSE(vl::FileExists(Here("closevfg.VFG")));
+        const Bytes f = ReadAll(path);
+        PumpFor(300);  // a recording still running would go on here
+        EXPECT_EQ(ReadAll(path), f);
+        EXPECT_FALSE(vl::FileExists(Here("closevfg.VFG")));
+        // The part is a whole wave file after the data, then the marker block.
+        ASSERT_GT(f.size(), 8044u + 44 + 22050 + 808);
+        EXPECT_EQ(std::string(f.begin() + 8044, f.begin() + 8048), "RIFF");
+        const uint32_t part = Le32(f, 8048) + 8;
+        EXPECT_EQ(f.size(), 8044 + part + 808);
+        EXPECT_EQ(Le32(f, 8044 + 40), part - 44);
+        EXPECT_EQ(std::string(f.end() - 808, f.end() - 800), "MARKER  ");
+        ASSERT_EQ(Force(vl::PLAYER_CLOSE_SOUNDFILE, 0), 0);
+    }
 }
 
 }  // namespace

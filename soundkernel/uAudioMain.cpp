@@ -125,6 +125,15 @@ void EndInstructionPlayback() {
     }
 }
 
+// Frees the main player. An instruction recording is ended first, as command
+// 265 ends it: the part goes into the file on close and nothing records into
+// the side file after the close has taken it away.
+void FreeMainPlayer() {
+    TKernel& k = Kernel();
+    KernelEndInstructionRecording();
+    k.mainPlayer.reset();
+}
+
 int32_t RunCommand(HWND wnd, int32_t command, int32_t* param, SoundFileInfo* info);
 
 }  // namespace
@@ -180,7 +189,7 @@ int32_t OpenBackupFile(const char* text) {
     if (path.empty() || a == INVALID_FILE_ATTRIBUTES || !(a & FILE_ATTRIBUTE_DIRECTORY)) return AM_ERR_BACKUP_FOLDER;
     if (FileExists(path) && IsEmptyLeftover(path)) DeleteFileA(path.c_str());
     if (FileExists(path)) {
-        k.mainPlayer.reset();
+        FreeMainPlayer();
         k.mainPlayer = std::make_unique<TVLAudioPlayer>(path, k.info);
         k.mainPlayer->MergeBackupInsert();
     }
@@ -194,12 +203,12 @@ int32_t RunCommand(HWND wnd, int32_t command, int32_t* param, SoundFileInfo* inf
     switch (command) {
     case PLAYER_OPEN_SOUNDFILE: {
         const char* path = SlotText(param);
-        k.mainPlayer.reset();
+        FreeMainPlayer();
         k.mainPlayer = std::make_unique<TVLAudioPlayer>(path ? Trim(path) : std::string(), k.info);
         return k.mainPlayer->resultCode;
     }
     case PLAYER_CLOSE_SOUNDFILE:
-        k.mainPlayer.reset();
+        FreeMainPlayer();
         k.state = rsNoFileLoaded;
         return 0;
     case PLAYER_PLAY_SOUNDFILE:
@@ -281,8 +290,8 @@ int32_t RunCommand(HWND wnd, int32_t command, int32_t* param, SoundFileInfo* inf
         if (p) {
             p->StopAll();
             PumpMessages();
-            k.mainPlayer.reset();
         }
+        FreeMainPlayer();
         k.state = rsNoFileLoaded;
         return 0;
     case RECORDER_RECORD_SOUNDFILE:
@@ -330,7 +339,7 @@ int32_t ForceAudio(HWND wnd, int32_t command, int32_t* param, SoundFileInfo* inf
         if (k.mainPlayer) {
             try {
                 k.mainPlayer->SetMute(false);
-                if (!k.mainPlayer->HasDevices()) k.mainPlayer.reset();
+                if (!k.mainPlayer->HasDevices()) FreeMainPlayer();
             } catch (...) {
             }
         }

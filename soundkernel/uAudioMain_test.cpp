@@ -9,6 +9,7 @@
 #include "soundkernel/TVLAudioPlayer.h"
 #include "soundkernel/libshared/D6DLLSynchronizer.h"
 #include "soundkernel/libshared/uVar.h"
+#include "soundkernel/libshared/testing/ExportList.h"
 #include "soundkernel/libshared/testing/Library.h"
 #include "soundkernel/libshared/testing/Pump.h"
 #include "soundkernel/libshared/testing/TestFiles.h"
@@ -411,6 +412,60 @@ TEST_F(Kernel, InterruptedMergeIsFinishedOnce) {
     }
 }
 
+// A larger take moves the old tail up in place, step by step from its end;
+// command 13 finishes such a merge from the mark in ".TMP" whatever step a
+// crash interrupted, including a step that was written but not yet noted.
+TEST_F(Kernel, InterruptedInPlaceMergeIsFinishedOnce) {
+    const uint32_t data = 100000, at = 1000, takeBytes = 8192;  // steps of the take's size
+    Bytes take(takeBytes);
+    for (uint32_t i = 0; i < takeBytes; ++i) take[i] = static_cast<uint8_t>(0x80 | (i % 61));
+    const int64_t p = 44 + at, oldEnd = 44 + data;
+    enum Step { MarkOnly, MidShiftUnnoted, TakeHalfWritten, Complete };
+    for (Step step : {MarkOnly, MidShiftUnnoted, TakeHalfWritten, Complete}) {
+        std::string backup = MakePcm("shiftmerge.wav", data);
+        Bytes before = ReadAll(backup);
+        Bytes expected(before.begin(), before.begin() + p);
+        expected.insert(expected.end(), take.begin(), take.end());
+        expected.insert(expected.end(), before.begin() + p, before.end());
+        uint32_t grown = data + takeBytes, riff = grown + 36;
+        std::memcpy(&expected[4], &riff, 4);
+        std::memcpy(&expected[40], &grown, 4);
+
+        Bytes main = before;
+        int64_t front = oldEnd;
+        if (step != MarkOnly) {
+            // Grown, sizes fixed, and the tail moved from its end down to front.
+            main.resize(expected.size());
+            std::memcpy(&main[4], &riff, 4);
+            std::memcpy(&main[40], &grown, 4);
+            front = step == MidShiftUnnoted ? oldEnd - 5 * takeBytes : p;
+            const int64_t moved = step == MidShiftUnnoted ? front - takeBytes : front;  // one step more than noted
+            for (int64_t i = oldEnd - 1; i >= moved; --i) main[i + takeBytes] = before[i];
+            if (step == TakeHalfWritten) std::copy(take.begin(), take.begin() + takeBytes / 2, main.begin() + p);
+            if (step == Complete) main = expected;
+        }
+        Bytes mark(48, 0);
+        std::memcpy(mark.data(), "VLSHIFT1", 8);
+        const int64_t fields[5] = {front, p, p, takeBytes, oldEnd};
+        std::memcpy(mark.data() + 8, fields, sizeof fields);
+        Bytes intFile(4);
+        uint32_t pos = static_cast<uint32_t>(p);
+        std::memcpy(intFile.data(), &pos, 4);
+        intFile.insert(intFile.end(), take.begin(), take.end());
+        WriteAll(backup, main);
+        WriteAll(Here("shiftmerge.INT"), intFile);
+        WriteAll(Here("shiftmerge.TMP"), mark);
+
+        ASSERT_EQ(Force(vl::PLAYER_SET_BACKUPFILE, backup), 0) << step;
+        ASSERT_EQ(Force(vl::PLAYER_CLOSE_SOUNDFILE, 0), 0);
+        Bytes after = ReadAll(backup);
+        ASSERT_EQ(after.size(), expected.size() + 808) << step;
+        EXPECT_TRUE(std::equal(expected.begin(), expected.end(), after.begin())) << step;
+        EXPECT_FALSE(vl::FileExists(Here("shiftmerge.INT")));
+        EXPECT_FALSE(vl::FileExists(Here("shiftmerge.TMP")));
+    }
+}
+
 // Through the DLL the device buffers come back by the library's own
 // synchronize helper (made at load): a file plays to its end.
 TEST(KernelDll, PlaysToTheEndThroughTheLibrary) {
@@ -437,6 +492,144 @@ TEST(KernelDll, PlaysToTheEndThroughTheLibrary) {
     EXPECT_GE(pos, 999);
     ASSERT_EQ(force(nullptr, vl::PLAYER_CLOSE_SOUNDFILE, &none, &info), 0);
     EXPECT_EQ(vl::FileSizeOf(path), 44 + 22050 + 808);
+}
+
+// After an open that failed, every command answers without touching the
+// missing stream (255 where it cannot do its work), the file stays as it was,
+// and the next open of a good file plays. Through the library's exports.
+TEST(KernelDll, CommandsAfterAFailedOpenAnswerAndTheNextOpenWorks) {
+    vl::test::TLibrary dll("VLTSound.dll");
+    auto force = dll.Get<TForce>("ForceAudio");
+    auto ret = dll.Get<TReturn>("ReturnAudio");
+    ASSERT_TRUE(force && ret);
+    const vl::TSoundHeaderSpec pcm{1, 11025, 16, 1}, ms{2, 11025, 4, 1}, gsm{49, 11025, 0, 1};
+
+    struct Bad { const char* what; Bytes bytes; };
+    const Bad bad[] = {
+        {"missing", {}},
+        {"locked", vl::test::PcmWave(Bytes(4000, 1))},
+        {"no sound file", Bytes(200, 'x')},
+        {"too short", Bytes(20, 0)},
+        {"MS ADPCM 0 samples per block", WithFormatField(ms, 18, 0, false, Bytes(2560, 0x55))},
+        {"MS ADPCM no coefficients", WithFormatField(ms, 20, 0, false, Bytes(2560, 0x55))},
+        {"PCM 0 channels", WithFormatField(pcm, 2, 0, false, Bytes(4000, 0x55))},
+        {"PCM rate 0", WithFormatField(pcm, 4, 0, true, Bytes(4000, 0x55))},
+        {"PCM rate 0x80000000", WithFormatField(pcm, 4, 0x80000000u, true, Bytes(4000, 0x55))},
+        {"PCM byte rate 0", WithFormatField(pcm, 8, 0, true, Bytes(4000, 0x55))},
+        {"PCM block align 0", WithFormatField(pcm, 12, 0, false, Bytes(4000, 0x55))},
+        {"PCM 12 bits", WithFormatField(pcm, 14, 12, false, Bytes(4000, 0x55))},
+        {"GSM 6.10 block align 0", WithFormatField(gsm, 12, 0, false, Bytes(650, 0x55))},
+    };
+    const std::string list = Here("failed part.wav");
+    const vl::test::TExportList exportList(0, 500, list);
+    int32_t filter[6] = {1, 300, 1000, 3000, 4000, 0};
+    const std::string ms1000 = "1000", range = "0#500", rate = "1.5", two = "2";
+
+    struct Then { int32_t code; int32_t slot; int32_t result; };
+    const Then thens[] = {
+        {vl::PLAYER_PLAY_SOUNDFILE, 0, 255},
+        {vl::PLAYER_FASTFORWARD_SOUNDFILE, 10, 255},
+        {vl::PLAYER_REWIND_SOUNDFILE, 10, 255},
+        {vl::PLAYER_GOTOAUDIOPOS, TextSlot(ms1000), 255},
+        {vl::PLAYER_SET_PLAYBACK_RATE, TextSlot(rate), 255},
+        {vl::PLAYER_QUICK_BACK, TextSlot(ms1000), 255},
+        {vl::PLAYER_SOUNDPART_COPY, TextSlot(range), 255},
+        {vl::PLAYER_SOUNDPART_CUT, TextSlot(range), 255},
+        {vl::PLAYER_SOUNDPART_PASTE, TextSlot(ms1000), 255},
+        {vl::PLAYER_SOUNDPART_DELETE, TextSlot(range), 255},
+        {vl::PLAYER_SOUNDPARTS_EXPORT, exportList.Slot(), 10},
+        {vl::PLAYER_PLAY_VERFUEGUNG, 0, 11},
+        {vl::RECORDER_RECORD_VERFUEGUNG, 0, 255},
+        {vl::RECORDER_RECORD_SOUNDFILE, 1, 5},
+        {vl::PLAYER_PAUSE_SOUNDFILE, 0, 0},
+        {vl::PLAYER_STOP_SOUNDFILE, 0, 0},
+        {vl::PLAYER_MUTE, 1, 0},
+        {vl::PLAYER_SET_VOLUME, TextSlot(two), 0},
+        {vl::PLAYER_PLAY_SILENT, 1, 0},
+        {vl::PLAYER_SET_FILTER, static_cast<int32_t>(reinterpret_cast<uintptr_t>(filter)), 0},
+        {vl::RECORDER_BEEP, 0, 0},
+    };
+    const std::string good = MakePcm("after failed.wav", 22050);
+    for (const Bad& b : bad) {
+        SCOPED_TRACE(b.what);
+        const std::string path = Here("failed open.wav");
+        DeleteFileA(path.c_str());
+        if (!b.bytes.empty()) WriteAll(path, b.bytes);
+        HANDLE lock = INVALID_HANDLE_VALUE;
+        if (std::string(b.what) == "locked")
+            lock = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+        vl::SoundFileInfo info{};
+        int32_t slot = TextSlot(path);
+        ASSERT_EQ(force(nullptr, vl::PLAYER_OPEN_SOUNDFILE, &slot, &info), vl::AM_ERR_OPEN_FAILED);
+        for (const Then& t : thens) {
+            int32_t p = t.slot;
+            EXPECT_EQ(force(nullptr, t.code, &p, &info), t.result) << "command " << t.code;
+        }
+        double pos = -1;
+        int32_t state = -1;
+        ret(vl::AM_QUERY_POSITION, nullptr, &pos, nullptr, &info);
+        ret(vl::AM_QUERY_STATE, &state, nullptr, nullptr, &info);
+        int32_t none = 0;
+        EXPECT_EQ(force(nullptr, vl::PLAYER_CLOSE_SOUNDFILE, &none, &info), 0);
+        if (lock != INVALID_HANDLE_VALUE) CloseHandle(lock);
+        EXPECT_EQ(ReadAll(path), b.bytes);  // not a byte changed, no marker block added
+        EXPECT_FALSE(vl::FileExists(list));
+
+        // The kernel goes on: a good file opens and plays to its end.
+        slot = TextSlot(good);
+        ASSERT_EQ(force(nullptr, vl::PLAYER_OPEN_SOUNDFILE, &slot, &info), 0);
+        EXPECT_DOUBLE_EQ(info.Duration, 1.0);
+        ASSERT_EQ(force(nullptr, vl::PLAYER_PLAY_SOUNDFILE, &none, &info), 0);
+        vl::test::PumpUntil([&] {
+            ret(vl::AM_QUERY_STATE, &state, nullptr, nullptr, &info);
+            return state == vl::rsStopped;
+        });
+        EXPECT_EQ(state, vl::rsStopped);
+        EXPECT_EQ(force(nullptr, vl::PLAYER_CLOSE_SOUNDFILE, &none, &info), 0);
+    }
+}
+
+// A data chunk that says 0 bytes (left so by writers that stream) holds the
+// sound up to the instruction part or marker block, or to the end: opening
+// and closing keeps every byte of it.
+TEST(KernelDll, ADataSizeOfZeroKeepsTheSoundAfterIt) {
+    vl::test::TLibrary dll("VLTSound.dll");
+    auto force = dll.Get<TForce>("ForceAudio");
+    ASSERT_TRUE(force);
+    Bytes sound = vl::test::Samples16(2000, [](size_t i) { return static_cast<int16_t>(i * 7 + 3); });
+    Bytes streamed = vl::MakeSoundHeader(1, 11025);  // data size 0, RIFF size 36
+    streamed.insert(streamed.end(), sound.begin(), sound.end());
+    // The same with an instruction part and a marker block after the sound.
+    Bytes part = vl::test::PcmWave(Bytes(3000, 0x21));
+    Bytes markers(808, 0);
+    std::memcpy(markers.data(), "MARKER  ", 8);
+    markers[8] = 0x42;
+    Bytes dictation = streamed;
+    dictation.insert(dictation.end(), part.begin(), part.end());
+    dictation.insert(dictation.end(), markers.begin(), markers.end());
+    Bytes zeroMarkers(808, 0);
+    std::memcpy(zeroMarkers.data(), "MARKER  ", 8);
+
+    struct Case { const char* what; Bytes file; Bytes afterClose; };
+    Bytes plainAfter = streamed;
+    plainAfter.insert(plainAfter.end(), zeroMarkers.begin(), zeroMarkers.end());
+    const Case cases[] = {
+        {"sound to the end", streamed, plainAfter},
+        {"sound, instruction part, markers", dictation, dictation},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = Here("streamed.wav");
+        WriteAll(path, c.file);
+        vl::SoundFileInfo info{};
+        int32_t slot = TextSlot(path);
+        ASSERT_EQ(force(nullptr, vl::PLAYER_OPEN_SOUNDFILE, &slot, &info), 0);
+        EXPECT_DOUBLE_EQ(info.Duration, 4000 / 22050.0);
+        EXPECT_EQ(info.FileSize, 44 + 4000);
+        int32_t none = 0;
+        ASSERT_EQ(force(nullptr, vl::PLAYER_CLOSE_SOUNDFILE, &none, &info), 0);
+        EXPECT_EQ(ReadAll(path), c.afterClose);
+    }
 }
 
 }  // namespace

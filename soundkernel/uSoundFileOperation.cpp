@@ -116,7 +116,13 @@ void TSoundFileOperation::Copy() {
     if (end_ <= start_) return;
     DeleteFileA(paths_.clip.c_str());
     TFileStream clip(paths_.clip, TFileStream::fmCreate);
-    CopyBytes(main_, main_.dataStart + int64_t(start_), end_ - start_, clip);
+    CopyTo(clip);
+}
+
+int64_t TSoundFileOperation::CopyTo(TFileStream& out) {
+    if (end_ <= start_) return 0;
+    CopyBytes(main_, main_.dataStart + int64_t(start_), end_ - start_, out);
+    return end_ - start_;
 }
 
 void TSoundFileOperation::Resize(int64_t dataBytes) {
@@ -237,24 +243,17 @@ void ExportOne(TUAFStream& main, const TSoundPartPaths& paths, const TSoundPartE
         if (SameFile(part.target, own)) throw EStreamError("Export target is a file of the open dictation: " + part.target);
     }
 
-    int64_t bytes = 0;
-    {
-        TSoundFileOperation op(main, paths, part.startMs, part.endMs);
-        op.Copy();
-        bytes = std::max(0, op.EndByte() - op.StartByte());
-    }
-
     TWorkFile work;
     if (!work.CreateBeside(part.target)) throw EStreamError("Cannot create a file beside " + part.target);
     {
+        // The part goes straight from the dictation into the new file: the
+        // clip the user cut or copied stays as it was.
+        TSoundFileOperation op(main, paths, part.startMs, part.endMs);
+        const int64_t bytes = std::max(0, op.EndByte() - op.StartByte());
         TFileStream out(work.Path(), TFileStream::fmCreate);
         auto header = MakeWaveHeader(main.formatBytes, main.formatBytesLength, bytes);
         out.WriteAll(header.data(), static_cast<int32_t>(header.size()));
-        if (bytes > 0) {
-            TFileStream clip(paths.clip, TFileStream::fmOpenRead);
-            if (clip.Size() != bytes) throw EStreamError("Clip file changed: " + paths.clip);
-            CopyBytes(clip, 0, bytes, out);
-        }
+        if (op.CopyTo(out) != bytes) throw EStreamError("Export part changed: " + part.target);
         out.Flush();
     }
     if (!work.MoveOnto(part.target)) throw EStreamError("Cannot write " + part.target);

@@ -44,6 +44,9 @@ public:
 
     // 16: the part becomes the clip; nothing happens unless end > start.
     void Copy();
+    // The part's bytes (none unless end > start) written at out's position;
+    // the clip is left as it is. Returns the bytes written.
+    int64_t CopyTo(TFileStream& out);
     // 17: the clip is inserted at the start and the clip file removed;
     // nothing happens without a clip file.
     void Paste();
@@ -80,9 +83,9 @@ struct TSoundPartExport {
 // descriptor, or a null data pointer with elements.
 bool ReadSoundPartList(const void* descriptor, std::vector<TSoundPartExport>& parts);
 
-// Writes each part as a WAVE file of the open file's own format: the part is
-// copied as command 16 does, a header is written and the clip appended, and
-// the sizes are fixed. The target is replaced only by a complete file, and a
+// Writes each part as a WAVE file of the open file's own format: a header,
+// then the part's bytes as command 16 would copy them, with the sizes fixed.
+// The user's clip file is not touched. The target is replaced only by a complete file, and a
 // target that names the open file or a work file is refused. Progress texts
 // go to progressWnd: "0" with the main file's path before the first part,
 // element number / count x 100 with each target, "0" with the last target

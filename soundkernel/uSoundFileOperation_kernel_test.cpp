@@ -4,11 +4,11 @@
 #include "soundkernel/uAudioMain.h"
 #include "soundkernel/uSoundFileOperation.h"
 
+#include "soundkernel/libshared/testing/ExportList.h"
 #include "soundkernel/libshared/testing/TestFiles.h"
 #include "soundkernel/libshared/testing/WavFixture.h"
 
 #include <gtest/gtest.h>
-#include <oleauto.h>
 
 #include <cstring>
 #include <string>
@@ -44,6 +44,14 @@ int16_t SampleAt(const std::vector<uint8_t>& file, size_t index) {
     return s;
 }
 
+// Command 22 with one part.
+int32_t Export(double startMs, double endMs, const std::string& target) {
+    vl::test::TExportList list(startMs, endMs, target);
+    int32_t slot = list.Slot();
+    vl::SoundFileInfo info{};
+    return vl::ForceAudio(nullptr, vl::PLAYER_SOUNDPARTS_EXPORT, &slot, &info);
+}
+
 TEST(SoundPartCommands, CutPasteCopyDeleteAndExportThroughTheKernel) {
     const std::string dictation = Here("kernel edit.wav"), backup = Here("kernel backup.wav");
     const auto work = vl::SoundPartPathsFor(backup);
@@ -68,20 +76,7 @@ TEST(SoundPartCommands, CutPasteCopyDeleteAndExportThroughTheKernel) {
 
     // Export of the first half second of what is left.
     const std::string target = Here("kernel part.wav");
-    uint8_t element[20] = {};
-    const double start = 0, end = 500;
-    const char* path = target.c_str();
-    std::memcpy(element, &start, 8);
-    std::memcpy(element + 8, &end, 8);
-    std::memcpy(element + 16, &path, 4);
-    SAFEARRAY sa{};
-    sa.cDims = 1;
-    sa.cbElements = 20;
-    sa.pvData = element;
-    sa.rgsabound[0].cElements = 1;
-    int32_t slot = static_cast<int32_t>(reinterpret_cast<uintptr_t>(&sa));
-    vl::SoundFileInfo info{};
-    EXPECT_EQ(vl::ForceAudio(nullptr, vl::PLAYER_SOUNDPARTS_EXPORT, &slot, &info), 0);
+    EXPECT_EQ(Export(0, 500, target), 0);
 
     EXPECT_EQ(Command(vl::PLAYER_CLOSE_SOUNDFILE), 0);
 
@@ -101,6 +96,35 @@ TEST(SoundPartCommands, CutPasteCopyDeleteAndExportThroughTheKernel) {
     int16_t first;
     std::memcpy(&first, part.data() + 44, 2);
     EXPECT_EQ(first, 5512);
+}
+
+// The clip the user cut is still there after an export, byte for byte, and
+// pastes as it was cut.
+TEST(SoundPartCommands, ExportLeavesTheClip) {
+    const std::string dictation = Here("clip keep.wav"), backup = Here("clip backup.wav");
+    const auto work = vl::SoundPartPathsFor(backup);
+    MakeDictation(dictation);
+    DeleteFileA(work.clip.c_str());
+    ASSERT_EQ(Command(vl::PLAYER_SET_BACKUPFILE, backup.c_str()), 0);
+    ASSERT_EQ(Command(vl::PLAYER_OPEN_SOUNDFILE, dictation.c_str()), 0);
+    ASSERT_EQ(Command(vl::PLAYER_SOUNDPART_CUT, "1000#2000"), 0);
+    const auto clip = ReadAll(work.clip);
+    ASSERT_EQ(clip.size(), 22050u);
+
+    const std::string target = Here("clip export.wav");
+    ASSERT_EQ(Export(0, 500, target), 0);
+    EXPECT_EQ(ReadAll(work.clip), clip);
+    const auto part = ReadAll(target);
+    ASSERT_EQ(part.size(), 44u + 11024);
+    EXPECT_EQ(SampleAt(part, 0), 0);
+    EXPECT_EQ(SampleAt(part, 5511), 5511);
+
+    EXPECT_EQ(Command(vl::PLAYER_SOUNDPART_PASTE, "0"), 0);
+    EXPECT_EQ(Command(vl::PLAYER_CLOSE_SOUNDFILE), 0);
+    const auto file = ReadAll(dictation);
+    EXPECT_EQ(Le32(file, 40), 88200u);
+    EXPECT_EQ(SampleAt(file, 0), 11025);  // the cut second, back at the start
+    EXPECT_EQ(SampleAt(file, 11025), 0);
 }
 
 }  // namespace

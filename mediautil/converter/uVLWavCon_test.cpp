@@ -393,6 +393,82 @@ TEST_F(WavCon, FailuresKeepTargetsAndRemoveWorkFiles) {
     EXPECT_EQ(ReadAll("mono.wav"), mono);
 }
 
+// A format field out of its range makes a file that is no readable sound
+// file: 17 from every export that reads it, before any codec sees a field;
+// the file and an existing target stay as they were.
+TEST_F(WavCon, BadFormatFieldsAreNoSoundFile) {
+    const vl::TSoundHeaderSpec pcm{1, 11025, 16, 1}, ms{2, 11025, 4, 1}, ima{17, 11025, 4, 1}, gsm{49, 11025, 0, 1};
+    const Bytes tone = vl::test::Samples16(Tone(4000, 1, 11025));
+    const Bytes blocks(256 * 8, 0x37);
+    struct Case { const char* what; Bytes file; };
+    const Case cases[] = {
+        {"MS ADPCM 0 samples per block", WithFormatField(ms, 18, 0, false, blocks)},
+        {"MS ADPCM 0 channels", WithFormatField(ms, 2, 0, false, blocks)},
+        {"MS ADPCM block align 0", WithFormatField(ms, 12, 0, false, blocks)},
+        {"IMA ADPCM 0 samples per block", WithFormatField(ima, 18, 0, false, blocks)},
+        {"GSM 6.10 rate 0", WithFormatField(gsm, 4, 0, true, Bytes(650, 0))},
+        {"PCM 0 channels", WithFormatField(pcm, 2, 0, false, tone)},
+        {"PCM rate 0", WithFormatField(pcm, 4, 0, true, tone)},
+        {"PCM rate 0x80000000", WithFormatField(pcm, 4, 0x80000000u, true, tone)},
+        {"PCM byte rate 0", WithFormatField(pcm, 8, 0, true, tone)},
+        {"PCM block align 0", WithFormatField(pcm, 12, 0, false, tone)},
+        {"PCM 0 bits", WithFormatField(pcm, 14, 0, false, tone)},
+        {"PCM format chunk of 12 bytes", WithFormatField(pcm, size_t(-4), 12, true, tone)},
+    };
+    const Bytes precious(333, 0x5C);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteAll("badfield.wav", c.file);
+        WriteAll("badfield-out.wav", precious);
+        for (int tag : {1, 49, 2, 17}) {
+            EXPECT_EQ(lib_->convert("badfield.wav", "badfield-out.wav", tag, 11025, 16, nullptr), 17) << tag;
+        }
+        TSoundFileInfo info{};
+        EXPECT_EQ(lib_->property("badfield.wav", &info), 17);
+        EXPECT_EQ(lib_->repair("badfield.wav", 0), 17);
+        EXPECT_EQ(lib_->wav2amr("badfield.wav", "badfield-out.wav", nullptr), 17);
+        EXPECT_EQ(ReadAll("badfield.wav"), c.file);
+        EXPECT_EQ(ReadAll("badfield-out.wav"), precious);
+        EXPECT_EQ(StrayWorkFiles(), 0);
+    }
+    // Target formats out of range are refused the same way, before a codec sees them.
+    WriteAll("goodsrc.wav", PcmWave(Tone(4000, 1, 11025), 1, 11025));
+    struct Target { const char* what; int tag, rate, bits; int32_t result; };
+    const Target targets[] = {
+        {"PCM rate 0", 1, 0, 16, 20},
+        {"PCM rate 0x80000000", 1, int(0x80000000u), 16, 20},
+        {"PCM 12 bits", 1, 11025, 12, 20},
+        {"GSM 6.10 rate 0", 49, 0, 0, 22},
+        {"MS ADPCM rate 0", 2, 0, 4, 22},
+        {"IMA ADPCM rate 0x80000000", 17, int(0x80000000u), 4, 22},
+    };
+    for (const Target& t : targets) {
+        SCOPED_TRACE(t.what);
+        WriteAll("badfield-out.wav", precious);
+        EXPECT_EQ(lib_->convert("goodsrc.wav", "badfield-out.wav", t.tag, t.rate, t.bits, nullptr), t.result);
+        EXPECT_EQ(ReadAll("badfield-out.wav"), precious);
+        EXPECT_EQ(StrayWorkFiles(), 0);
+    }
+}
+
+// A data chunk that says 0 bytes (left so by writers that stream) holds the
+// sound after it, as the kernel reads it: properties count it and a
+// conversion carries every sample.
+TEST_F(WavCon, ADataSizeOfZeroHoldsTheSoundAfterIt) {
+    const auto tone = Tone(2000, 1, 11025);
+    const Bytes sound = vl::test::Samples16(tone);
+    Bytes streamed = vl::MakeSoundHeader(vl::TSoundHeaderSpec{1, 11025, 16, 1});
+    streamed.insert(streamed.end(), sound.begin(), sound.end());
+    WriteAll("streamed.wav", streamed);
+    TSoundFileInfo info{};
+    ASSERT_EQ(lib_->property("streamed.wav", &info), 0);
+    EXPECT_DOUBLE_EQ(info.Duration, 4000 / 22050.0);
+    EXPECT_EQ(info.BlockCount, 2000);
+    ASSERT_EQ(lib_->convert("streamed.wav", "streamed-copy.wav", 1, 11025, 16, nullptr), 0);
+    EXPECT_EQ(Samples(ReadAll("streamed-copy.wav")), tone);
+    EXPECT_EQ(ReadAll("streamed.wav"), streamed);
+}
+
 TEST_F(WavCon, AmrAndVmoThroughTheCodecLibrary) {
     // Fake AMR: 8000 Hz 16-bit mono after a magic line.
     auto pcm8k = Tone(8000, 1, 8000);

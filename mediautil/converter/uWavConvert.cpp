@@ -2,7 +2,7 @@
 
 #include "mediautil/converter/MsAdpcmDriver.h"
 #include "mediautil/converter/uCodecLibs.h"
-#include "mediautil/converter/uWaveRepair.h"
+#include "soundkernel/libshared/uWaveFile.h"
 #include "soundkernel/libshared/uUAFRW.h"
 #include "soundkernel/libshared/uWorkFile.h"
 

@@ -1,14 +1,15 @@
-// Shared fixture of the tests that start VLPC.exe as the user does: the
-// prefix-wide settings saved and put back, a dictation folder, a window that
-// stands for the hand-over target of the settings key IPC, and helpers that
-// find the program's windows and wait while this thread's windows answer.
+// Fixture of the program's end-to-end tests: VLPC.exe started with the real
+// sound kernel beside it, its settings in the prefix-wide verolan.ini (the
+// keys a test touches are put back afterwards), a window standing in for the
+// hand-over target, and helpers that wait while this thread's windows answer.
 #pragma once
 
 #include "recorder/ApiSupport.h"
 #include "recorder/modText.h"
 #include "recorder/testing/ScreenShot.h"
+#include "recorder/testing/TestFolder.h"
+#include "recorder/testing/WindowText.h"
 #include "recorder/vleWindow.h"
-#include "soundkernel/libshared/testing/TestFiles.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -22,11 +23,9 @@ namespace vltest {
 
 using namespace vlpc;
 
-
 inline constexpr const char* kIni = "verolan.ini";  // the program's own place: the Windows folder
-inline const char* const kKeys[] = {"NetworkDrive", "IPC",  "Counter", "BKZ",     "H1",          "W1",
-                                    "SOT",          "WCSS", "Boost",   "VOS",     "HitSequence", "Trigger",
-                                    "STM",          "MTRACK"};
+inline const char* const kKeys[] = {"NetworkDrive", "IPC", "Counter", "BKZ", "H1", "W1", "SOT", "WCSS", "Boost", "VOS",
+                                    "VOSSTEP", "MTRACK", "WCAMV", "HOTK", "Trigger", "HitSequence", "STM"};
 
 inline std::string g_handedOver;
 inline int g_handOvers = 0;
@@ -71,33 +70,44 @@ inline bool WaitForExit(HANDLE process, DWORD ms) {
 
 struct Found {
     DWORD pid;
-    const char* cls;
     HWND wnd;
 };
 
-inline BOOL CALLBACK FindVisible(HWND w, LPARAM lp) {
+inline BOOL CALLBACK FindMain(HWND w, LPARAM lp) {
     auto* f = reinterpret_cast<Found*>(lp);
     char cls[64] = {};
     GetClassNameA(w, cls, sizeof cls);
     DWORD pid = 0;
     GetWindowThreadProcessId(w, &pid);
-    if (pid == f->pid && std::string(cls) == f->cls && IsWindowVisible(w)) {
+    if (pid == f->pid && std::string(cls) == kRecorderWindowClass && IsWindowVisible(w)) {
         f->wnd = w;
         return FALSE;
     }
     return TRUE;
 }
 
-// A visible top-level window of the process with that class.
-inline HWND VisibleWindowOf(DWORD pid, const char* cls) {
-    Found f{pid, cls, nullptr};
-    EnumWindows(FindVisible, reinterpret_cast<LPARAM>(&f));
+// A top-level window of that class in that process, shown or not.
+inline HWND WindowOfClass(DWORD pid, const char* cls) {
+    HWND w = nullptr;
+    while ((w = FindWindowExA(nullptr, w, cls, nullptr)) != nullptr) {
+        DWORD owner = 0;
+        GetWindowThreadProcessId(w, &owner);
+        if (owner == pid) return w;
+    }
+    return nullptr;
+}
+
+inline HWND MainWindowOf(DWORD pid) {
+    Found f{pid, nullptr};
+    EnumWindows(FindMain, reinterpret_cast<LPARAM>(&f));
     return f.wnd;
 }
 
-inline HWND MainWindowOf(DWORD pid) { return VisibleWindowOf(pid, kRecorderWindowClass); }
 // A message box that the process shows.
-inline HWND DialogOf(DWORD pid) { return VisibleWindowOf(pid, "#32770"); }
+inline HWND DialogOf(DWORD pid) {
+    HWND w = WindowOfClass(pid, "#32770");
+    return w && IsWindowVisible(w) ? w : nullptr;
+}
 
 inline BOOL CALLBACK AppendText(HWND w, LPARAM lp) {
     char buf[1024] = {};
@@ -111,12 +121,6 @@ inline std::string DialogText(HWND dialog) {
     std::string all;
     EnumChildWindows(dialog, AppendText, reinterpret_cast<LPARAM>(&all));
     return all;
-}
-
-inline std::string Text(HWND w) {
-    char buf[256] = {};
-    SendMessageTimeoutA(w, WM_GETTEXT, sizeof buf, reinterpret_cast<LPARAM>(buf), SMTO_ABORTIFHUNG, 5000, nullptr);
-    return buf;
 }
 
 inline long long FileSize(const std::string& path) {
@@ -167,7 +171,9 @@ protected:
     }
     void Write(const char* key, const std::string& value) { Write(key, value.c_str()); }
     void Write(const char* key, const char* value) { WritePrivateProfileStringA("VLE", key, value, kIni); }
-    void ClearDict() { vl::test::ClearFolder(dict); }
+    void ClearDict() {
+        vltest::ClearFolder(dict);
+    }
     PROCESS_INFORMATION Start(const std::string& args) {
         std::string exe = ProgramFolder() + "\\VLPC.exe";
         std::string line = "\"" + exe + "\"" + (args.empty() ? "" : " " + args);

@@ -1,16 +1,16 @@
-// Shared fixture of the main window's tests: a real vleWindow loaded in
-// the test's process (no instance checks, no machine-wide set-up), its
-// dictation folder below the test's own folder.
+// Fixture of the main-window tests: a real vleWindow loaded (without the
+// single-instance checks and the machine-wide set-up) over the fake kernel,
+// its dictation folder in the test's own folder.
 #pragma once
 
-#include "recorder/ApiSupport.h"
+#include "recorder/modHelper.h"
 #include "recorder/modIni.h"
 #include "recorder/testing/RecorderFixture.h"
 #include "recorder/testing/ScreenShot.h"
 #include "recorder/testing/WindowPump.h"
+#include "recorder/testing/WindowText.h"
 #include "recorder/vleTimers.h"
 #include "recorder/vleWindow.h"
-#include "soundkernel/libshared/testing/TestFiles.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -31,7 +31,7 @@ protected:
     void TearDown() override {
         window.reset();
         Pump(50);  // the window's last messages
-        vl::test::ClearFolder(dir);
+        vltest::ClearFolder(dir);
         vlpc::LanguageFlag = vlpc::kLangEnglish;
         RecorderTest::TearDown();
     }
@@ -41,8 +41,8 @@ protected:
         vlpc::LanguageFlag = language;
         window = std::make_unique<vlpc::vleWindow>();
         ASSERT_TRUE(window->Create(GetModuleHandleA(nullptr)));
-        // Away from the program test's window: both read the screen.
-        SetWindowPos(window->Handle(), nullptr, 420, 320, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        // Away from the other tests' windows: they read the screen.
+        SetWindowPos(window->Handle(), nullptr, place.x, place.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
         vlpc::LoadOptions options{false, false, tray, false};
         options.dropTarget = dropTarget;
         ASSERT_EQ(window->Form_Load(options), vlpc::StartAction::Continue);
@@ -58,11 +58,12 @@ protected:
     }
     HWND Key(int index) { return window->Control(vlpc::ctl::btnAud0 + index); }
     void Shot(const char* name) {
-        vltest::WritePng(vltest::CaptureWindow(window->Handle()), folder + "\\" + name + ".png");
+        WritePng(CaptureWindow(window->Handle()), folder + "\\" + name + ".png");
     }
 
     std::unique_ptr<vlpc::vleWindow> window;
     std::string dir;
+    POINT place{420, 320};  // each test program its own corner of the display
     bool dropTarget = false;  // the OLE helper made the drop target (needs OLE and the registered helper)
 };
 

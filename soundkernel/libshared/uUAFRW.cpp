@@ -1,5 +1,7 @@
 #include "soundkernel/libshared/uUAFRW.h"
 
+#include "soundkernel/libshared/uWaveFile.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -264,6 +266,9 @@ void TUAFStream::ReadHeader() {
     }
     if (!found && !FindDataByScan()) return;
 
+    // A format no codec or device could take is no sound file: the file stays
+    // as it is, nothing of it reaches a conversion stream or a wave device.
+    if (n < 16 || !IsReadableWaveFormat(formatBytes, formatBytesLength)) return;
     format.formatTag = Le16(h + 20);
     format.channels = Le16(h + 22);
     format.samplesPerSec = Le32(h + 24);
@@ -271,9 +276,12 @@ void TUAFStream::ReadHeader() {
     format.blockAlign = Le16(h + 32);
     format.bitsPerSample = Le16(h + 34);
 
-    // A data size beyond the file would make the cut grow the file.
-    if (dataSize < 0 || int64_t(dataStart) + dataSize > fileSize)
-        dataSize = static_cast<int32_t>(std::max<int64_t>(0, fileSize - dataStart));
+    dataSize = static_cast<int32_t>(SoundDataBytes(
+        [this](int64_t at, uint8_t* buf, int32_t count) {
+            Seek(at);
+            return Read(buf, count);
+        },
+        fileSize, dataStart, dataSize));
 
     if (options_.dictationFile) CutAdditions();
     Seek(dataStart);

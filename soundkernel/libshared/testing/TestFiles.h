@@ -65,15 +65,4 @@ inline int CountFiles(const std::string& pattern) {
     return n;
 }
 
-// Deletes the files (not the subfolders) of a folder.
-inline void ClearFolder(const std::string& folder) {
-    WIN32_FIND_DATAA found;
-    HANDLE h = FindFirstFileA((folder + "\\*").c_str(), &found);
-    if (h == INVALID_HANDLE_VALUE) return;
-    do
-        if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) DeleteFileA((folder + "\\" + found.cFileName).c_str());
-    while (FindNextFileA(h, &found));
-    FindClose(h);
-}
-
 }  // namespace vl::test

@@ -51,6 +51,21 @@ inline Bytes PcmWave(const Bytes& data, int rate = 11025, int channels = 1) {
     return WaveImage(MakeSoundHeader(TSoundHeaderSpec{1, rate, 16, channels}), data);
 }
 
+// A whole wave file of the given header and data with one 16-bit (or, wide,
+// 32-bit) field of its format chunk changed; at is the offset from the
+// chunk's start (channels 2, rate 4, byte rate 8, block align 12, bits 14,
+// extra size 16, samples per block 18).
+inline Bytes WithFormatField(const TSoundHeaderSpec& spec, size_t at, uint32_t value, bool wide, const Bytes& data) {
+    Bytes f = WaveImage(MakeSoundHeader(spec), data);
+    if (wide) {
+        Set32(f, 20 + at, value);
+    } else {
+        f[20 + at] = static_cast<uint8_t>(value);
+        f[21 + at] = static_cast<uint8_t>(value >> 8);
+    }
+    return f;
+}
+
 // Sample data: count 16-bit samples (little endian), sample i given by rule.
 inline Bytes Samples16(size_t count, const std::function<int16_t(size_t)>& sample) {
     Bytes b;
