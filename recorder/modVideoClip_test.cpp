@@ -7,6 +7,8 @@
 #include "mediautil/video/BmpFormat.h"
 #include "recorder/ApiSupport.h"
 #include "recorder/testing/RecorderFixture.h"
+#include "recorder/vleDictation.h"
+#include "recorder/vleDragDrop.h"
 #include "recorder/vleKeypad.h"
 #include "soundkernel/libshared/testing/TestFiles.h"
 #include "soundkernel/libshared/testing/WavFixture.h"
@@ -118,6 +120,28 @@ TEST_F(VideoClip, ARecordingWithItsPictureBecomesAClipOfThePicturesSize) {
     EXPECT_EQ(vlpc::PictureNames(), (std::vector<std::string>{vl::test::Here("memo.bmp")}));
     vlpc::ResetPictureLists();
     EXPECT_EQ(vlpc::PictureNames(), (std::vector<std::string>{""}));
+}
+
+struct QuietDragHost : vlpc::IDragDropHost {
+    HWND MainHandle() override { return nullptr; }
+    void HideCover() override {}
+    void NextDictation() override {}
+    void ForgetButtonState() override {}
+};
+
+// Dragged out, a dictation with its picture goes as a clip made when the
+// target asks for the data.
+TEST_F(VideoClip, DragOutMakesTheClipOfADictationWithAPicture) {
+    WriteSound(sound, 2);
+    WritePicture(vl::test::Here("memo.bmp"), 64, 48);
+    vlpc::OpenSoundFile(sound);
+    QuietDragHost host;
+    vlpc::vleDragDrop drops(host);
+    EXPECT_EQ(drops.DragOutFile(), vl::test::Here("memo.avi"));
+    ClipFacts c = ReadClip(vl::test::Here("memo.avi"));
+    ASSERT_TRUE(c.opened);
+    EXPECT_EQ(c.width, 64);
+    EXPECT_DOUBLE_EQ(c.audioSeconds, 2.0);
 }
 
 TEST_F(VideoClip, NoClipWithoutTheSoundOrThePicture) {

@@ -5,6 +5,7 @@
 #include "recorder/DictationName.h"
 #include "recorder/modHelper.h"
 #include "recorder/modText.h"
+#include "recorder/modVideoClip.h"
 #include "recorder/vleDictation.h"
 #include "recorder/vleSeams.h"
 #include "recorder/vleTransport.h"
@@ -430,6 +431,9 @@ std::string vleDragDrop::DragOutFile() {
     if (!rendered_) {
         rendered_ = true;
         SendAudioCommand("close");  // the kernel writes the file completely
+        // A dictation with its picture goes out as a clip made now.
+        std::string sound = file;
+        MakeVideoClip(sound);
     }
     std::string video = ReplaceExtension(file, ".avi");
     return FileExists(video) ? video : file;
