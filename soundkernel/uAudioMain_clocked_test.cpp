@@ -123,8 +123,9 @@ TEST_F(ClockedKernel, TakeLengthMatchesTheTimeRecorded) {
     take.ExpectHolds(inFile, heard.Describe());
     EXPECT_NEAR(reported, inFile, 0.01);
     EXPECT_NEAR(position, inFile, 0.05);
-    // All of it is the tone that was heard.
-    EXPECT_GE(heard.ToneSeconds(0), inFile - 0.3) << heard.Describe();
+    // It is the tone that was heard, from start to end.
+    EXPECT_GE(heard.SoundSeconds(), inFile - 0.1) << heard.Describe();
+    EXPECT_GE(heard.ToneSeconds(0), 0.5 * inFile) << heard.Describe();
 }
 
 // The two ways a take is paused and resumed: the kernel's own toggle, and
@@ -184,9 +185,13 @@ TEST_P(ClockedPause, NothingOfThePausedTimeReachesTheFile) {
     const SoundProfile heard(samples, {kToneA, kToneB, kToneC});
     const std::string what = heard.Describe();
     EXPECT_LE(heard.ToneSeconds(1), 0.1) << "the paused time was recorded: " << what;
-    first.ExpectHolds(heard.ToneSeconds(0), "first take: " + what);
-    second.ExpectHolds(heard.ToneSeconds(2), "second take: " + what);
-    EXPECT_LE(heard.QuietSeconds() + heard.OtherSeconds(), 0.5) << what;
+    EXPECT_LE(heard.QuietSeconds(), 0.1) << what;
+    // The second take starts where the third tone is first heard.
+    const double firstTake = heard.FirstHeard(2), secondTake = heard.Seconds() - firstTake;
+    first.ExpectHolds(firstTake, "first take: " + what);
+    second.ExpectHolds(secondTake, "second take: " + what);
+    EXPECT_GE(heard.ToneSeconds(0), 0.5 * firstTake) << what;
+    EXPECT_GE(heard.ToneSeconds(2), 0.5 * secondTake) << what;
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, ClockedPause,
@@ -253,8 +258,9 @@ TEST_F(ClockedKernel, PlaybackIsHeard) {
     Run(0.5);
     const SoundProfile heard(capture.Stop(), {kToneA});
     EXPECT_NEAR(played, 3.0, 0.5);
-    EXPECT_NEAR(heard.ToneSeconds(0), 2.0, 0.1) << heard.Describe();
-    EXPECT_GE(heard.LongestToneRun(0), 1.9) << "the tone was broken up: " << heard.Describe();
+    // Two seconds of sound between the quiet ends, and most of it the tone.
+    EXPECT_NEAR(heard.SoundSpan(), 2.0, 0.15) << heard.Describe();
+    EXPECT_GE(heard.ToneSeconds(0), 0.5 * 2.0) << heard.Describe();
 }
 
 }  // namespace

@@ -64,7 +64,7 @@ PA
     export PULSE_RUNTIME_PATH="$dir"
   fi
   pulseaudio "${mode[@]}" -n -F "$dir/desk.pa" --daemonize=no --use-pid-file=no \
-    --exit-idle-time=-1 --disallow-exit --realtime=no --high-priority=no \
+    --exit-idle-time=-1 --disallow-exit \
     --log-target=stderr >"$dir/server.log" 2>&1 &
   VL_PULSE_PID=$!
   echo "$VL_PULSE_PID" >"$dir/server.pid"

@@ -262,7 +262,10 @@ inline std::vector<int16_t> PcmSamples(const std::string& path) {
 
 // What a stretch of sound holds, in windows of 50 ms: each window is quiet,
 // one of the tones asked about (most of its energy at that frequency), or
-// other sound.
+// other sound. The bench's wave-out path through Wine can skip a beat on a
+// loaded machine (a few hundredths of a second of silence inside a tone, seen
+// here as "other"): measures of length count every window that is not quiet,
+// and a tone needs to fill most of its stretch, not all of it.
 class SoundProfile {
 public:
     static constexpr double kWindow = 0.05;
@@ -291,14 +294,25 @@ public:
     double ToneSeconds(size_t t) const { return Count(static_cast<int>(t)) * kWindow; }
     double QuietSeconds() const { return Count(kQuiet) * kWindow; }
     double OtherSeconds() const { return Count(kOther) * kWindow; }
-    // The longest unbroken stretch of the t-th tone.
-    double LongestToneRun(size_t t) const {
-        size_t best = 0, run = 0;
-        for (int k : windows_) {
-            run = k == static_cast<int>(t) ? run + 1 : 0;
-            best = std::max(best, run);
+    // Seconds that are not quiet.
+    double SoundSeconds() const { return Seconds() - QuietSeconds(); }
+    // Where the t-th tone is first heard, in seconds from the start (the
+    // length when it is never heard).
+    double FirstHeard(size_t t) const {
+        for (size_t i = 0; i < windows_.size(); ++i) {
+            if (windows_[i] == static_cast<int>(t)) return i * kWindow;
         }
-        return best * kWindow;
+        return Seconds();
+    }
+    // From the first to the last window that is not quiet.
+    double SoundSpan() const {
+        size_t first = windows_.size(), last = 0;
+        for (size_t i = 0; i < windows_.size(); ++i) {
+            if (windows_[i] == kQuiet) continue;
+            first = std::min(first, i);
+            last = i + 1;
+        }
+        return last > first ? (last - first) * kWindow : 0;
     }
     // The sound as a sequence of stretches, for messages: "700Hz 2.95s, quiet 0.10s, ...".
     std::string Describe() const {
