@@ -20,15 +20,23 @@ export VL_PULSE_DIR="$BUILD_DIR/pulse"
 export VL_PULSE_SERVER="unix:$VL_PULSE_DIR/native"
 export PULSE_CLIENTCONFIG="$VL_TEST_HOME/pulse-client.conf"
 
+# Puts text into a file unless it already holds it. Every test run through
+# wine-run comes here while other tests read the same files (ALSA reads
+# .asoundrc whenever a process opens a wave device): a file is replaced
+# whole by renaming, never truncated and rewritten in place.
+vl_put_file() {
+  local path="$1" text="$2" tmp
+  [ -f "$path" ] && [ "$(cat "$path")" = "$text" ] && return 0
+  tmp="$(mktemp "$path.XXXXXX")"
+  printf '%s\n' "$text" >"$tmp"
+  mv -f "$tmp" "$path"
+}
+
 vl_make_home() {
   mkdir -p "$VL_TEST_HOME"
-  cat > "$VL_TEST_HOME/.asoundrc" <<'ASOUND'
-pcm.!default { type null }
-ASOUND
-  cat > "$PULSE_CLIENTCONFIG" <<PULSE
-autospawn = no
-default-server = unix:$VL_TEST_HOME/no-sound-server
-PULSE
+  vl_put_file "$VL_TEST_HOME/.asoundrc" 'pcm.!default { type null }'
+  vl_put_file "$PULSE_CLIENTCONFIG" "autospawn = no
+default-server = unix:$VL_TEST_HOME/no-sound-server"
 }
 
 # Starts the clocked bench: a PulseAudio server in VL_PULSE_DIR with a null
