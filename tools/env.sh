@@ -114,38 +114,43 @@ vl_stop_pulse() {
 }
 
 # Creates the private Wine prefix once (serialised: tests may start together).
+# The prefix counts as made once wineboot has finished in it; the registry
+# files cannot tell, the wine server rewrites them while tests run.
 vl_make_prefix() {
   vl_make_home
   mkdir -p "$BUILD_DIR"
   (
     flock 9
-    if [ ! -f "$WINEPREFIX/system.reg" ]; then
+    if [ ! -f "$WINEPREFIX/.vl-prefix-made" ]; then
       echo "wine: creating prefix $WINEPREFIX" >&2
       HOME="$VL_TEST_HOME" wineboot -i >/dev/null 2>&1 || true
       HOME="$VL_TEST_HOME" wineserver -w || true
+      [ -f "$WINEPREFIX/system.reg" ] && touch "$WINEPREFIX/.vl-prefix-made"
     fi
   ) 9>"$BUILD_DIR/.wineprefix.lock"
 }
 
-# Starts an Xvfb display of our own unless one is given; sets DISPLAY.
+# Starts an Xvfb display of our own unless one is given; sets DISPLAY. The
+# server picks a free display number itself and tells it when it is ready:
+# two test runs starting together never end up on one display (the first to
+# end would take the other's display away).
 vl_start_xvfb() {
-  local n
-  for n in $(seq 90 190); do
-    [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] && continue
-    Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
-    VL_XVFB_PID=$!
-    local i
-    for i in $(seq 1 100); do
-      [ -e "/tmp/.X11-unix/X$n" ] && break
-      kill -0 "$VL_XVFB_PID" 2>/dev/null || break
-      sleep 0.05
-    done
-    if [ -e "/tmp/.X11-unix/X$n" ]; then
-      export DISPLAY=":$n"
+  local said
+  said="$(mktemp)"
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$said" >/dev/null 2>&1 &
+  VL_XVFB_PID=$!
+  local i
+  for i in $(seq 1 200); do
+    if [ -s "$said" ] && grep -q '^[0-9][0-9]*$' "$said"; then
+      export DISPLAY=":$(head -n 1 "$said")"
       export VL_XVFB_PID
+      rm -f "$said"
       return 0
     fi
+    kill -0 "$VL_XVFB_PID" 2>/dev/null || break
+    sleep 0.05
   done
+  rm -f "$said"
   echo "could not start Xvfb" >&2
   return 1
 }
