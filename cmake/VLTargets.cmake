@@ -28,8 +28,9 @@ endfunction()
 # prefix-wide verolan.ini and registry) that must not be used by two tests at once.
 # CLOCKED: the test needs real time or real sound and runs on the clocked bench
 # that tools/test.sh starts (its wave devices play into and record from one
-# null sink "desk", so clocked tests run one at a time); all other tests run on
-# the ALSA null device.
+# null sink "desk"); all other tests run on the ALSA null device. A clocked
+# test runs alone: sound through Wine keeps its pace only on a machine that is
+# not also busy with the rest of the suite.
 function(vl_add_test name)
   cmake_parse_arguments(A "CLOCKED" "TIMEOUT" "SOURCES;LIBS;DEPENDS;LOCKS;LABELS" ${ARGN})
   add_executable(${name} ${A_SOURCES})
@@ -59,6 +60,6 @@ endfunction()
 # vl_clocked_test(<test>): puts a test on the clocked bench (see vl_add_test).
 function(vl_clocked_test name)
   set_property(TEST ${name} APPEND PROPERTY LABELS clocked)
-  set_property(TEST ${name} APPEND PROPERTY RESOURCE_LOCK desk)
+  set_property(TEST ${name} PROPERTY RUN_SERIAL TRUE)
   set_property(TEST ${name} APPEND PROPERTY ENVIRONMENT "PULSE_SERVER=unix:${CMAKE_BINARY_DIR}/pulse/native")
 endfunction()

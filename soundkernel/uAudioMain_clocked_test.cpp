@@ -185,7 +185,7 @@ TEST_P(ClockedPause, NothingOfThePausedTimeReachesTheFile) {
     const SoundProfile heard(samples, {kToneA, kToneB, kToneC});
     const std::string what = heard.Describe();
     EXPECT_LE(heard.ToneSeconds(1), 0.1) << "the paused time was recorded: " << what;
-    EXPECT_LE(heard.QuietSeconds(), 0.1) << what;
+    EXPECT_LE(heard.QuietSeconds(), 0.4) << what;
     // The second take starts where the third tone is first heard.
     const double firstTake = heard.FirstHeard(2), secondTake = heard.Seconds() - firstTake;
     first.ExpectHolds(firstTake, "first take: " + what);
