@@ -26,7 +26,9 @@ constexpr double kBuffer = 8192.0 / 2 / kBenchRate;
 
 // The real time a take ran: from before to after the command that started
 // it, until before and after the command that ended it. What the file holds
-// of it may lack up to one buffer (the device's latency).
+// of it matches within one buffer: the sound reaches the kernel a little
+// late, so a take lacks some of its end and may carry a little from before
+// its start or, after a pause, the last moment before the pause.
 struct Span {
     double begin = 0, began = 0, end = 0, ended = 0;
     void Begin() { begin = Now(); }
@@ -34,7 +36,7 @@ struct Span {
     void End() { end = Now(); }
     void Ended() { ended = Now(); }
     double Least() const { return end - began - kBuffer; }
-    double Most() const { return ended - begin + 0.05; }
+    double Most() const { return ended - begin + kBuffer; }
     void ExpectHolds(double seconds, const std::string& what) const {
         EXPECT_GE(seconds, Least()) << what;
         EXPECT_LE(seconds, Most()) << what;

@@ -82,6 +82,31 @@ inline int16_t SignalSample(const Signal& s, uint64_t n) {
     return 0;
 }
 
+// A ring of wave buffers of 16-bit samples with their headers (prepared by
+// the device's owner), and a worker thread at high priority: playing and
+// capturing keep pace on a busy machine.
+template <int Count, int Samples>
+struct WaveRing {
+    std::vector<int16_t> buffers[Count];
+    WAVEHDR headers[Count];
+    WaveRing() {
+        for (int i = 0; i < Count; ++i) {
+            buffers[i].resize(Samples);
+            headers[i] = WAVEHDR{};
+            headers[i].lpData = reinterpret_cast<char*>(buffers[i].data());
+            headers[i].dwBufferLength = Samples * 2;
+        }
+    }
+};
+
+template <class F>
+std::thread HighPriorityThread(F work) {
+    return std::thread([work] {
+        SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_HIGHEST);
+        work();
+    });
+}
+
 // Plays a signal into the default wave-out device without a break until it
 // is destroyed; Play switches the signal within about a quarter second.
 class SignalSource {
@@ -92,18 +117,11 @@ public:
         ok_ = waveOutOpen(&out_, WAVE_MAPPER, &f, reinterpret_cast<DWORD_PTR>(done_), 0, CALLBACK_EVENT) ==
               MMSYSERR_NOERROR;
         if (!ok_) return;
-        for (int i = 0; i < kBuffers; ++i) {
-            buffers_[i].resize(kSamples);
-            headers_[i] = WAVEHDR{};
-            headers_[i].lpData = reinterpret_cast<char*>(buffers_[i].data());
-            headers_[i].dwBufferLength = kSamples * 2;
-            waveOutPrepareHeader(out_, &headers_[i], sizeof(WAVEHDR));
-            headers_[i].dwFlags |= WHDR_DONE;  // free to fill
+        for (WAVEHDR& h : ring_.headers) {
+            waveOutPrepareHeader(out_, &h, sizeof(WAVEHDR));
+            h.dwFlags |= WHDR_DONE;  // free to fill
         }
-        thread_ = std::thread([this] {
-            SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_HIGHEST);
-            Run();
-        });
+        thread_ = HighPriorityThread([this] { Run(); });
     }
     ~SignalSource() {
         if (!ok_) {
@@ -114,7 +132,7 @@ public:
         SetEvent(done_);
         thread_.join();
         waveOutReset(out_);
-        for (WAVEHDR& h : headers_) waveOutUnprepareHeader(out_, &h, sizeof(WAVEHDR));
+        for (WAVEHDR& h : ring_.headers) waveOutUnprepareHeader(out_, &h, sizeof(WAVEHDR));
         waveOutClose(out_);
         CloseHandle(done_);
     }
@@ -133,7 +151,7 @@ private:
 
     void Run() {
         while (!stop_) {
-            for (WAVEHDR& h : headers_) {
+            for (WAVEHDR& h : ring_.headers) {
                 if (!(h.dwFlags & WHDR_DONE)) continue;
                 Signal s;
                 {
@@ -156,8 +174,7 @@ private:
     std::mutex mutex_;
     Signal signal_;
     uint64_t sample_ = 0;
-    std::vector<int16_t> buffers_[kBuffers];
-    WAVEHDR headers_[kBuffers];
+    WaveRing<kBuffers, kSamples> ring_;
     std::thread thread_;
 };
 
@@ -170,19 +187,12 @@ public:
         ok_ = waveInOpen(&in_, WAVE_MAPPER, &f, reinterpret_cast<DWORD_PTR>(done_), 0, CALLBACK_EVENT) ==
               MMSYSERR_NOERROR;
         if (!ok_) return;
-        for (int i = 0; i < kBuffers; ++i) {
-            buffers_[i].resize(kSamples);
-            headers_[i] = WAVEHDR{};
-            headers_[i].lpData = reinterpret_cast<char*>(buffers_[i].data());
-            headers_[i].dwBufferLength = kSamples * 2;
-            waveInPrepareHeader(in_, &headers_[i], sizeof(WAVEHDR));
-            waveInAddBuffer(in_, &headers_[i], sizeof(WAVEHDR));
+        for (WAVEHDR& h : ring_.headers) {
+            waveInPrepareHeader(in_, &h, sizeof(WAVEHDR));
+            waveInAddBuffer(in_, &h, sizeof(WAVEHDR));
         }
         waveInStart(in_);
-        thread_ = std::thread([this] {
-            SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_HIGHEST);
-            Run();
-        });
+        thread_ = HighPriorityThread([this] { Run(); });
     }
     ~Capture() { Stop(); }
     Capture(const Capture&) = delete;
@@ -197,7 +207,7 @@ public:
             SetEvent(done_);
             thread_.join();
             waveInReset(in_);
-            for (WAVEHDR& h : headers_) waveInUnprepareHeader(in_, &h, sizeof(WAVEHDR));
+            for (WAVEHDR& h : ring_.headers) waveInUnprepareHeader(in_, &h, sizeof(WAVEHDR));
             waveInClose(in_);
         }
         if (done_) {
@@ -214,8 +224,8 @@ private:
     void Run() {
         int next = 0;
         while (!stop_) {
-            while (headers_[next].dwFlags & WHDR_DONE) {
-                WAVEHDR& h = headers_[next];
+            while (ring_.headers[next].dwFlags & WHDR_DONE) {
+                WAVEHDR& h = ring_.headers[next];
                 auto* samples = reinterpret_cast<int16_t*>(h.lpData);
                 heard_.insert(heard_.end(), samples, samples + h.dwBytesRecorded / 2);
                 h.dwFlags &= ~WHDR_DONE;
@@ -232,8 +242,7 @@ private:
     bool ok_ = false;
     bool stopped_ = false;
     std::atomic<bool> stop_{false};
-    std::vector<int16_t> buffers_[kBuffers];
-    WAVEHDR headers_[kBuffers];
+    WaveRing<kBuffers, kSamples> ring_;
     std::vector<int16_t> heard_;
     std::thread thread_;
 };
