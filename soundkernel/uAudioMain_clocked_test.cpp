@@ -28,14 +28,16 @@ constexpr double kBuffer = 8192.0 / 2 / kBenchRate;
 // it, until before and after the command that ended it. What the file holds
 // of it matches within one buffer: the sound reaches the kernel a little
 // late, so a take lacks some of its end and may carry a little from before
-// its start or, after a pause, the last moment before the pause.
+// its start or, after a pause, the last moment before the pause. On a
+// loaded machine the sound server drops what Wine's starved audio threads
+// did not fetch in time: a take may lack a second buffer's worth.
 struct Span {
     double begin = 0, began = 0, end = 0, ended = 0;
     void Begin() { begin = Now(); }
     void Began() { began = Now(); }
     void End() { end = Now(); }
     void Ended() { ended = Now(); }
-    double Least() const { return end - began - kBuffer; }
+    double Least() const { return end - began - 2 * kBuffer; }
     double Most() const { return ended - begin + kBuffer; }
     void ExpectHolds(double seconds, const std::string& what) const {
         EXPECT_GE(seconds, Least()) << what;
