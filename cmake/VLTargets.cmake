@@ -63,3 +63,38 @@ function(vl_clocked_test name)
   set_property(TEST ${name} PROPERTY RUN_SERIAL TRUE)
   set_property(TEST ${name} APPEND PROPERTY ENVIRONMENT "PULSE_SERVER=unix:${CMAKE_BINARY_DIR}/pulse/native")
 endfunction()
+
+# vl_add_typelib(<target> <file.idl> <rc variable> [INCLUDES dirs...]): the
+# type library of an .idl built by the cross widl (stdole2.tlb from the
+# platform's Wine; imports found beside the .idl and in INCLUDES) and an .rc
+# file that binds it in as resource TYPELIB 1; <target> builds the library,
+# and the .rc's name goes into <rc variable>.
+function(vl_add_typelib target idl rcvar)
+  cmake_parse_arguments(A "" "" "INCLUDES" ${ARGN})
+  find_program(VL_WIDL NAMES i686-w64-mingw32-widl widl REQUIRED)
+  find_path(VL_STDOLE2_DIR stdole2.tlb
+    PATHS /usr/lib/i386-linux-gnu/wine/i386-windows /usr/lib/wine/i386-windows
+          /usr/lib32/wine/i386-windows /usr/lib/i386-linux-gnu/wine
+    NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH REQUIRED)
+  get_filename_component(name ${idl} NAME_WE)
+  get_filename_component(idl_dir ${idl} DIRECTORY)
+  set(includes -I${idl_dir})
+  set(depends ${idl})
+  foreach(dir ${A_INCLUDES})
+    list(APPEND includes -I${dir})
+    file(GLOB parts ${dir}/*.idl)
+    list(APPEND depends ${parts})
+  endforeach()
+  set(out ${CMAKE_CURRENT_BINARY_DIR}/typelib)
+  file(MAKE_DIRECTORY ${out})
+  add_custom_command(
+    OUTPUT ${out}/${name}.tlb
+    COMMAND ${VL_WIDL} ${includes} -L${VL_STDOLE2_DIR} -t -o ${out}/${name}.tlb ${idl}
+    DEPENDS ${depends}
+    COMMENT "Type library ${name}.tlb"
+    VERBATIM)
+  add_custom_target(${target} DEPENDS ${out}/${name}.tlb)
+  file(WRITE ${out}/${name}.rc "1 TYPELIB \"${out}/${name}.tlb\"\n")
+  set_source_files_properties(${out}/${name}.rc PROPERTIES OBJECT_DEPENDS ${out}/${name}.tlb)
+  set(${rcvar} ${out}/${name}.rc PARENT_SCOPE)
+endfunction()

@@ -17,30 +17,50 @@ std::vector<std::unique_ptr<TListenDeviceThread>> gThreads;
 TUsbHubApi& Api() { return gApi ? *gApi : Win32UsbHubApi(); }
 
 // The device-change window's procedure replaced by one that wakes the
-// listener threads.
+// listener threads. The window may belong to another thread of the process:
+// its procedure then runs there, so what it reads (the threads to wake, the
+// procedure to pass other messages to) is guarded by a lock.
 struct THookObject {
     HWND window = nullptr;
     WNDPROC previous = nullptr;
     bool subclassed = false;
 };
 THookObject gHook;
+std::vector<TListenDeviceThread*> gWakeList;
+
+CRITICAL_SECTION& HookLock() {
+    static CRITICAL_SECTION* lock = [] {
+        auto* cs = new CRITICAL_SECTION;
+        InitializeCriticalSection(cs);
+        return cs;
+    }();
+    return *lock;
+}
+
+struct THookGuard {
+    THookGuard() { EnterCriticalSection(&HookLock()); }
+    ~THookGuard() { LeaveCriticalSection(&HookLock()); }
+};
 
 LRESULT CALLBACK HookProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp) {
-    if (msg == WM_DEVICECHANGE && IsDeviceChangeWake(wp)) {
-        for (auto& t : gThreads)
-            if (t) t->Wake();
-        return 0;
+    WNDPROC previous = nullptr;
+    {
+        THookGuard guard;
+        if (msg == WM_DEVICECHANGE && IsDeviceChangeWake(wp)) {
+            for (TListenDeviceThread* t : gWakeList) t->Wake();
+            return 0;
+        }
+        previous = gHook.previous;
     }
-    return CallWindowProcA(gHook.previous, wnd, msg, wp, lp);
+    return previous ? CallWindowProcA(previous, wnd, msg, wp, lp) : DefWindowProcA(wnd, msg, wp, lp);
 }
 
 void Hook(HWND wnd) {
     DWORD pid = 0;
-    // Only a window of this process and thread can be subclassed safely:
-    // its procedure runs where the listener threads are known.
-    if (!wnd || !IsWindow(wnd) || GetWindowThreadProcessId(wnd, &pid) != GetCurrentThreadId() ||
-        pid != GetCurrentProcessId())
-        return;
+    // Only a window of this process can take our procedure (any of its
+    // threads: the procedure only wakes the listener threads).
+    if (!wnd || !IsWindow(wnd) || !GetWindowThreadProcessId(wnd, &pid) || pid != GetCurrentProcessId()) return;
+    THookGuard guard;
     auto prev = reinterpret_cast<WNDPROC>(
         SetWindowLongPtrA(wnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&HookProc)));
     if (!prev) return;
@@ -48,6 +68,7 @@ void Hook(HWND wnd) {
 }
 
 void Unhook() {
+    THookGuard guard;
     if (!gHook.subclassed) return;
     // Put the previous procedure back only while ours is still in place; a
     // window subclassed again since keeps its newer procedure chain.
@@ -55,6 +76,12 @@ void Unhook() {
         GetWindowLongPtrA(gHook.window, GWLP_WNDPROC) == reinterpret_cast<LONG_PTR>(&HookProc))
         SetWindowLongPtrA(gHook.window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(gHook.previous));
     gHook = {};
+}
+
+void SetWakeList() {
+    THookGuard guard;
+    gWakeList.clear();
+    for (auto& t : gThreads) gWakeList.push_back(t.get());
 }
 
 }  // namespace
@@ -75,11 +102,12 @@ int32_t Start(HWND host, HWND deviceChangeWindow) {
                 api.Close(controller);
                 continue;
             }
-            auto t = std::make_unique<TListenDeviceThread>(api, gPresence, n, controller, root, ports, host);
+            auto t = std::make_unique<TListenDeviceThread>(api, gPresence, n, controller, root, ports);
             if (t->Start()) gThreads.push_back(std::move(t));
         }
         HostWindow = host;
         if (gThreads.empty()) return 1;
+        SetWakeList();
         Hook(deviceChangeWindow);
         DeviceState = 0;
         PreviousEvent = 0;
@@ -91,6 +119,10 @@ int32_t Start(HWND host, HWND deviceChangeWindow) {
 }
 
 void Stop() {
+    {
+        THookGuard guard;
+        gWakeList.clear();
+    }
     for (auto& t : gThreads) {
         // A thread that does not end in time keeps its object (and handles):
         // freeing them under it would be worse than the leak.

@@ -7,11 +7,13 @@
 #include "devices/RecorderModels.h"
 #include "devices/testing/FakeUsbHubApi.h"
 #include "devices/testing/TestHost.h"
+#include "devices/uVAR.h"
 #include "devices/uVlDevice.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <thread>
 #include <cstring>
 
 namespace {
@@ -262,6 +264,69 @@ TEST_F(Listener, DispatcherRunsItBesideADeviceAndAloneWithCode999) {
     SetSkipListen(0);
     PumpFor(300);
     EXPECT_EQ(host.Texts(), (Texts{"Connected Device: Olympus DM-20"}));
+}
+
+// SetMessageWindowHWND while the listener runs: later arrival and removal
+// texts go to the window named last, as every other event does.
+TEST_F(Listener, TextsFollowTheHostWindowNamedAfterTheStart) {
+    THostWindow later;
+    ASSERT_EQ(DevListen::Start(host.Handle(), changes.Handle()), 0);
+    PumpFor(300);
+    HostWindow = later.Handle();  // what SetMessageWindowHWND does
+    bus.PlugDevice("ROOT0", 2, 0x07B4, 0x0206);
+    DeviceChange(0x8000);
+    ASSERT_TRUE(PumpUntil([&] { return later.Texts().size() >= 1; }));
+    bus.Unplug("ROOT0", 2);
+    DeviceChange(0x8004);
+    ASSERT_TRUE(PumpUntil([&] { return later.Texts().size() >= 2; }));
+    EXPECT_EQ(later.Texts(), (Texts{"Connected Device: Olympus DS330", "DisConnected Device: Olympus DS330"}));
+    EXPECT_TRUE(host.Texts().empty());
+}
+
+// A device-change window that another thread of the host owns (and pumps).
+class TWindowOnOtherThread {
+public:
+    TWindowOnOtherThread() {
+        HANDLE ready = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+        thread_ = std::thread([this, ready] {
+            THostWindow window;
+            wnd_ = window.Handle();
+            threadId_ = GetCurrentThreadId();
+            SetEvent(ready);
+            MSG m;
+            while (GetMessageA(&m, nullptr, 0, 0) > 0) DispatchMessageA(&m);
+        });
+        WaitForSingleObject(ready, INFINITE);
+        CloseHandle(ready);
+    }
+    ~TWindowOnOtherThread() {
+        PostThreadMessageA(threadId_, WM_QUIT, 0, 0);
+        thread_.join();
+    }
+    HWND Handle() const { return wnd_; }
+
+private:
+    std::thread thread_;
+    HWND wnd_ = nullptr;
+    DWORD threadId_ = 0;
+};
+
+TEST_F(Listener, DeviceChangeWindowOfAnotherThreadWakesTheListener) {
+    TWindowOnOtherThread other;
+    const LONG_PTR ownProc = GetWindowLongPtrA(other.Handle(), GWLP_WNDPROC);
+    ASSERT_EQ(DevListen::Start(host.Handle(), other.Handle()), 0);
+    PumpFor(300);
+    bus.PlugDevice("ROOT0", 1, 0xEEFF, 0x0001);
+    // Windows tells that thread's window; the listener must hear of it.
+    DWORD_PTR result = 1;
+    ASSERT_TRUE(SendMessageTimeoutA(other.Handle(), WM_DEVICECHANGE, 7, 0, SMTO_NORMAL, 5000, &result));
+    EXPECT_EQ(result, 0u);
+    ASSERT_TRUE(HostGot(1));
+    EXPECT_EQ(host.Texts(), (Texts{"Connected Device: Grundig Digta"}));
+    // Other messages still reach the window's own procedure.
+    SendMessageA(other.Handle(), WM_SETTEXT, 0, reinterpret_cast<LPARAM>("own"));
+    DevListen::Stop();
+    EXPECT_EQ(GetWindowLongPtrA(other.Handle(), GWLP_WNDPROC), ownProc);
 }
 
 }  // namespace

@@ -32,6 +32,21 @@ const char* EventText(TDeviceEvent e) { return Row(e).text; }
 
 uint32_t EventStateWord(TDeviceEvent e) { return Row(e).state; }
 
+std::string EventTextOfState(uint32_t state) {
+    for (const auto& row : kEvents)
+        if (row.state == state) return row.text;
+    return {};
+}
+
+uint32_t PedalRelease(uint32_t previous, uint32_t state) {
+    switch (previous) {
+    case 1: return 2;
+    case 3: return 4;
+    case 5: return 6;
+    default: return state;
+    }
+}
+
 std::string EventTextWithSlider(TDeviceEvent e, int slider) {
     std::string t = Row(e).text;
     t += ' ';

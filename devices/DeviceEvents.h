@@ -21,6 +21,13 @@ const char* EventText(TDeviceEvent e);
 // RECORD 30/40, INS/OVWR 50/60, INDEX 70/80 (on/off).
 uint32_t EventStateWord(TDeviceEvent e);
 
+// The text of a state word ("" for 0 or a word no event sets).
+std::string EventTextOfState(uint32_t state);
+
+// The state word after a key is let go: the "-OFF" word of a REW, FF or
+// LISTEN press (1 -> 2, 3 -> 4, 5 -> 6) in previous; state otherwise.
+uint32_t PedalRelease(uint32_t previous, uint32_t state);
+
 // Text of an event from a device with a slide switch: the text, a blank and
 // the slider position (0 = stop, 1 = play), e.g. "RECORD-ON 1".
 std::string EventTextWithSlider(TDeviceEvent e, int slider);

@@ -1,5 +1,7 @@
 #include "devices/HidControllerClass.h"
 
+#include "soundkernel/libshared/VLTimer.h"
+
 #include <dbt.h>
 
 #include <algorithm>
@@ -11,8 +13,6 @@ namespace vl::dev {
 namespace {
 
 std::atomic<int> gControllers{0};
-
-constexpr const char* kWindowClass = "VLHidDeviceChange";
 
 bool SameText(const std::string& a, const std::string& b) {
     return a.size() == b.size() && CompareStringA(LOCALE_INVARIANT, NORM_IGNORECASE, a.data(), int(a.size()),
@@ -72,37 +72,24 @@ TJvHidDeviceController::TJvHidDeviceController(THidApi& api) : api_(api) {
         --gControllers;
         throw;
     }
-    WNDCLASSA wc{};
-    wc.lpfnWndProc = WindowProc;
-    wc.hInstance = GetModuleHandleA(nullptr);
-    wc.lpszClassName = kWindowClass;
-    RegisterClassA(&wc);  // a second registration fails harmlessly
-    // A top-level window (never shown): device-change broadcasts do not
-    // reach message-only windows.
-    window_ = CreateWindowA(kWindowClass, "", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, wc.hInstance, nullptr);
-    // Without a desktop (no display) only a message-only window can be
-    // made; a device change then arrives only when sent to it.
-    if (!window_)
-        window_ = CreateWindowA(kWindowClass, "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, wc.hInstance, nullptr);
-    if (window_) SetWindowLongPtrA(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+    // A hidden top-level window (device-change broadcasts do not reach
+    // message-only windows). Its class belongs to this library and goes
+    // with it: a host that frees the library and loads it again elsewhere
+    // gets a class whose procedure is there.
+    window_ = vl::AllocateUtilWindow(&TJvHidDeviceController::WindowProc, this);
 }
 
 TJvHidDeviceController::~TJvHidDeviceController() {
-    if (window_) {
-        SetWindowLongPtrA(window_, GWLP_USERDATA, 0);
-        DestroyWindow(window_);
-    }
+    vl::DeallocateUtilWindow(window_);
     devices_.clear();
     --gControllers;
 }
 
-LRESULT CALLBACK TJvHidDeviceController::WindowProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp) {
+LRESULT TJvHidDeviceController::WindowProc(void* data, HWND wnd, UINT msg, WPARAM wp, LPARAM lp) {
     if (msg == WM_DEVICECHANGE && wp == DBT_DEVNODES_CHANGED) {
-        if (auto* self = reinterpret_cast<TJvHidDeviceController*>(GetWindowLongPtrA(wnd, GWLP_USERDATA))) {
-            try {
-                self->DeviceChange();
-            } catch (...) {
-            }
+        try {
+            static_cast<TJvHidDeviceController*>(data)->DeviceChange();
+        } catch (...) {
         }
         return TRUE;
     }

@@ -68,7 +68,7 @@ public:
     using TDeviceUnplug = std::function<void(TJvHidDevice&)>;
 
     // Lists the devices present and starts watching for device changes on a
-    // hidden window of the calling thread. Raises std::runtime_error when a
+    // hidden window of the calling thread (its class is this library's). Raises std::runtime_error when a
     // controller already exists in this process or listing failed.
     explicit TJvHidDeviceController(THidApi& api);
     ~TJvHidDeviceController();
@@ -98,7 +98,7 @@ public:
     HWND Window() const { return window_; }
 
 private:
-    static LRESULT CALLBACK WindowProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp);
+    static LRESULT WindowProc(void* data, HWND wnd, UINT msg, WPARAM wp, LPARAM lp);
     void Pass();
 
     THidApi& api_;

@@ -5,6 +5,8 @@
 #include "devices/HidReportRules.h"
 #include "devices/THidDeviceModule.h"
 #include "devices/testing/FakeHidApi.h"
+#include "devices/SpeechMike6174.h"
+#include "devices/testing/FakeDevices.h"
 #include "devices/testing/TestHost.h"
 #include "devices/uVAR.h"
 #include "devices/uVlDevice.h"
@@ -246,6 +248,28 @@ TEST_F(HidModuleTest, UnplugAndListAgain) {
     EXPECT_EQ(host.Texts(), (Texts{"LISTEN-ON 1", "LISTEN-OFF 1", "RECORD-ON", "RECORD-OFF"}));
     EXPECT_EQ(lamps, (std::vector<std::string>{"110", "102"}));
     EXPECT_EQ(StatusOfDevice(), 0);  // the slide-switch microphone leaves the state word alone
+}
+
+// Without a lamp of the test's, the slide-switch microphone's lamp calls go
+// to SetSMLamp: our MCI driver shows the lamp they set.
+TEST_F(HidModuleTest, SlideSwitchLampReachesTheMciDevice) {
+    TFakeDictCtrl driver;
+    ASSERT_TRUE(driver.Installed());
+    api.Plug(Mike("\\\\?\\hid#a", 51, L"SpeechMike Classic"));
+    ASSERT_EQ(OpenDevice("", host.Handle(), 106, nullptr), 0);
+    api.PushReport("\\\\?\\hid#a", {0, 0});   // slider at stop
+    api.PushReport("\\\\?\\hid#a", {0, 16});  // slider at play
+    ASSERT_TRUE(WaitTexts(2));
+    api.PushReport("\\\\?\\hid#a", {0, 48});  // record key at play
+    ASSERT_TRUE(WaitTexts(4));
+    EXPECT_EQ(driver.Lamp(), "recstby overwrite");
+    api.PushReport("\\\\?\\hid#a", {0, 16});
+    api.PushReport("\\\\?\\hid#a", {0, 48});  // record key again: the lamp goes to stop
+    ASSERT_TRUE(WaitTexts(8));
+    EXPECT_EQ(driver.Lamp(), "stop");
+    EXPECT_EQ(CloseDevice(), 0);
+    SetSMLamp(0, 0, 0);
+    EXPECT_EQ(driver.OpenCount(), 0);
 }
 
 TEST_F(HidModuleTest, CloseLeavesNoThreadAndNoHandle) {

@@ -1,5 +1,7 @@
 #include "devices/HidReportRules.h"
 
+#include "devices/DeviceEvents.h"
+
 #include <windows.h>
 
 namespace vl::dev {
@@ -30,12 +32,7 @@ uint8_t DataByte(const std::vector<uint8_t>& report, size_t i) { return i < repo
 
 // A released pedal or key: the "-OFF" word of the previous "-ON" event.
 uint32_t Release(int32_t code, uint32_t previous, uint32_t state) {
-    switch (previous) {
-    case 1: return 2;
-    case 3: return 4;
-    case 5: return 6;
-    default: break;
-    }
+    if (uint32_t off = PedalRelease(previous, 0)) return off;
     if (code == kCodeSpeechMike6274) {
         switch (previous) {
         case 10: return 20;

@@ -6,6 +6,7 @@
 #include "devices/OlympusQ24.h"
 #include "devices/PhillipsLFH109.h"
 #include "devices/TComThread.h"
+#include "devices/TSerialDeviceSlot.h"
 #include "devices/testing/FakeCommApi.h"
 #include "devices/testing/TestHost.h"
 #include "devices/uVAR.h"
@@ -174,6 +175,28 @@ TEST_F(SerialDeviceTest, OpeningAnotherCodeClosesTheOpenDevice) {
     EXPECT_EQ(OpenDevice("COM2", host.Handle(), 5, nullptr), -1);
     EXPECT_FALSE(PhillipsLFH109::IsOpen());
     EXPECT_FALSE(api.PortOpen());
+}
+
+// An unplugged USB serial adapter: the port's event waits start failing and
+// the event thread gives up. The host is told, the state word shows it, and
+// the device still closes (and opens again) as usual.
+TEST_F(SerialDeviceTest, PortThatStopsAnsweringIsReported) {
+    for (int32_t code : {0, 3, 4}) {
+        host.Clear();
+        const int waits = api.WaitCalls();
+        ASSERT_EQ(OpenDevice("com7", host.Handle(), code, nullptr), 0) << code;
+        ASSERT_TRUE(PumpUntil([&] { return api.WaitCalls() > waits; }));
+        const size_t before = host.Texts().size();
+        api.Fail("WaitCommEvent", ERROR_BAD_COMMAND);
+        api.PushWait(EV_RING, 0);  // ends the wait under way; the next ones fail
+        ASSERT_TRUE(PumpUntil([&] { return host.Texts().size() > before; })) << code;
+        EXPECT_EQ(host.Texts().back(), "DisConnected Device: COM7") << code;
+        EXPECT_EQ(StatusOfDevice(), int32_t(kDeviceLostState)) << code;
+        api.Fail("WaitCommEvent", 0);
+        EXPECT_EQ(CloseDevice(), 0) << code;
+        EXPECT_FALSE(api.PortOpen()) << code;
+        EXPECT_EQ(StatusOfDevice(), 0) << code;
+    }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "devices/THidDeviceModule.h"
 
 #include "devices/DeviceEvents.h"
+#include "devices/SpeechMike6174.h"
 #include "devices/uVAR.h"
 
 #include <stdexcept>
@@ -11,15 +12,6 @@ namespace {
 
 THidApi* gHidApi = nullptr;
 std::function<void(int32_t, int32_t, int32_t)> gMikeLamp;
-
-// The text of a state word ("" for 0 or an unknown word).
-std::string StateText(uint32_t state) {
-    for (int i = 0; i <= static_cast<int>(TDeviceEvent::IndexOff); ++i) {
-        const auto e = static_cast<TDeviceEvent>(i);
-        if (EventStateWord(e) == state) return EventText(e);
-    }
-    return {};
-}
 
 }  // namespace
 
@@ -128,6 +120,7 @@ void THidDeviceModule::HandleReport(const std::vector<uint8_t>& report) {
             for (const auto& a : step.actions) {
                 if (a.lamp) {
                     if (gMikeLamp) gMikeLamp(1, a.insert, a.state);
+                    else SetSMLamp(1, a.insert, a.state);
                 } else {
                     SendDeviceEvent(a.text);
                     PumpMessages();
@@ -139,7 +132,7 @@ void THidDeviceModule::HandleReport(const std::vector<uint8_t>& report) {
         } else {
             DeviceState = HidStateAfterReport(code_, report, PreviousEvent, DeviceState);
             PreviousEvent = DeviceState;
-            const std::string text = StateText(DeviceState);
+            const std::string text = EventTextOfState(DeviceState);
             if (!text.empty()) SendDeviceEvent(text);
         }
     } catch (...) {

@@ -60,9 +60,8 @@ THidDeviceModule* HidModule(int32_t code);
 void SetHidApi(THidApi* api);
 THidApi& HidApi();
 
-// The lamp call of the slide-switch microphone (code 106). The microphone's
-// lamps are driven through the MCI hand-microphone module; until one is set
-// the calls do nothing.
+// The lamp call of the slide-switch microphone (code 106): SetSMLamp unless
+// a test sets another (null: SetSMLamp).
 void SetMikeLamp(std::function<void(int32_t on, int32_t insert, int32_t state)> lamp);
 
 }  // namespace vl::dev

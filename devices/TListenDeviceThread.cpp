@@ -9,14 +9,13 @@
 namespace vl::dev {
 
 TListenDeviceThread::TListenDeviceThread(TUsbHubApi& api, TRecorderPresence& presence, int controller,
-                                         HANDLE hostController, HANDLE rootHub, int ports, HWND host)
+                                         HANDLE hostController, HANDLE rootHub, int ports)
     : api_(api),
       presence_(presence),
       controller_(controller),
       hostController_(hostController),
       rootHub_(rootHub),
       ports_(ports),
-      host_(host),
       stop_(CreateEventA(nullptr, TRUE, FALSE, nullptr)),
       wake_(CreateEventA(nullptr, FALSE, FALSE, nullptr)),
       ended_(CreateEventA(nullptr, TRUE, FALSE, nullptr)) {}
@@ -73,6 +72,9 @@ void TListenDeviceThread::Execute() {
         try {
             vl::Synchronize([this] {
                 if (terminated_) return;
+                // The host window of now: SetMessageWindowHWND may have
+                // named another since the listener started.
+                host_ = HostWindow;
                 ++walks_;
                 Walk(rootHub_, ports_, 1);
             });
@@ -110,10 +112,7 @@ void TListenDeviceThread::Walk(HANDLE hub, int ports, int level) {
             continue;
         }
         const int m = FindRecorderModel(c.vendor, c.product);
-        if (m >= 0 && presence_.Seen(m, controller_) && host_) {
-            const std::string text = RecorderModel(m).arrivalText;
-            SendMessageA(host_, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
-        }
+        if (m >= 0 && presence_.Seen(m, controller_)) SendHostText(RecorderModel(m).arrivalText);
     }
 }
 

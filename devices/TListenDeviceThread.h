@@ -23,7 +23,7 @@ public:
 
     // Takes the controller and root-hub handles and closes them when freed.
     TListenDeviceThread(TUsbHubApi& api, TRecorderPresence& presence, int controller, HANDLE hostController,
-                        HANDLE rootHub, int ports, HWND host);
+                        HANDLE rootHub, int ports);
     ~TListenDeviceThread();
     TListenDeviceThread(const TListenDeviceThread&) = delete;
     TListenDeviceThread& operator=(const TListenDeviceThread&) = delete;
@@ -50,7 +50,8 @@ private:
     HANDLE hostController_;
     HANDLE rootHub_;
     int ports_;
-    HWND host_;
+    // The host window when the last walk ran: removal texts go there.
+    HWND host_ = nullptr;
     HANDLE stop_ = nullptr;
     HANDLE wake_ = nullptr;
     HANDLE ended_ = nullptr;

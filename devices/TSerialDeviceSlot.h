@@ -13,6 +13,19 @@
 
 namespace vl::dev {
 
+// The state word of a serial device whose port stopped answering (an
+// unplugged USB serial adapter): the device looks open but reports nothing
+// until it is closed and opened again.
+constexpr uint32_t kDeviceLostState = 90;
+
+// "DisConnected Device: " + the port name: the text a host gets when the
+// event thread of a serial device gives up.
+std::string SerialDeviceLostText(const std::string& portName);
+
+// Called on the event thread as it gives up: on the host thread, sets the
+// state word to kDeviceLostState and sends the text.
+void ReportSerialDeviceLost(const std::string& portName);
+
 // TObject(TCommApi&, const std::string& portName) sets up its TComPort
 // (reachable as Port()) and its handlers.
 template <class TObject>
@@ -25,6 +38,10 @@ public:
         try {
             object_.reset();
             object_ = std::make_unique<TObject>(api, port);
+            const std::string name = object_->Port().Settings().port;
+            object_->Port().OnWaitFailed = [name](DWORD, bool ending) {
+                if (ending) ReportSerialDeviceLost(name);
+            };
             object_->Port().Open();
         } catch (...) {
             return 2;

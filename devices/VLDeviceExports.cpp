@@ -1,6 +1,10 @@
 // The boundary of VLDevice.dll: twelve stdcall exports. No failure crosses
 // it; each export answers a code.
+#include "devices/DPM9400.h"
+#include "devices/DSXDLL.h"
+#include "devices/DssRecorderAccess.h"
 #include "devices/G536Raw.h"
+#include "devices/SpeechMike6174.h"
 #include "devices/uVAR.h"
 #include "devices/uVlDevice.h"
 #include "soundkernel/libshared/D6DLLSynchronizer.h"
@@ -15,13 +19,6 @@ using namespace vl::dev;
 namespace {
 
 vl::TSyncHelper* gSyncHelper = nullptr;
-
-// Recorder families of the pocket-recorder exports; 999 = nothing.
-constexpr int32_t kNoRecorderFamily = 999;
-
-// The pocket-recorder modules are not part of this library yet: every family
-// answers as unknown, and "nothing" answers 0.
-int32_t RecorderFamilyResult(int32_t family) { return family == kNoRecorderFamily ? 0 : -1; }
 
 template <typename F>
 int32_t Guarded(F f, int32_t onFailure = -1) {
@@ -52,10 +49,8 @@ void __stdcall SkipListen(int32_t flag) {
     SetSkipListen(flag);
 }
 
-// The hand microphone on the MCI device is not part of this library yet:
-// nothing is sent, which answers 1.
 int32_t __stdcall SetSMLamp(int32_t on, int32_t insert, int32_t state) {
-    return 1;
+    return Guarded([&] { return vl::dev::SetSMLamp(on, insert, state); }, 0);
 }
 
 void __stdcall SetG536MicState(const char* text) {
@@ -70,24 +65,23 @@ void __stdcall SetMessageWindowHWND(HWND wnd) {
 }
 
 int32_t __stdcall GetFolderAndFileListDVREx(int32_t family, HWND wnd, void* listSlot) {
-    return RecorderFamilyResult(family);
+    return Guarded([&] { return ListRecorderFiles(family, wnd, listSlot); }, 3);
 }
 
 int32_t __stdcall GetWAVFileFromDVREx(int32_t family, const char* target, int32_t folder, int32_t file) {
-    return RecorderFamilyResult(family);
+    return Guarded([&] { return DownloadRecorderFile(family, target ? target : "", folder, file); }, 2);
 }
 
 int32_t __stdcall DeleteFileFromDVREx(int32_t family, int32_t folder, int32_t file) {
-    return RecorderFamilyResult(family);
+    return Guarded([&] { return DeleteRecorderFile(family, folder, file); }, 1);
 }
 
-// The DSS and DPM decoders are not part of this library yet: every decode fails.
 int32_t __stdcall DecodeDS330FileToWav(const char* source, const char* target) {
-    return 1;
+    return Guarded([&] { return DecodeDssFileToWav(source ? source : "", target ? target : ""); }, 1);
 }
 
 int32_t __stdcall DecodeDPM9400FileToWav(const char* source, const char* target) {
-    return 1;
+    return Guarded([&] { return DPM9400::DecodeFileToWav(source ? source : "", target ? target : ""); });
 }
 
 BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID reserved) {
@@ -95,6 +89,9 @@ BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID reserved) {
     case DLL_PROCESS_ATTACH:
         InitDeviceLibrary();
         gSyncHelper = new vl::TSyncHelper();
+        LoadVendorLibraries();
+        // Each of the three recorder import modules greets the detector.
+        for (int module = 0; module < 3; ++module) NotifyDeviceDetector();
         break;
     case DLL_PROCESS_DETACH:
         // At process exit the other threads are gone already and nothing is
@@ -110,6 +107,7 @@ BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID reserved) {
             delete gSyncHelper;
             gSyncHelper = nullptr;
         }
+        ForgetVendorLibraries();
         break;
     default:
         break;

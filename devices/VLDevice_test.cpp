@@ -1,9 +1,13 @@
 // VLDevice.dll as a loading program sees it: the twelve exports by name and
 // ordinal, and what GetStatusEx answers after each export call.
+#include "devices/testing/FakeDevices.h"
+#include "devices/testing/DeviceExports.h"
 #include "devices/testing/TestHost.h"
 #include "soundkernel/libshared/testing/Library.h"
+#include "soundkernel/libshared/testing/MessageBoxCatcher.h"
 
 #include <gtest/gtest.h>
+#include <oleauto.h>
 
 #include <cstdint>
 #include <functional>
@@ -12,21 +16,20 @@
 namespace {
 
 using vl::dev::testing::THostWindow;
+using vl::dev::testing::TFakeDictCtrl;
+using vl::dev::testing::PumpFor;
 
-using OpenFn = int32_t(__stdcall*)(const char*, HWND, int32_t, HWND);
-using NoArgFn = int32_t(__stdcall*)();
-using SkipFn = void(__stdcall*)(int32_t);
-using LampFn = int32_t(__stdcall*)(int32_t, int32_t, int32_t);
-using TextFn = void(__stdcall*)(const char*);
-using WndFn = void(__stdcall*)(HWND);
-using ListFn = int32_t(__stdcall*)(int32_t, HWND, void*);
-using GetWavFn = int32_t(__stdcall*)(int32_t, const char*, int32_t, int32_t);
-using DeleteFn = int32_t(__stdcall*)(int32_t, int32_t, int32_t);
-using DecodeFn = int32_t(__stdcall*)(const char*, const char*);
+using namespace vl::dev::testing;  // the exports' types
 
-// VLDevice.dll loaded by name, as the host program loads it.
+// VLDevice.dll loaded by name, as the host program loads it, with the
+// exports a device host calls.
 struct Library : vl::test::TLibrary {
     Library() : TLibrary("VLDevice.dll") {}
+    OpenFn open = Get<OpenFn>("OpenComPortEx");
+    NoArgFn close = Get<NoArgFn>("CloseComPortEx");
+    NoArgFn status = Get<NoArgFn>("GetStatusEx");
+    SkipFn skip = Get<SkipFn>("SkipListen");
+    LampFn lamp = Get<LampFn>("SetSMLamp");
 };
 
 TEST(VLDevice, ExportsByNameAndOrdinal) {
@@ -48,10 +51,10 @@ TEST(VLDevice, ExportCallsAgainstStatus) {
     THostWindow host;
     Library lib;
     ASSERT_NE(lib.Handle(), nullptr);
-    auto open = lib.Get<OpenFn>("OpenComPortEx");
-    auto close = lib.Get<NoArgFn>("CloseComPortEx");
-    auto status = lib.Get<NoArgFn>("GetStatusEx");
-    auto skip = lib.Get<SkipFn>("SkipListen");
+    auto open = lib.open;
+    auto close = lib.close;
+    auto status = lib.status;
+    auto skip = lib.skip;
     const HWND w = host.Handle();
     const char* absent = "COM199";  // no such port in the prefix
 
@@ -65,7 +68,14 @@ TEST(VLDevice, ExportCallsAgainstStatus) {
         {"close with nothing selected", [&] { return close(); }, -1, -1},
         {"open unknown code 5", [&] { return open(absent, w, 5, nullptr); }, -1, -1},
         {"close unknown code 5", [&] { return close(); }, -1, -1},
-        {"open 104 (close-only code)", [&] { return open(absent, w, 104, nullptr); }, -1, -1},
+        {"open 104 (close-only code)", [&] { return open(absent, w, 104, nullptr); }, -1, 0},
+        {"close 104", [&] { return close(); }, 0, 0},
+        // The vendor foot-switch libraries are not on this program's search path.
+        {"open 105, no vendor libraries", [&] { return open(absent, w, 105, nullptr); }, 1, 0},
+        {"close 105, nothing open", [&] { return close(); }, 0, 0},
+        // Windows NT 5 or later without a joystick: nothing to poll.
+        {"open 200, no joystick", [&] { return open(absent, w, 200, nullptr); }, 1, 0},
+        {"close 200", [&] { return close(); }, 0, 0},
         // The HID modules over the prefix's real SetupAPI/HID: no such device here.
         {"open 100, no HID foot switch", [&] { return open(absent, w, 100, nullptr); }, 2, 0},
         {"open 101, no HID foot switch", [&] { return open(absent, w, 101, nullptr); }, 2, 0},
@@ -83,7 +93,12 @@ TEST(VLDevice, ExportCallsAgainstStatus) {
          0, 0},
         {"close code 4, nothing open", [&] { return close(); }, 0, 0},
         {"close again", [&] { return close(); }, 0, 0},
-        {"open 200 (module not in this library)", [&] { return open(absent, w, 200, nullptr); }, -1, -1},
+        {"open 7, unknown", [&] { return open(absent, w, 7, nullptr); }, -1, -1},
+        // No vendor library beside this program: the pocket recorder's keys cannot open.
+        {"open 103, no DSXUSB.DLL", [&] { return open(absent, w, 103, nullptr); }, 1, 0},
+        {"close 103", [&] { return close(); }, 0, 0},
+        {"open 107, no host window", [&] { return open(absent, nullptr, 107, nullptr); }, 1, 0},
+        {"close 107", [&] { return close(); }, 0, 0},
     };
     for (const auto& r : rows) {
         EXPECT_EQ(r.run(), r.result) << r.call;
@@ -91,21 +106,138 @@ TEST(VLDevice, ExportCallsAgainstStatus) {
     }
 }
 
-TEST(VLDevice, ExportsOfModulesNotYetInTheLibrary) {
+// Without the vendor libraries beside this program (the pocket-recorder
+// tests have their own folder with stand-ins) every family fails cleanly.
+TEST(VLDevice, PocketRecorderExportsWithoutVendorLibraries) {
+    vl::test::TMessageBoxCatcher boxes;  // the DPM decode reports its failure
     Library lib;
     ASSERT_NE(lib.Handle(), nullptr);
-    EXPECT_EQ(lib.Get<LampFn>("SetSMLamp")(1, 0, 2), 1);
+    // The lamp answers 0 once a lamp command went out, whatever MCI made of it.
+    EXPECT_EQ(lib.Get<LampFn>("SetSMLamp")(1, 0, 2), 0);
+    EXPECT_EQ(lib.Get<LampFn>("SetSMLamp")(0, 0, 0), 1);
+    EXPECT_EQ(GetModuleHandleA("DSSCORE.DLL"), nullptr);
     auto list = lib.Get<ListFn>("GetFolderAndFileListDVREx");
-    EXPECT_EQ(list(999, nullptr, nullptr), 0);
-    EXPECT_EQ(list(0, nullptr, nullptr), -1);
-    EXPECT_EQ(lib.Get<GetWavFn>("GetWAVFileFromDVREx")(3, "C:\\x.wav", 1, 1), -1);
-    EXPECT_EQ(lib.Get<DeleteFn>("DeleteFileFromDVREx")(1, 1, 1), -1);
+    BSTR slot = nullptr;
+    EXPECT_EQ(list(999, nullptr, &slot), 0);
+    for (int family : {0, 1, 2}) EXPECT_EQ(list(family, nullptr, &slot), 3) << family;
+    EXPECT_EQ(list(4, nullptr, &slot), -1);
+    EXPECT_EQ(slot, nullptr);
+    auto getWav = lib.Get<GetWavFn>("GetWAVFileFromDVREx");
+    for (int family : {0, 1, 2}) EXPECT_EQ(getWav(family, "x.wav", 1, 1), 2) << family;
+    EXPECT_EQ(getWav(7, "x.wav", 1, 1), -1);
+    EXPECT_EQ(getWav(999, "x.wav", 1, 1), 0);
+    auto del = lib.Get<DeleteFn>("DeleteFileFromDVREx");
+    for (int family : {0, 1, 2}) EXPECT_EQ(del(family, 1, 1), 1) << family;
+    EXPECT_EQ(del(5, 1, 1), -1);
     EXPECT_EQ(lib.Get<DecodeFn>("DecodeDS330FileToWav")("a.dss", "a.wav"), 1);
     EXPECT_NE(lib.Get<DecodeFn>("DecodeDPM9400FileToWav")("a.dpm", "a.wav"), 0);
+    EXPECT_EQ(GetFileAttributesA("a.wav"), INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(GetFileAttributesA("x.wav"), INVALID_FILE_ATTRIBUTES);
     // Without an open microphone these change nothing and do not fail.
     lib.Get<TextFn>("SetG536MicState")("\x17");
     lib.Get<TextFn>("SetG536MicState")(nullptr);
     lib.Get<WndFn>("SetMessageWindowHWND")(nullptr);
+}
+
+// The hand microphone as a host drives it: our MCI driver notifies the host
+// window, the host reads the state word, the lamp follows SetSMLamp.
+TEST(VLDevice, HandMicrophoneOnMci) {
+    TFakeDictCtrl driver;
+    ASSERT_TRUE(driver.Installed());
+    THostWindow host;
+    Library lib;
+    ASSERT_NE(lib.Handle(), nullptr);
+    ASSERT_EQ(lib.open("COM1", host.Handle(), 2, nullptr), 0);
+    EXPECT_EQ(driver.OpenCount(), 1);
+    ASSERT_TRUE(driver.Press(0x10006));
+    PumpFor(100);
+    EXPECT_EQ(host.Texts(), std::vector<std::string>{"RECORD-ON"});
+    EXPECT_EQ(lib.status(), 30);
+    EXPECT_EQ(lib.lamp(1, 1, 2), 0);
+    EXPECT_EQ(driver.Lamp(), "recstby insert");
+    ASSERT_TRUE(driver.Press(0x10007));
+    PumpFor(100);
+    EXPECT_EQ(host.Texts().back(), "RECORD-OFF");
+    EXPECT_EQ(lib.status(), 40);
+    EXPECT_EQ(lib.close(), 0);
+    EXPECT_EQ(driver.OpenCount(), 0);
+    EXPECT_EQ(driver.Lamp(), "off");
+    EXPECT_EQ(lib.status(), 0);
+}
+
+// The class module and class procedure of each window created on this
+// thread while a TWindowsCreated lives.
+struct TCreatedWindow {
+    LONG_PTR classModule;
+    LONG_PTR classProc;
+};
+std::vector<TCreatedWindow> gCreated;
+
+LRESULT CALLBACK RecordCreation(int code, WPARAM wp, LPARAM lp) {
+    if (code == HCBT_CREATEWND) {
+        HWND w = reinterpret_cast<HWND>(wp);
+        gCreated.push_back({LONG_PTR(GetClassLongPtrA(w, GCLP_HMODULE)), LONG_PTR(GetClassLongPtrA(w, GCLP_WNDPROC))});
+    }
+    return CallNextHookEx(nullptr, code, wp, lp);
+}
+
+struct TWindowsCreated {
+    TWindowsCreated() : hook_(SetWindowsHookExA(WH_CBT, RecordCreation, nullptr, GetCurrentThreadId())) {
+        gCreated.clear();
+    }
+    ~TWindowsCreated() { UnhookWindowsHookEx(hook_); }
+    HHOOK hook_;
+};
+
+SIZE_T ImageSize(HMODULE m) {
+    auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(m);
+    auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(reinterpret_cast<const BYTE*>(m) + dos->e_lfanew);
+    return nt->OptionalHeader.SizeOfImage;
+}
+
+// Opens HID code 100 (no such device here: the controller's window comes
+// and goes) and checks that every window made meanwhile has a class of the
+// library with its procedure inside the library.
+void OpenHidCodeExpectingOwnClasses(const Library& lib, HWND host) {
+    const LONG_PTR base = reinterpret_cast<LONG_PTR>(lib.Handle());
+    const LONG_PTR end = base + static_cast<LONG_PTR>(ImageSize(lib.Handle()));
+    {
+        TWindowsCreated created;
+        EXPECT_EQ(lib.open("COM1", host, 100, nullptr), 2);
+    }
+    ASSERT_FALSE(gCreated.empty());
+    for (const auto& c : gCreated) {
+        EXPECT_EQ(c.classModule, base);
+        EXPECT_TRUE(c.classProc >= base && c.classProc < end) << std::hex << c.classProc;
+    }
+    EXPECT_EQ(lib.close(), 0);
+}
+
+// A host that opens a HID code, frees the library and loads it again at
+// another address gets windows whose procedure is in the library it has:
+// the window classes go with the library.
+TEST(VLDevice, WindowClassesGoWithTheLibrary) {
+    THostWindow host;
+    HMODULE first = nullptr;
+    SIZE_T imageSize = 0;
+    {
+        Library lib;
+        ASSERT_NE(lib.Handle(), nullptr);
+        first = lib.Handle();
+        imageSize = ImageSize(first);
+        OpenHidCodeExpectingOwnClasses(lib, host.Handle());
+    }
+    ASSERT_EQ(GetModuleHandleA("VLDevice.dll"), nullptr);
+    // Keep the old place taken, so the library loads elsewhere.
+    void* hold = VirtualAlloc(first, imageSize, MEM_RESERVE, PAGE_NOACCESS);
+    ASSERT_NE(hold, nullptr);
+    {
+        Library lib;
+        ASSERT_NE(lib.Handle(), nullptr);
+        ASSERT_NE(lib.Handle(), first);
+        OpenHidCodeExpectingOwnClasses(lib, host.Handle());
+    }
+    VirtualFree(hold, 0, MEM_RELEASE);
 }
 
 TEST(VLDevice, ReloadingStartsFresh) {
@@ -113,12 +245,12 @@ TEST(VLDevice, ReloadingStartsFresh) {
     {
         Library lib;
         ASSERT_NE(lib.Handle(), nullptr);
-        EXPECT_EQ(lib.Get<OpenFn>("OpenComPortEx")("COM199", host.Handle(), 0, nullptr), 2);
-        EXPECT_EQ(lib.Get<NoArgFn>("GetStatusEx")(), 0);
+        EXPECT_EQ(lib.open("COM199", host.Handle(), 0, nullptr), 2);
+        EXPECT_EQ(lib.status(), 0);
     }
     Library lib;
     ASSERT_NE(lib.Handle(), nullptr);
-    EXPECT_EQ(lib.Get<NoArgFn>("GetStatusEx")(), -1);
+    EXPECT_EQ(lib.status(), -1);
 }
 
 }  // namespace

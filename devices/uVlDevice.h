@@ -13,6 +13,7 @@ namespace vl::dev {
 
 constexpr int32_t kNoDevice = 9999;
 constexpr int32_t kListenerOnly = 999;
+constexpr int32_t kNoRecorderFamily = 999;
 
 // The device selected by the last OpenComPortEx (9999 = none).
 extern int32_t DeviceCode;
@@ -30,6 +31,13 @@ int32_t OpenDevice(const std::string& port, HWND host, int32_t code, HWND device
 int32_t CloseDevice();
 int32_t StatusOfDevice();
 void SetSkipListen(int32_t flag);
+
+// The pocket-recorder exports by RecorderFamily (0 to 3; 999 does nothing
+// and answers 0; other families answer -1). The list text goes to the
+// caller's slot as a BSTR holding the 8-bit text.
+int32_t ListRecorderFiles(int32_t family, HWND window, void* listSlot);
+int32_t DownloadRecorderFile(int32_t family, const std::string& target, int32_t folder, int32_t file);
+int32_t DeleteRecorderFile(int32_t family, int32_t folder, int32_t file);
 
 // The communications functions the serial devices open their ports with:
 // the platform's unless a test stands a scripted port in (null: the platform's).

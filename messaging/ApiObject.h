@@ -2,7 +2,7 @@
 #pragma once
 
 #include "messaging/MessagingInterfaces.h"
-#include "messaging/com/DispatchImpl.h"
+#include "soundkernel/libshared/com/DispatchImpl.h"
 
 namespace vlmsg {
 

@@ -8,14 +8,15 @@
 
 #include <string>
 
-#include "messaging/MessageObject.h"
+#include "messaging/MessagingInterfaces.h"
+#include "messaging/RecordProperties.h"
 #include "messaging/PeerThread.h"
-#include "messaging/com/ConnectionPoint.h"
+#include "soundkernel/libshared/com/ConnectionPoint.h"
 
 namespace vlmsg {
 
 template <class Iface>
-class EventsObject : public vlcom::DispatchImpl<Iface>,
+class EventsObject : public RecordProperties<Iface>,
                      public IConnectionPointContainer,
                      public ISupportErrorInfo,
                      public IProvideClassInfo2,
@@ -23,7 +24,7 @@ class EventsObject : public vlcom::DispatchImpl<Iface>,
                      public PeerListener {
 public:
     EventsObject(PeerThread* thread, REFCLSID clsid, REFIID dualIid, REFIID sourceIid)
-        : vlcom::DispatchImpl<Iface>(dualIid),
+        : RecordProperties<Iface>(dualIid),
           clsid_(clsid),
           dualIid_(dualIid),
           thread_(thread),
@@ -65,62 +66,19 @@ public:
         return vlcom::ModuleTypeInfo(clsid_, info);
     }
     HRESULT STDMETHODCALLTYPE GetGUID(DWORD kind, GUID* guid) override {
-        if (!guid) return E_POINTER;
-        if (kind != GUIDKIND_DEFAULT_SOURCE_DISP_IID) return E_INVALIDARG;
-        *guid = events_.SourceIid();
-        return S_OK;
+        return vlcom::SingleSourceGuid(events_, kind, guid);
     }
 
     HRESULT STDMETHODCALLTYPE EnumConnectionPoints(IEnumConnectionPoints** out) override {
-        if (out) *out = nullptr;
-        return E_NOTIMPL;
+        return vlcom::EnumSingleConnectionPoint(events_, out);
     }
     HRESULT STDMETHODCALLTYPE FindConnectionPoint(REFIID riid, IConnectionPoint** out) override {
         return vlcom::FindSingleConnectionPoint(events_, riid, out);
     }
 
-    HRESULT STDMETHODCALLTYPE get_GUI(BSTR* v) override { return PutText(v, Record().GUI); }
-    HRESULT STDMETHODCALLTYPE put_GUI(BSTR v) override { return Set(Record().GUI, v); }
-    HRESULT STDMETHODCALLTYPE get_FileName(BSTR* v) override { return PutText(v, Record().FileName); }
-    HRESULT STDMETHODCALLTYPE put_FileName(BSTR v) override { return Set(Record().FileName, v); }
-    HRESULT STDMETHODCALLTYPE get_FileCreationDate(BSTR* v) override { return PutText(v, Record().FileCreationDate); }
-    HRESULT STDMETHODCALLTYPE put_FileCreationDate(BSTR v) override { return Set(Record().FileCreationDate, v); }
-    HRESULT STDMETHODCALLTYPE get_FileCreationTime(BSTR* v) override { return PutText(v, Record().FileCreationTime); }
-    HRESULT STDMETHODCALLTYPE put_FileCreationTime(BSTR v) override { return Set(Record().FileCreationTime, v); }
-    HRESULT STDMETHODCALLTYPE get_FileLength(long* v) override { return Get(v, Record().FileLength); }
-    HRESULT STDMETHODCALLTYPE put_FileLength(long v) override {
-        Record().FileLength = v;
-        return S_OK;
-    }
-    HRESULT STDMETHODCALLTYPE get_FileSize(long* v) override { return Get(v, Record().FileSize); }
-    HRESULT STDMETHODCALLTYPE put_FileSize(long v) override {
-        Record().FileSize = v;
-        return S_OK;
-    }
-    HRESULT STDMETHODCALLTYPE get_FileNr(BSTR* v) override { return PutText(v, Record().FileNr); }
-    HRESULT STDMETHODCALLTYPE put_FileNr(BSTR v) override { return Set(Record().FileNr, v); }
-    HRESULT STDMETHODCALLTYPE get_PlayerInstalled(VARIANT_BOOL* v) override {
-        if (!v) return E_POINTER;
-        *v = ToVariantBool(thread_->Api().IsPlayerPresent());
-        return S_OK;
-    }
-    HRESULT STDMETHODCALLTYPE put_PlayerInstalled(VARIANT_BOOL v) override {
-        Record().PlayerInstalledStored = v != VARIANT_FALSE;
-        return S_OK;
-    }
-    HRESULT STDMETHODCALLTYPE get_RecorderInstalled(VARIANT_BOOL* v) override {
-        if (!v) return E_POINTER;
-        *v = ToVariantBool(thread_->Api().IsRecorderPresent());
-        return S_OK;
-    }
-    HRESULT STDMETHODCALLTYPE put_RecorderInstalled(VARIANT_BOOL v) override {
-        Record().RecorderInstalledStored = v != VARIANT_FALSE;
-        return S_OK;
-    }
-
 protected:
-    clsMessage& Record() { return thread_->Record(); }
-    clsApi& Api() { return thread_->Api(); }
+    clsMessage& Record() override { return thread_->Record(); }
+    clsApi& Api() override { return thread_->Api(); }
     PeerThread& Thread() { return *thread_; }
     vlcom::ConnectionPoint& Events() { return events_; }
 
@@ -132,22 +90,12 @@ protected:
     }
     virtual void RaiseFor(MsgActions action) = 0;
 
-    HRESULT Fail(HRESULT hr, const std::string& description) { return vlcom::Fail(hr, dualIid_, description); }
+    HRESULT Fail(HRESULT hr, const std::string& description) { return vlcom::Fail(hr, description, dualIid_); }
     // A handle list from the settings file sent to: an entry that is no
     // number fails the call after the entries before it were served.
     HRESULT Sent(HRESULT hr) {
         return hr == DISP_E_TYPEMISMATCH ? Fail(hr, "A window handle listed in the settings file is not a number.")
                                          : hr;
-    }
-
-    static HRESULT Set(std::string& field, BSTR v) {
-        field = vlcom::FromBstr(v);
-        return S_OK;
-    }
-    static HRESULT Get(long* out, long value) {
-        if (!out) return E_POINTER;
-        *out = value;
-        return S_OK;
     }
 
 private:

@@ -366,7 +366,7 @@ TEST_F(MessagingComTest, MessageRecordAndProgramPresence) {
     std::string why;
     EXPECT_EQ(Method(events, L"LoadRecorder", {Text(L""), Text(L"C:\\x.wav###-q")}, &why), E_INVALIDARG);
     EXPECT_NE(why.find("###"), std::string::npos) << why;
-    EXPECT_EQ(Method(events, L"LoadRecorder", {Text(L"A\"B"), Text(L"C:\\x.wav")}), E_INVALIDARG);
+    EXPECT_EQ(Method(events, L"LoadRecorder", {Text(L"A#"), Text(L"C:\\x.wav")}), E_INVALIDARG);
     WritePrivateProfileStringA("VLE", "PlayerName", "..\\fake-recorder.exe", "VEROLAN.INI");
     EXPECT_EQ(Method(events, L"LoadPlayer", {Text(L"G"), Text(L"C:\\x.wav")}, &why), E_INVALIDARG);
     EXPECT_NE(why.find("\"PlayerName\""), std::string::npos) << why;

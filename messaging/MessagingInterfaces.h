@@ -7,29 +7,32 @@
 #include <windows.h>
 #include <oaidl.h>
 
+// A read-write property: its get_ slot, then its put_ slot.
+#define VLMSG_PROPERTY(Type, Name)                                 \
+    virtual HRESULT STDMETHODCALLTYPE get_##Name(Type* v) = 0; \
+    virtual HRESULT STDMETHODCALLTYPE put_##Name(Type v) = 0;
+
+// The file properties, in the same order in both interfaces.
+#define VLMSG_FILE_PROPERTIES                  \
+    VLMSG_PROPERTY(BSTR, FileName)             \
+    VLMSG_PROPERTY(BSTR, FileCreationDate)     \
+    VLMSG_PROPERTY(BSTR, FileCreationTime)     \
+    VLMSG_PROPERTY(long, FileLength)           \
+    VLMSG_PROPERTY(long, FileSize)             \
+    VLMSG_PROPERTY(BSTR, FileNr)
+
+// Whether the player and the recorder are installed, last in both.
+#define VLMSG_PRESENCE_PROPERTIES                  \
+    VLMSG_PROPERTY(VARIANT_BOOL, PlayerInstalled) \
+    VLMSG_PROPERTY(VARIANT_BOOL, RecorderInstalled)
+
 namespace vlmsg {
 
 struct IMessageDual : public IDispatch {
-    virtual HRESULT STDMETHODCALLTYPE get_Action(long* v) = 0;
-    virtual HRESULT STDMETHODCALLTYPE put_Action(long v) = 0;
-    virtual HRESULT STDMETHODCALLTYPE get_FileName(BSTR* v) = 0;
-    virtual HRESULT STDMETHODCALLTYPE put_FileName(BSTR v) = 0;
-    virtual HRESULT STDMETHODCALLTYPE get_FileCreationDate(BSTR* v) = 0;
-    virtual HRESULT STDMETHODCALLTYPE put_FileCreationDate(BSTR v) = 0;
-    virtual HRESULT STDMETHODCALLTYPE get_FileCreationTime(BSTR* v) = 0;
-    virtual HRESULT STDMETHODCALLTYPE put_FileCreationTime(BSTR v) = 0;
-    virtual HRESULT STDMETHODCALLTYPE get_FileLength(long* v) = 0;
-    virtual HRESULT STDMETHODCALLTYPE put_FileLength(long v) = 0;
-    virtual HRESULT STDMETHODCALLTYPE get_FileSize(long* v) = 0;
-    virtual HRESULT STDMETHODCALLTYPE put_FileSize(long v) = 0;
-    virtual HRESULT STDMETHODCALLTYPE get_FileNr(BSTR* v) = 0;
-    virtual HRESULT STDMETHODCALLTYPE put_FileNr(BSTR v) = 0;
-    virtual HRESULT STDMETHODCALLTYPE get_GUI(BSTR* v) = 0;
-    virtual HRESULT STDMETHODCALLTYPE put_GUI(BSTR v) = 0;
-    virtual HRESULT STDMETHODCALLTYPE get_PlayerInstalled(VARIANT_BOOL* v) = 0;
-    virtual HRESULT STDMETHODCALLTYPE put_PlayerInstalled(VARIANT_BOOL v) = 0;
-    virtual HRESULT STDMETHODCALLTYPE get_RecorderInstalled(VARIANT_BOOL* v) = 0;
-    virtual HRESULT STDMETHODCALLTYPE put_RecorderInstalled(VARIANT_BOOL v) = 0;
+    VLMSG_PROPERTY(long, Action)
+    VLMSG_FILE_PROPERTIES
+    VLMSG_PROPERTY(BSTR, GUI)
+    VLMSG_PRESENCE_PROPERTIES
     virtual HRESULT STDMETHODCALLTYPE Clear() = 0;
 };
 
@@ -39,24 +42,9 @@ struct IApiDual : public IDispatch {};
 struct IEventsProperties : public IDispatch {
     virtual HRESULT STDMETHODCALLTYPE get_ClientHwnd(BSTR* v) = 0;
     virtual HRESULT STDMETHODCALLTYPE get_ServerHwnd(BSTR* v) = 0;
-    virtual HRESULT STDMETHODCALLTYPE get_GUI(BSTR* v) = 0;
-    virtual HRESULT STDMETHODCALLTYPE put_GUI(BSTR v) = 0;
-    virtual HRESULT STDMETHODCALLTYPE get_FileName(BSTR* v) = 0;
-    virtual HRESULT STDMETHODCALLTYPE put_FileName(BSTR v) = 0;
-    virtual HRESULT STDMETHODCALLTYPE get_FileCreationDate(BSTR* v) = 0;
-    virtual HRESULT STDMETHODCALLTYPE put_FileCreationDate(BSTR v) = 0;
-    virtual HRESULT STDMETHODCALLTYPE get_FileCreationTime(BSTR* v) = 0;
-    virtual HRESULT STDMETHODCALLTYPE put_FileCreationTime(BSTR v) = 0;
-    virtual HRESULT STDMETHODCALLTYPE get_FileLength(long* v) = 0;
-    virtual HRESULT STDMETHODCALLTYPE put_FileLength(long v) = 0;
-    virtual HRESULT STDMETHODCALLTYPE get_FileSize(long* v) = 0;
-    virtual HRESULT STDMETHODCALLTYPE put_FileSize(long v) = 0;
-    virtual HRESULT STDMETHODCALLTYPE get_FileNr(BSTR* v) = 0;
-    virtual HRESULT STDMETHODCALLTYPE put_FileNr(BSTR v) = 0;
-    virtual HRESULT STDMETHODCALLTYPE get_PlayerInstalled(VARIANT_BOOL* v) = 0;
-    virtual HRESULT STDMETHODCALLTYPE put_PlayerInstalled(VARIANT_BOOL v) = 0;
-    virtual HRESULT STDMETHODCALLTYPE get_RecorderInstalled(VARIANT_BOOL* v) = 0;
-    virtual HRESULT STDMETHODCALLTYPE put_RecorderInstalled(VARIANT_BOOL v) = 0;
+    VLMSG_PROPERTY(BSTR, GUI)
+    VLMSG_FILE_PROPERTIES
+    VLMSG_PRESENCE_PROPERTIES
 };
 
 }  // namespace vlmsg

@@ -240,7 +240,7 @@ TEST(clsApiTest, SettingsAndProgramStartGoThroughTheConfiguredFolderOnly) {
 
     ASSERT_EQ(fake.calls.size(), 2u);
     EXPECT_EQ(fake.calls[0], "box:File not found: " + player + "|VLEClient");
-    EXPECT_EQ(fake.calls[1], "open:" + player + "|\"C:\\x.wav\"###gui:A###extern");
+    EXPECT_EQ(fake.calls[1], "open:" + player + "|C:\\x.wav###gui:A###extern");
 }
 
 }  // namespace

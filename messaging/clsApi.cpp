@@ -108,7 +108,7 @@ long clsApi::LaunchProgram(void* owner, const std::string& fileName, const std::
                            std::string* error) {
     std::string parameters;
     if (!LaunchParameters(fileName, gui, parameters)) {
-        if (error) *error = "The file name or GUI contains a quote or \"###\"; nothing was started.";
+        if (error) *error = "The file name or GUI contains \"###\" or a NUL character, or ends in \"#\"; nothing was started.";
         return E_INVALIDARG;
     }
     std::string program = ProgramPath(player);

@@ -91,10 +91,15 @@ long SendPeerMessage(clsApi& api, const std::string& handles, const std::string&
 
 bool LaunchParameters(const std::string& fileName, const std::string& gui, std::string& parameters) {
     std::string file = TrimBlanks(fileName);
-    for (const std::string* v : std::initializer_list<const std::string*>{&file, &gui})
-        if (v->find('"') != std::string::npos || v->find("###") != std::string::npos) return false;
-    parameters.clear();
-    if (!file.empty()) parameters = "\"" + file + "\"";
+    // The started program cuts its command line at every "###" and takes the
+    // rest as it stands (blanks and quotes included). A value must not bring a
+    // "###" of its own, nor end in "#" (it would join the separator after it
+    // and move the cut), nor hold a NUL (the command line would end there).
+    for (const std::string* v : std::initializer_list<const std::string*>{&file, &gui}) {
+        if (v->find("###") != std::string::npos || v->find('\0') != std::string::npos) return false;
+        if (!v->empty() && v->back() == '#') return false;
+    }
+    parameters = file;
     if (!gui.empty()) parameters += "###gui:" + gui;
     parameters += "###extern";
     return true;

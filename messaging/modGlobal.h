@@ -24,9 +24,10 @@ bool ParsePeerMessage(MessagingSide::Role role, const std::string& text, clsMess
 long SendPeerMessage(clsApi& api, const std::string& handles, const std::string& text, long kind,
                      const clsMessage& record);
 
-// Parameters of the player or recorder command line: the file token (quoted),
-// "###gui:" and the GUI when there is one, and "###extern". Returns false when
-// a value would change the command line's tokens (a quote or "###").
+// Parameters of the player or recorder command line: the file trimmed of
+// blanks, "###gui:" and the GUI when there is one, and "###extern", joined
+// without blanks or quotes. Returns false when a value would change where the
+// command line is cut into tokens ("###" in it, a "#" at its end, a NUL).
 bool LaunchParameters(const std::string& fileName, const std::string& gui, std::string& parameters);
 
 }  // namespace vlmsg

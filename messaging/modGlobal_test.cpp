@@ -118,29 +118,46 @@ TEST(HandleList, AppendsAndRemovesWholeEntries) {
     EXPECT_EQ(ParseLong("-2147483648").value_or(0), INT32_MIN);
 }
 
-TEST(LaunchParameters, BuildsTheRecordersCommandLine) {
+TEST(LaunchParameters, BuildsTheCommandLineThePlayerAndTheRecorderRead) {
+    using namespace std::string_literals;
     struct Case {
-        const char* file;
-        const char* gui;
+        std::string file;
+        std::string gui;
         bool ok;
-        const char* expected;
+        std::string expected;
     } cases[] = {
-        {"C:\\x.wav", "A", true, "\"C:\\x.wav\"###gui:A###extern"},
-        {"  C:\\my files\\x.wav ", "", true, "\"C:\\my files\\x.wav\"###extern"},
+        // The file trimmed, "###gui:" and the GUI, "###extern": no blanks, no quotes.
+        {"C:\\x.wav", "A", true, "C:\\x.wav###gui:A###extern"},
+        {"  C:\\my files\\x.wav ", "", true, "C:\\my files\\x.wav###extern"},
         {"", "", true, "###extern"},
         {"", "A", true, "###gui:A###extern"},
-        // Outside text must not add tokens or break the quoting.
+        // Quotes and inner "#" move no cut: they reach the program as they are.
+        {"\"C:\\x.wav\"", "a\"b", true, "\"C:\\x.wav\"###gui:a\"b###extern"},
+        {"C:\\#1 x.wav", "#A", true, "C:\\#1 x.wav###gui:#A###extern"},
+        {"C:\\x.wav# ", "", false, ""},  // trimmed, it ends in "#"
+        // Outside text must not add tokens or move where the line is cut.
         {"C:\\x.wav###-q", "", false, ""},
         {"C:\\x.wav", "A###new", false, ""},
-        {"C:\\x\" -evil.wav", "", false, ""},
-        {"C:\\x.wav", "a\"b", false, ""},
+        {"C:\\x.wav#", "A", false, ""},
+        {"C:\\x.wav", "A#", false, ""},
+        {"C:\\x.wav\0 -q"s, "", false, ""},
+        {"C:\\x.wav", "A\0B"s, false, ""},
     };
     for (const Case& c : cases) {
         std::string p = "unchanged";
         EXPECT_EQ(LaunchParameters(c.file, c.gui, p), c.ok) << c.file << "|" << c.gui;
-        if (c.ok) {
-            EXPECT_EQ(p, c.expected);
-        }
+        if (!c.ok) continue;
+        EXPECT_EQ(p, c.expected);
+        // Cut at every "###" as the programs do, the line gives back exactly
+        // the file, the GUI and "extern".
+        std::vector<std::string> tokens;
+        for (const std::string& t : SplitText(p, "###"))
+            if (!t.empty()) tokens.push_back(t);
+        std::vector<std::string> want;
+        if (!TrimBlanks(c.file).empty()) want.push_back(TrimBlanks(c.file));
+        if (!c.gui.empty()) want.push_back("gui:" + c.gui);
+        want.push_back("extern");
+        EXPECT_EQ(tokens, want) << p;
     }
 }
 

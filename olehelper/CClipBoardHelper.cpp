@@ -1,44 +1,16 @@
 #include "olehelper/CClipBoardHelper.h"
 
-#include "olehelper/OleDataReader.h"
-
 #include <new>
 
 namespace olehelper {
-namespace {
-
-constexpr char kProgId[] = "ClipBoardHelper.ClipBoardHelper.1";
-
-// The clipboard's data object, taken for one call and released at its end.
-class ClipboardSource {
- public:
-  ClipboardSource() {
-    if (FAILED(OleGetClipboard(&data_))) data_ = nullptr;
-  }
-  ~ClipboardSource() {
-    if (data_) data_->Release();
-  }
-  ClipboardSource(const ClipboardSource&) = delete;
-  ClipboardSource& operator=(const ClipboardSource&) = delete;
-  IDataObject* Get() const { return data_; }
-
- private:
-  IDataObject* data_ = nullptr;
-};
-
-}  // namespace
 
 HRESULT CClipBoardHelper::CreateInstance(REFIID riid, void** ppv) {
-  CClipBoardHelper* helper = new (std::nothrow) CClipBoardHelper();
-  if (!helper) return E_OUTOFMEMORY;
-  HRESULT hr = helper->QueryInterface(riid, ppv);
-  helper->Release();
-  return hr;
+  return vlcom::CreateAndQuery(new (std::nothrow) CClipBoardHelper(), riid, ppv);
 }
 
-CClipBoardHelper::CClipBoardHelper() : DualDispatch<IClipBoardHelper>(IID_IClipBoardHelper) { ModuleAddRef(); }
-
-CClipBoardHelper::~CClipBoardHelper() { ModuleRelease(); }
+CClipBoardHelper::CClipBoardHelper()
+    : DataReaderObject(IID_IClipBoardHelper, CLSID_ClipBoardHelper, "ClipBoardHelper.ClipBoardHelper.1",
+                       kClipboardTexts) {}
 
 HRESULT CClipBoardHelper::QueryInterface(REFIID riid, void** ppv) {
   if (!ppv) return E_POINTER;
@@ -54,63 +26,18 @@ HRESULT CClipBoardHelper::QueryInterface(REFIID riid, void** ppv) {
   return S_OK;
 }
 
-ULONG CClipBoardHelper::AddRef() { return ULONG(InterlockedIncrement(&refs_)); }
+ULONG CClipBoardHelper::AddRef() { return AddRefImpl(); }
 
-ULONG CClipBoardHelper::Release() {
-  LONG left = InterlockedDecrement(&refs_);
-  if (left == 0) delete this;
-  return ULONG(left);
+ULONG CClipBoardHelper::Release() { return ReleaseImpl(); }
+
+IDataObject* CClipBoardHelper::BeginRead() {
+  IDataObject* data = nullptr;
+  if (FAILED(OleGetClipboard(&data))) data = nullptr;
+  return data;
 }
 
-HRESULT CClipBoardHelper::Finish(HRESULT hr, const std::string& error) {
-  if (SUCCEEDED(hr) || hr == E_POINTER) return hr;
-  return FailWithText(CLSID_ClipBoardHelper, kProgId, error);
-}
-
-HRESULT CClipBoardHelper::GetData(LONG Format, VARIANT* Data) {
-  ClipboardSource source;
-  OleDataReader reader(source.Get(), kClipboardTexts);
-  return Finish(reader.GetData(Format, Data), reader.Error());
-}
-
-HRESULT CClipBoardHelper::GetFileCount(LONG* Count) {
-  ClipboardSource source;
-  OleDataReader reader(source.Get(), kClipboardTexts);
-  return Finish(reader.GetFileCount(Count), reader.Error());
-}
-
-HRESULT CClipBoardHelper::GetFileName(LONG Index, BSTR* Name) {
-  ClipboardSource source;
-  OleDataReader reader(source.Get(), kClipboardTexts);
-  return Finish(reader.GetFileName(Index, Name), reader.Error());
-}
-
-HRESULT CClipBoardHelper::GetFormat(LONG Format, VARIANT_BOOL* Present) {
-  ClipboardSource source;
-  OleDataReader reader(source.Get(), kClipboardTexts);
-  return Finish(reader.GetFormat(Format, Present), reader.Error());
-}
-
-HRESULT CClipBoardHelper::GetVirtualFileCount(LONG* Count) {
-  ClipboardSource source;
-  OleDataReader reader(source.Get(), kClipboardTexts);
-  return Finish(reader.GetVirtualFileCount(Count), reader.Error());
-}
-
-HRESULT CClipBoardHelper::GetVirtualFileName(LONG Index, BSTR* Name) {
-  ClipboardSource source;
-  OleDataReader reader(source.Get(), kClipboardTexts);
-  return Finish(reader.GetVirtualFileName(Index, Name), reader.Error());
-}
-
-HRESULT CClipBoardHelper::SaveVirtualFile(LONG Index, BSTR Path, BSTR FileName, VARIANT_BOOL* Done) {
-  ClipboardSource source;
-  OleDataReader reader(source.Get(), kClipboardTexts);
-  return Finish(reader.SaveVirtualFile(Index, Path, FileName, Done), reader.Error());
-}
-
-HRESULT CClipBoardHelper::InterfaceSupportsErrorInfo(REFIID riid) {
-  return IsEqualIID(riid, IID_IClipBoardHelper) ? S_OK : S_FALSE;
+void CClipBoardHelper::EndRead(IDataObject* data) {
+  if (data) data->Release();
 }
 
 }  // namespace olehelper

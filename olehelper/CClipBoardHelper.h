@@ -1,14 +1,12 @@
 // ClipBoardHelper: the readers of OleHelper applied to the clipboard.
 #pragma once
 
-#include "olehelper/ComSupport.h"
+#include "olehelper/DataReaderObject.h"
 #include "olehelper/OleGlue32Ifaces.h"
-
-#include <string>
 
 namespace olehelper {
 
-class CClipBoardHelper final : public DualDispatch<IClipBoardHelper>, public ISupportErrorInfo {
+class CClipBoardHelper final : public DataReaderObject<IClipBoardHelper>, public vlcom::RefCounted {
  public:
   static HRESULT CreateInstance(REFIID riid, void** ppv);
 
@@ -16,22 +14,12 @@ class CClipBoardHelper final : public DualDispatch<IClipBoardHelper>, public ISu
   ULONG STDMETHODCALLTYPE AddRef() override;
   ULONG STDMETHODCALLTYPE Release() override;
 
-  HRESULT STDMETHODCALLTYPE GetData(LONG Format, VARIANT* Data) override;
-  HRESULT STDMETHODCALLTYPE GetFileCount(LONG* Count) override;
-  HRESULT STDMETHODCALLTYPE GetFileName(LONG Index, BSTR* Name) override;
-  HRESULT STDMETHODCALLTYPE GetFormat(LONG Format, VARIANT_BOOL* Present) override;
-  HRESULT STDMETHODCALLTYPE GetVirtualFileCount(LONG* Count) override;
-  HRESULT STDMETHODCALLTYPE GetVirtualFileName(LONG Index, BSTR* Name) override;
-  HRESULT STDMETHODCALLTYPE SaveVirtualFile(LONG Index, BSTR Path, BSTR FileName, VARIANT_BOOL* Done) override;
-
-  HRESULT STDMETHODCALLTYPE InterfaceSupportsErrorInfo(REFIID riid) override;
-
  private:
   CClipBoardHelper();
-  ~CClipBoardHelper();
-  HRESULT Finish(HRESULT hr, const std::string& error);
-
-  LONG refs_ = 1;
+  ~CClipBoardHelper() override = default;
+  // The clipboard's data object, taken for one call and released at its end.
+  IDataObject* BeginRead() override;
+  void EndRead(IDataObject* data) override;
 };
 
 }  // namespace olehelper

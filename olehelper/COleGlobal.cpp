@@ -5,16 +5,8 @@
 namespace olehelper {
 
 HRESULT COleGlobal::CreateInstance(REFIID riid, void** ppv) {
-  COleGlobal* global = new (std::nothrow) COleGlobal();
-  if (!global) return E_OUTOFMEMORY;
-  HRESULT hr = global->QueryInterface(riid, ppv);
-  global->Release();
-  return hr;
+  return vlcom::CreateAndQuery(new (std::nothrow) COleGlobal(), riid, ppv);
 }
-
-COleGlobal::COleGlobal() { ModuleAddRef(); }
-
-COleGlobal::~COleGlobal() { ModuleRelease(); }
 
 HRESULT COleGlobal::QueryInterface(REFIID riid, void** ppv) {
   if (!ppv) return E_POINTER;
@@ -27,13 +19,9 @@ HRESULT COleGlobal::QueryInterface(REFIID riid, void** ppv) {
   return E_NOINTERFACE;
 }
 
-ULONG COleGlobal::AddRef() { return ULONG(InterlockedIncrement(&refs_)); }
+ULONG COleGlobal::AddRef() { return AddRefImpl(); }
 
-ULONG COleGlobal::Release() {
-  LONG left = InterlockedDecrement(&refs_);
-  if (left == 0) delete this;
-  return ULONG(left);
-}
+ULONG COleGlobal::Release() { return ReleaseImpl(); }
 
 LONG COleGlobal::RegisterClipboardFormat(BSTR FormatName) {
   return LONG(::RegisterClipboardFormatA(BstrToAnsi(FormatName).c_str()));

@@ -6,7 +6,7 @@
 
 namespace olehelper {
 
-class COleGlobal final : public IOleGlobal {
+class COleGlobal final : public IOleGlobal, public vlcom::RefCounted {
  public:
   static HRESULT CreateInstance(REFIID riid, void** ppv);
 
@@ -17,10 +17,8 @@ class COleGlobal final : public IOleGlobal {
   LONG STDMETHODCALLTYPE RegisterClipboardFormat(BSTR FormatName) override;
 
  private:
-  COleGlobal();
-  ~COleGlobal();
-
-  LONG refs_ = 1;
+  COleGlobal() = default;
+  ~COleGlobal() override = default;
 };
 
 }  // namespace olehelper

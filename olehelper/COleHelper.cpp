@@ -1,15 +1,11 @@
 #include "olehelper/COleHelper.h"
 
-#include "olehelper/ComEnumerator.h"
 #include "olehelper/OleDataFormats.h"
-#include "olehelper/OleDataReader.h"
 
 #include <new>
 
 namespace olehelper {
 namespace {
-
-constexpr char kProgId[] = "OleHelper.OleHelper.1";
 
 VARIANT LongArg(LONG value) {
   VARIANT v;
@@ -30,18 +26,12 @@ VARIANT EffectArg(DWORD* effect) {
 }  // namespace
 
 HRESULT COleHelper::CreateInstance(REFIID riid, void** ppv) {
-  COleHelper* helper = new (std::nothrow) COleHelper();
-  if (!helper) return E_OUTOFMEMORY;
-  HRESULT hr = helper->QueryInterface(riid, ppv);
-  helper->Release();
-  return hr;
+  return vlcom::CreateAndQuery(new (std::nothrow) COleHelper(), riid, ppv);
 }
 
 COleHelper::COleHelper()
-    : DualDispatch<IOleHelper>(IID_IOleHelper),
-      events_(*this, DIID__IOleHelperEvents),
-      dropTarget_(*this) {
-  ModuleAddRef();
+    : DataReaderObject(IID_IOleHelper, CLSID_OleHelper, "OleHelper.OleHelper.1", kDropSourceTexts),
+      events_(this, DIID__IOleHelperEvents), dropTarget_(*this) {
   Trace("COleHelper created");
 }
 
@@ -49,7 +39,6 @@ COleHelper::~COleHelper() {
   if (window_) RevokeDragDrop(window_);
   ForgetData();
   Trace("COleHelper destroyed");
-  ModuleRelease();
 }
 
 HRESULT COleHelper::QueryInterface(REFIID riid, void** ppv) {
@@ -70,54 +59,9 @@ HRESULT COleHelper::QueryInterface(REFIID riid, void** ppv) {
   return S_OK;
 }
 
-ULONG COleHelper::AddRef() { return ULONG(InterlockedIncrement(&refs_)); }
+ULONG COleHelper::AddRef() { return AddRefImpl(); }
 
-ULONG COleHelper::Release() {
-  LONG left = InterlockedDecrement(&refs_);
-  if (left == 0) delete this;
-  return ULONG(left);
-}
-
-HRESULT COleHelper::Finish(HRESULT hr, const std::string& error) {
-  if (SUCCEEDED(hr)) return hr;
-  if (hr == E_POINTER) return hr;
-  return FailWithText(CLSID_OleHelper, kProgId, error);
-}
-
-HRESULT COleHelper::GetData(LONG Format, VARIANT* Data) {
-  OleDataReader reader(data_, kDropSourceTexts);
-  return Finish(reader.GetData(Format, Data), reader.Error());
-}
-
-HRESULT COleHelper::GetFileCount(LONG* Count) {
-  OleDataReader reader(data_, kDropSourceTexts);
-  return Finish(reader.GetFileCount(Count), reader.Error());
-}
-
-HRESULT COleHelper::GetFileName(LONG Index, BSTR* Name) {
-  OleDataReader reader(data_, kDropSourceTexts);
-  return Finish(reader.GetFileName(Index, Name), reader.Error());
-}
-
-HRESULT COleHelper::GetFormat(LONG Format, VARIANT_BOOL* Present) {
-  OleDataReader reader(data_, kDropSourceTexts);
-  return Finish(reader.GetFormat(Format, Present), reader.Error());
-}
-
-HRESULT COleHelper::GetVirtualFileCount(LONG* Count) {
-  OleDataReader reader(data_, kDropSourceTexts);
-  return Finish(reader.GetVirtualFileCount(Count), reader.Error());
-}
-
-HRESULT COleHelper::GetVirtualFileName(LONG Index, BSTR* Name) {
-  OleDataReader reader(data_, kDropSourceTexts);
-  return Finish(reader.GetVirtualFileName(Index, Name), reader.Error());
-}
-
-HRESULT COleHelper::SaveVirtualFile(LONG Index, BSTR Path, BSTR FileName, VARIANT_BOOL* Done) {
-  OleDataReader reader(data_, kDropSourceTexts);
-  return Finish(reader.SaveVirtualFile(Index, Path, FileName, Done), reader.Error());
-}
+ULONG COleHelper::Release() { return ReleaseImpl(); }
 
 HRESULT COleHelper::RegisterDragDrop(LONG hWnd, VARIANT_BOOL* Done) {
   if (!Done) return E_POINTER;
@@ -141,38 +85,19 @@ HRESULT COleHelper::UnregisterDragDrop(VARIANT_BOOL* Done) {
   return S_OK;
 }
 
-HRESULT COleHelper::InterfaceSupportsErrorInfo(REFIID riid) {
-  return IsEqualIID(riid, IID_IOleHelper) ? S_OK : S_FALSE;
-}
-
 HRESULT COleHelper::EnumConnectionPoints(IEnumConnectionPoints** points) {
-  if (!points) return E_POINTER;
-  *points = nullptr;
-  return ConnectionPointEnumerator::Create({&events_}, points);
+  return vlcom::EnumSingleConnectionPoint(events_, points);
 }
 
 HRESULT COleHelper::GetClassInfo(ITypeInfo** info) {
   if (!info) return E_POINTER;
-  return LoadModuleTypeInfo(CLSID_OleHelper, info);
+  return vlcom::ModuleTypeInfo(CLSID_OleHelper, info);
 }
 
-HRESULT COleHelper::GetGUID(DWORD kind, GUID* guid) {
-  if (!guid) return E_POINTER;
-  if (kind != GUIDKIND_DEFAULT_SOURCE_DISP_IID) {
-    *guid = GUID_NULL;
-    return E_INVALIDARG;
-  }
-  *guid = DIID__IOleHelperEvents;
-  return S_OK;
-}
+HRESULT COleHelper::GetGUID(DWORD kind, GUID* guid) { return vlcom::SingleSourceGuid(events_, kind, guid); }
 
 HRESULT COleHelper::FindConnectionPoint(REFIID riid, IConnectionPoint** point) {
-  if (!point) return E_POINTER;
-  *point = nullptr;
-  if (!IsEqualIID(riid, DIID__IOleHelperEvents)) return CONNECT_E_NOCONNECTION;
-  events_.AddRef();
-  *point = &events_;
-  return S_OK;
+  return vlcom::FindSingleConnectionPoint(events_, riid, point);
 }
 
 POINT COleHelper::ToWindow(POINTL pt) const {
@@ -192,20 +117,18 @@ void COleHelper::FireDragOver(DWORD* effect, DWORD keyState, POINTL pt, LONG sta
   DWORD scratch = 0;
   if (!effect) effect = &scratch;
   POINT at = ToWindow(pt);
-  events_.Fire(DISPID_DragOver, [&](std::vector<VARIANT>& args) {
-    args = {LongArg(state), LongArg(at.y), LongArg(at.x), LongArg(DragShift(keyState)),
-            LongArg(DragButtons(keyState)), EffectArg(effect)};
-  });
+  VARIANT args[] = {LongArg(state), LongArg(at.y), LongArg(at.x), LongArg(DragShift(keyState)),
+                    LongArg(DragButtons(keyState)), EffectArg(effect)};
+  events_.Fire(DISPID_DragOver, args, 6);
 }
 
 void COleHelper::FireDragDrop(DWORD* effect, DWORD keyState, POINTL pt) {
   DWORD scratch = 0;
   if (!effect) effect = &scratch;
   POINT at = ToWindow(pt);
-  events_.Fire(DISPID_DragDrop, [&](std::vector<VARIANT>& args) {
-    args = {LongArg(at.y), LongArg(at.x), LongArg(DragShift(keyState)), LongArg(DragButtons(keyState)),
-            EffectArg(effect)};
-  });
+  VARIANT args[] = {LongArg(at.y), LongArg(at.x), LongArg(DragShift(keyState)), LongArg(DragButtons(keyState)),
+                    EffectArg(effect)};
+  events_.Fire(DISPID_DragDrop, args, 5);
 }
 
 // A handler may release the helper or end the registration from inside an

@@ -3,18 +3,18 @@
 #pragma once
 
 #include "olehelper/CDropTarget.h"
-#include "olehelper/ComSupport.h"
-#include "olehelper/EventConnectionPoint.h"
+#include "olehelper/DataReaderObject.h"
+#include "soundkernel/libshared/com/ConnectionPoint.h"
 #include "olehelper/OleGlue32Ifaces.h"
 
 #include <ocidl.h>
 
 namespace olehelper {
 
-class COleHelper final : public DualDispatch<IOleHelper>,
-                   public ISupportErrorInfo,
-                   public IConnectionPointContainer,
-                   public IProvideClassInfo2 {
+class COleHelper final : public DataReaderObject<IOleHelper>,
+                         public IConnectionPointContainer,
+                         public IProvideClassInfo2,
+                         public vlcom::RefCounted {
  public:
   static HRESULT CreateInstance(REFIID riid, void** ppv);
 
@@ -22,17 +22,8 @@ class COleHelper final : public DualDispatch<IOleHelper>,
   ULONG STDMETHODCALLTYPE AddRef() override;
   ULONG STDMETHODCALLTYPE Release() override;
 
-  HRESULT STDMETHODCALLTYPE GetData(LONG Format, VARIANT* Data) override;
-  HRESULT STDMETHODCALLTYPE GetFileCount(LONG* Count) override;
-  HRESULT STDMETHODCALLTYPE GetFileName(LONG Index, BSTR* Name) override;
-  HRESULT STDMETHODCALLTYPE GetFormat(LONG Format, VARIANT_BOOL* Present) override;
-  HRESULT STDMETHODCALLTYPE GetVirtualFileCount(LONG* Count) override;
-  HRESULT STDMETHODCALLTYPE GetVirtualFileName(LONG Index, BSTR* Name) override;
   HRESULT STDMETHODCALLTYPE RegisterDragDrop(LONG hWnd, VARIANT_BOOL* Done) override;
-  HRESULT STDMETHODCALLTYPE SaveVirtualFile(LONG Index, BSTR Path, BSTR FileName, VARIANT_BOOL* Done) override;
   HRESULT STDMETHODCALLTYPE UnregisterDragDrop(VARIANT_BOOL* Done) override;
-
-  HRESULT STDMETHODCALLTYPE InterfaceSupportsErrorInfo(REFIID riid) override;
 
   HRESULT STDMETHODCALLTYPE EnumConnectionPoints(IEnumConnectionPoints** points) override;
   HRESULT STDMETHODCALLTYPE FindConnectionPoint(REFIID riid, IConnectionPoint** point) override;
@@ -52,18 +43,18 @@ class COleHelper final : public DualDispatch<IOleHelper>,
 
  private:
   COleHelper();
-  ~COleHelper();
+  ~COleHelper() override;
 
-  HRESULT Finish(HRESULT hr, const std::string& error);
+  // The readers read the data of the drag in progress.
+  IDataObject* BeginRead() override { return data_; }
   void FireDragOver(DWORD* effect, DWORD keyState, POINTL pt, LONG state);
   void FireDragDrop(DWORD* effect, DWORD keyState, POINTL pt);
   POINT ToWindow(POINTL pt) const;
   void ForgetData();
 
-  LONG refs_ = 1;
   HWND window_ = nullptr;
   IDataObject* data_ = nullptr;
-  EventConnectionPoint events_;
+  vlcom::ConnectionPoint events_;
   CDropTarget dropTarget_;
 };
 

@@ -2,34 +2,17 @@
 // there with OleSetClipboard and read back through the helper.
 #include "olehelper/CClipBoardHelper.h"
 #include "olehelper/OleGlue32Ifaces.h"
+#include "olehelper/testing/ErrorInfo.h"
 #include "olehelper/testing/OleTestWindow.h"
 #include "olehelper/testing/TestDataObject.h"
+#include "soundkernel/libshared/testing/TestFiles.h"
 
 #include <gtest/gtest.h>
-
-#include <fstream>
-#include <sstream>
 
 using namespace olehelper;
 using namespace olehelper::testing;
 
 namespace {
-
-std::string LastErrorDescription(std::string* source = nullptr) {
-  std::string text;
-  IErrorInfo* info = nullptr;
-  if (GetErrorInfo(0, &info) == S_OK && info) {
-    BSTR d = nullptr, s = nullptr;
-    info->GetDescription(&d);
-    info->GetSource(&s);
-    text = BstrToAnsi(d);
-    if (source) *source = BstrToAnsi(s);
-    SysFreeString(d);
-    SysFreeString(s);
-    info->Release();
-  }
-  return text;
-}
 
 class ClipBoardHelperTest : public ::testing::Test {
  protected:
@@ -52,7 +35,7 @@ class ClipBoardHelperTest : public ::testing::Test {
 TEST_F(ClipBoardHelperTest, ReadsTextFilesAndVirtualFilesFromTheClipboard) {
   char dir[MAX_PATH];
   GetCurrentDirectoryA(MAX_PATH, dir);
-  std::string target = std::string(dir) + "\\Anlage.wav";
+  std::string target = vl::test::Here("Anlage.wav");
   DeleteFileA(target.c_str());
   data_->SetText("Grüße");
   data_->SetDropFiles({"C:\\x\\eins.wav", "C:\\x\\zwei.wav"});
@@ -85,10 +68,7 @@ TEST_F(ClipBoardHelperTest, ReadsTextFilesAndVirtualFilesFromTheClipboard) {
   ASSERT_EQ(helper_->SaveVirtualFile(0, path, nullptr, &done), S_OK);
   EXPECT_EQ(done, 1);
   SysFreeString(path);
-  std::ifstream in(target, std::ios::binary);
-  std::stringstream saved;
-  saved << in.rdbuf();
-  EXPECT_EQ(saved.str(), std::string(1500, 'a'));
+  EXPECT_EQ(vl::test::ReadText(target), std::string(1500, 'a'));
 }
 
 TEST_F(ClipBoardHelperTest, FailuresNameTheClipboard) {
@@ -97,14 +77,14 @@ TEST_F(ClipBoardHelperTest, FailuresNameTheClipboard) {
   LONG count = -1;
   EXPECT_EQ(helper_->GetFileCount(&count), E_FAIL);
   EXPECT_EQ(count, 0);
-  std::string source;
-  EXPECT_EQ(LastErrorDescription(&source), "Clipboard enthält keine Daten im gewünschten Format.");
-  EXPECT_EQ(source, "ClipBoardHelper.ClipBoardHelper.1");
+  ErrorText error = TakeError();
+  EXPECT_EQ(error.description, "Clipboard enthält keine Daten im gewünschten Format.");
+  EXPECT_EQ(error.source, "ClipBoardHelper.ClipBoardHelper.1");
   EXPECT_EQ(helper_->GetVirtualFileCount(&count), E_FAIL);
-  EXPECT_EQ(LastErrorDescription(), "Clipboard enthält keine Daten im Format FileGroupDescriptor.");
+  EXPECT_EQ(TakeError().description, "Clipboard enthält keine Daten im Format FileGroupDescriptor.");
   VARIANT v;
   EXPECT_EQ(helper_->GetData(CF_UNICODETEXT + 100, &v), E_FAIL);
-  EXPECT_EQ(LastErrorDescription(), "Clipboard enthält keine Daten im gewünschten Format.");
+  EXPECT_EQ(TakeError().description, "Clipboard enthält keine Daten im gewünschten Format.");
   VARIANT_BOOL present = 1;
   EXPECT_EQ(helper_->GetFormat(CF_HDROP, &present), S_OK);  // a missing format is a plain false
   EXPECT_EQ(present, 0);
@@ -114,7 +94,7 @@ TEST_F(ClipBoardHelperTest, FailuresNameTheClipboard) {
   BSTR path = SysAllocString(L"C:\\");
   VARIANT_BOOL done = 1;
   EXPECT_EQ(helper_->SaveVirtualFile(0, path, nullptr, &done), E_FAIL);
-  EXPECT_EQ(LastErrorDescription(), "Clipboard enthält keine Daten im Format FileContents.");
+  EXPECT_EQ(TakeError().description, "Clipboard enthält keine Daten im Format FileContents.");
   EXPECT_EQ(done, 0);
   SysFreeString(path);
 

@@ -17,6 +17,11 @@ constexpr size_t kDropHeaderSize = 20;  // pFiles, pt, fNC, fWide
 constexpr size_t kDropWideFlag = 16;
 constexpr uint32_t kKeyAlt = 0x20;  // MK_ALT of the drop-target key state
 
+// 1, 2 and 4 for the three key-state flags given, each when it is set.
+long KeyBits(uint32_t keyState, uint32_t one, uint32_t two, uint32_t four) {
+  return (keyState & one ? 1 : 0) | (keyState & two ? 2 : 0) | (keyState & four ? 4 : 0);
+}
+
 std::string WideToAnsi(const std::wstring& wide) {
   if (wide.empty()) return {};
   int n = WideCharToMultiByte(CP_ACP, 0, wide.data(), int(wide.size()), nullptr, 0, nullptr, nullptr);
@@ -90,21 +95,9 @@ bool ReadVirtualFileDescriptor(const uint8_t* data, size_t size, size_t index,
   return true;
 }
 
-long DragButtons(uint32_t keyState) {
-  long b = 0;
-  if (keyState & MK_LBUTTON) b |= 1;
-  if (keyState & MK_RBUTTON) b |= 2;
-  if (keyState & MK_MBUTTON) b |= 4;
-  return b;
-}
+long DragButtons(uint32_t keyState) { return KeyBits(keyState, MK_LBUTTON, MK_RBUTTON, MK_MBUTTON); }
 
-long DragShift(uint32_t keyState) {
-  long s = 0;
-  if (keyState & MK_SHIFT) s |= 1;
-  if (keyState & MK_CONTROL) s |= 2;
-  if (keyState & kKeyAlt) s |= 4;
-  return s;
-}
+long DragShift(uint32_t keyState) { return KeyBits(keyState, MK_SHIFT, MK_CONTROL, kKeyAlt); }
 
 std::string SafeFileNameComponent(const std::string& offered) {
   size_t cut = offered.find_last_of("\\/:");

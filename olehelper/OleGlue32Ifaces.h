@@ -20,25 +20,25 @@ enum : DISPID { DISPID_DragOver = 1, DISPID_DragDrop = 2 };
 // State argument of DragOver.
 enum : LONG { DragStateEnter = 0, DragStateLeave = 1, DragStateOver = 2 };
 
-struct IOleHelper : public IDispatch {
-  virtual HRESULT STDMETHODCALLTYPE GetData(LONG Format, VARIANT* Data) = 0;
-  virtual HRESULT STDMETHODCALLTYPE GetFileCount(LONG* Count) = 0;
-  virtual HRESULT STDMETHODCALLTYPE GetFileName(LONG Index, BSTR* Name) = 0;
-  virtual HRESULT STDMETHODCALLTYPE GetFormat(LONG Format, VARIANT_BOOL* Present) = 0;
-  virtual HRESULT STDMETHODCALLTYPE GetVirtualFileCount(LONG* Count) = 0;
+// The reader methods OleHelper and ClipBoardHelper share, first in both
+// interfaces; SaveVirtualFile follows (in OleHelper after RegisterDragDrop).
+#define OLEGLUE32_READER_METHODS                                                       \
+  virtual HRESULT STDMETHODCALLTYPE GetData(LONG Format, VARIANT* Data) = 0;           \
+  virtual HRESULT STDMETHODCALLTYPE GetFileCount(LONG* Count) = 0;                     \
+  virtual HRESULT STDMETHODCALLTYPE GetFileName(LONG Index, BSTR* Name) = 0;           \
+  virtual HRESULT STDMETHODCALLTYPE GetFormat(LONG Format, VARIANT_BOOL* Present) = 0; \
+  virtual HRESULT STDMETHODCALLTYPE GetVirtualFileCount(LONG* Count) = 0;              \
   virtual HRESULT STDMETHODCALLTYPE GetVirtualFileName(LONG Index, BSTR* Name) = 0;
+
+struct IOleHelper : public IDispatch {
+  OLEGLUE32_READER_METHODS
   virtual HRESULT STDMETHODCALLTYPE RegisterDragDrop(LONG hWnd, VARIANT_BOOL* Done) = 0;
   virtual HRESULT STDMETHODCALLTYPE SaveVirtualFile(LONG Index, BSTR Path, BSTR FileName, VARIANT_BOOL* Done) = 0;
   virtual HRESULT STDMETHODCALLTYPE UnregisterDragDrop(VARIANT_BOOL* Done) = 0;
 };
 
 struct IClipBoardHelper : public IDispatch {
-  virtual HRESULT STDMETHODCALLTYPE GetData(LONG Format, VARIANT* Data) = 0;
-  virtual HRESULT STDMETHODCALLTYPE GetFileCount(LONG* Count) = 0;
-  virtual HRESULT STDMETHODCALLTYPE GetFileName(LONG Index, BSTR* Name) = 0;
-  virtual HRESULT STDMETHODCALLTYPE GetFormat(LONG Format, VARIANT_BOOL* Present) = 0;
-  virtual HRESULT STDMETHODCALLTYPE GetVirtualFileCount(LONG* Count) = 0;
-  virtual HRESULT STDMETHODCALLTYPE GetVirtualFileName(LONG Index, BSTR* Name) = 0;
+  OLEGLUE32_READER_METHODS
   virtual HRESULT STDMETHODCALLTYPE SaveVirtualFile(LONG Index, BSTR Path, BSTR FileName, VARIANT_BOOL* Done) = 0;
 };
 

@@ -3,8 +3,11 @@
 #include "olehelper/ComSupport.h"
 #include "olehelper/OleGlue32Ifaces.h"
 #include "olehelper/OleRegistration.h"
+#include "soundkernel/libshared/testing/Library.h"
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 using namespace olehelper;
 
@@ -35,23 +38,23 @@ class RegistrationTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_EQ(CoInitialize(nullptr), S_OK);
-    module_ = LoadLibraryA("OleGlue32.dll");
-    ASSERT_NE(module_, nullptr);
-    reg_ = reinterpret_cast<DllEntry>(GetProcAddress(module_, "DllRegisterServer"));
-    unreg_ = reinterpret_cast<DllEntry>(GetProcAddress(module_, "DllUnregisterServer"));
-    canUnload_ = reinterpret_cast<DllEntry>(GetProcAddress(module_, "DllCanUnloadNow"));
-    ASSERT_TRUE(reg_ && unreg_ && canUnload_ && GetProcAddress(module_, "DllGetClassObject"));
+    module_.emplace("OleGlue32.dll");
+    ASSERT_NE(module_->Handle(), nullptr);
+    reg_ = module_->Get<DllEntry>("DllRegisterServer");
+    unreg_ = module_->Get<DllEntry>("DllUnregisterServer");
+    canUnload_ = module_->Get<DllEntry>("DllCanUnloadNow");
+    ASSERT_TRUE(reg_ && unreg_ && canUnload_ && module_->Get<FARPROC>("DllGetClassObject"));
     char path[MAX_PATH];
-    GetModuleFileNameA(module_, path, MAX_PATH);
+    GetModuleFileNameA(module_->Handle(), path, MAX_PATH);
     path_ = path;
   }
   void TearDown() override {
     if (unreg_) unreg_();  // the prefix is shared: nothing of ours stays behind
-    if (module_) FreeLibrary(module_);
+    module_.reset();
     CoUninitialize();
   }
 
-  HMODULE module_ = nullptr;
+  std::optional<vl::test::TLibrary> module_;
   DllEntry reg_ = nullptr, unreg_ = nullptr, canUnload_ = nullptr;
   std::string path_;
 };

@@ -3,78 +3,34 @@
 // test and the readers called from inside the handlers.
 #include "olehelper/COleHelper.h"
 #include "olehelper/OleGlue32Ifaces.h"
+#include "olehelper/testing/ErrorInfo.h"
 #include "olehelper/testing/EventSink.h"
 #include "olehelper/testing/OleTestWindow.h"
 #include "olehelper/testing/TestDataObject.h"
+#include "soundkernel/libshared/testing/TestFiles.h"
+#include "soundkernel/libshared/testing/TestFolders.h"
 
 #include <gtest/gtest.h>
 
 #include <olectl.h>
 
 #include <algorithm>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 using namespace olehelper;
 using namespace olehelper::testing;
+using vl::test::FreshFolder;
+using vl::test::Here;
+using vl::test::ReadText;
 
 namespace {
 
 std::string Ansi(BSTR text) { return BstrToAnsi(text); }
 
-// The description and source of the thread's error information.
-struct ErrorText {
-  std::string description, source;
-};
-ErrorText TakeError() {
-  ErrorText e;
-  IErrorInfo* info = nullptr;
-  if (GetErrorInfo(0, &info) == S_OK && info) {
-    BSTR d = nullptr, s = nullptr;
-    info->GetDescription(&d);
-    info->GetSource(&s);
-    e.description = Ansi(d);
-    e.source = Ansi(s);
-    SysFreeString(d);
-    SysFreeString(s);
-    info->Release();
-  }
-  return e;
-}
-
-std::string TestFolder() {
-  char dir[MAX_PATH];
-  GetCurrentDirectoryA(MAX_PATH, dir);
-  return dir;
-}
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 uint64_t LastWriteTime(const std::string& path) {
   WIN32_FILE_ATTRIBUTE_DATA a = {};
   if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &a)) return 0;
   return uint64_t(a.ftLastWriteTime.dwHighDateTime) << 32 | a.ftLastWriteTime.dwLowDateTime;
-}
-
-// A fresh, empty folder below the test's own directory.
-std::string FreshFolder(const char* name) {
-  std::string folder = TestFolder() + "\\" + name;
-  CreateDirectoryA(folder.c_str(), nullptr);
-  WIN32_FIND_DATAA f;
-  HANDLE h = FindFirstFileA((folder + "\\*").c_str(), &f);
-  if (h != INVALID_HANDLE_VALUE) {
-    do {
-      if (!(f.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) DeleteFileA((folder + "\\" + f.cFileName).c_str());
-    } while (FindNextFileA(h, &f));
-    FindClose(h);
-  }
-  return folder;
 }
 
 const uint64_t kAttachmentTime = 0x01D5A1B2C3D4E5F0ull;  // a time in 2019
@@ -103,6 +59,21 @@ class OleHelperTest : public ::testing::Test {
     if (data_) data_->Release();
   }
   IDropTarget* Target() { return object_->DropTarget(); }
+  // A drag with the left button that enters the window and drops there, a
+  // copy offered.
+  void DragAndDrop(IDataObject* data) {
+    DWORD effect = DROPEFFECT_COPY;
+    Target()->DragEnter(data, MK_LBUTTON, POINTL{110, 220}, &effect);
+    Target()->Drop(data, MK_LBUTTON, POINTL{110, 220}, &effect);
+  }
+  // The name one of the name readers gives for index, as text.
+  std::string NameOf(HRESULT (STDMETHODCALLTYPE IOleHelper::*reader)(LONG, BSTR*), LONG index) {
+    BSTR name = nullptr;
+    (helper_->*reader)(index, &name);
+    std::string text = Ansi(name);
+    SysFreeString(name);
+    return text;
+  }
 
   OleSession ole_;
   OleTestWindow window_{100, 200, 320, 240};
@@ -202,13 +173,8 @@ TEST_F(OleHelperTest, ReadersWorkInsideTheDropAndFailAfterIt) {
   sink_->onEvent = [&](const DragEvent& e, LONG&) {
     if (e.dispid != DISPID_DragDrop) return;
     helper_->GetFileCount(&seen.count);
-    BSTR name = nullptr;
-    helper_->GetFileName(0, &name);
-    seen.first = Ansi(name);
-    SysFreeString(name);
-    helper_->GetFileName(1, &name);
-    seen.second = Ansi(name);
-    SysFreeString(name);
+    seen.first = NameOf(&IOleHelper::GetFileName, 0);
+    seen.second = NameOf(&IOleHelper::GetFileName, 1);
     seen.beyondHr = helper_->GetFileName(2, &seen.beyond);
     seen.beyondError = TakeError();
     VARIANT v;
@@ -224,9 +190,7 @@ TEST_F(OleHelperTest, ReadersWorkInsideTheDropAndFailAfterIt) {
     helper_->GetFormat(CF_BITMAP, &seen.hasBitmap);
     helper_->GetFormat(LONG(RegisterClipboardFormatA("FileGroupDescriptor")), &seen.hasDescriptor);
   };
-  DWORD effect = DROPEFFECT_COPY;
-  Target()->DragEnter(data_, MK_LBUTTON, POINTL{110, 220}, &effect);
-  Target()->Drop(data_, MK_LBUTTON, POINTL{110, 220}, &effect);
+  DragAndDrop(data_);
 
   EXPECT_EQ(seen.count, 2);
   EXPECT_EQ(seen.first, "C:\\Diktate\\eins.wav");
@@ -251,8 +215,7 @@ TEST_F(OleHelperTest, ReadersWorkInsideTheDropAndFailAfterIt) {
     if (e.dispid == DISPID_DragDrop && helper_->GetData(CF_OEMTEXT, &v) == S_OK) oemText = Ansi(V_BSTR(&v));
     VariantClear(&v);
   };
-  Target()->DragEnter(oem, MK_LBUTTON, POINTL{110, 220}, &effect);
-  Target()->Drop(oem, MK_LBUTTON, POINTL{110, 220}, &effect);
+  DragAndDrop(oem);
   oem->Release();
   if (GetOEMCP() == 437 || GetOEMCP() == 850) {
     EXPECT_EQ(oemText, "Grüße");
@@ -284,13 +247,9 @@ TEST_F(OleHelperTest, VirtualFilesAreSavedWithTheirTimeAndNeverOverwrite) {
   sink_->onEvent = [&](const DragEvent& e, LONG&) {
     if (e.dispid != DISPID_DragDrop) return;
     helper_->GetVirtualFileCount(&seen.count);
+    seen.second = NameOf(&IOleHelper::GetVirtualFileName, 1);
+    seen.third = NameOf(&IOleHelper::GetVirtualFileName, 2);
     BSTR name = nullptr;
-    helper_->GetVirtualFileName(1, &name);
-    seen.second = Ansi(name);
-    SysFreeString(name);
-    helper_->GetVirtualFileName(2, &name);
-    seen.third = Ansi(name);
-    SysFreeString(name);
     EXPECT_EQ(helper_->GetVirtualFileName(3, &name), E_FAIL);
     seen.beyondError = TakeError();
 
@@ -310,9 +269,7 @@ TEST_F(OleHelperTest, VirtualFilesAreSavedWithTheirTimeAndNeverOverwrite) {
     helper_->SaveVirtualFile(2, withSlash, none, &seen.traversal);
     for (BSTR b : {path, none, chosen, escape, withSlash}) SysFreeString(b);
   };
-  DWORD effect = DROPEFFECT_COPY;
-  Target()->DragEnter(data_, MK_LBUTTON, POINTL{110, 220}, &effect);
-  Target()->Drop(data_, MK_LBUTTON, POINTL{110, 220}, &effect);
+  DragAndDrop(data_);
 
   EXPECT_EQ(seen.count, 3);
   EXPECT_EQ(seen.second, "Anhang.wav");
@@ -320,22 +277,22 @@ TEST_F(OleHelperTest, VirtualFilesAreSavedWithTheirTimeAndNeverOverwrite) {
   EXPECT_EQ(seen.beyondError.description, "Ungültiger Index.");
 
   EXPECT_EQ(seen.ownName, 1);
-  EXPECT_EQ(ReadFile(folder + "\\Anhang.wav"), std::string(2500, 'w'));
+  EXPECT_EQ(ReadText(folder + "\\Anhang.wav"), std::string(2500, 'w'));
   EXPECT_EQ(LastWriteTime(folder + "\\Anhang.wav"), kAttachmentTime);
   EXPECT_EQ(seen.again, 0);
   EXPECT_EQ(seen.againError.description, "Die Datei ist bereits vorhanden.");
 
   EXPECT_EQ(seen.chosen, 1);
-  EXPECT_EQ(ReadFile(folder + "\\Gewählt.wav"), std::string(2500, 'w'));
+  EXPECT_EQ(ReadText(folder + "\\Gewählt.wav"), std::string(2500, 'w'));
   EXPECT_EQ(LastWriteTime(folder + "\\Gewählt.wav"), kStreamTime);  // the stream's time comes first
 
   EXPECT_EQ(seen.badChoice, 0);
   EXPECT_EQ(seen.badChoiceError.description, "Ungültiger Dateiname.");
-  EXPECT_EQ(GetFileAttributesA((TestFolder() + "\\raus.wav").c_str()), INVALID_FILE_ATTRIBUTES);
+  EXPECT_EQ(GetFileAttributesA(Here("raus.wav").c_str()), INVALID_FILE_ATTRIBUTES);
 
   EXPECT_EQ(seen.traversal, 1);
-  EXPECT_EQ(ReadFile(folder + "\\böse.wav"), "evil");
-  EXPECT_EQ(GetFileAttributesA((TestFolder() + "\\..\\böse.wav").c_str()), INVALID_FILE_ATTRIBUTES);
+  EXPECT_EQ(ReadText(folder + "\\böse.wav"), "evil");
+  EXPECT_EQ(GetFileAttributesA(Here("..\\böse.wav").c_str()), INVALID_FILE_ATTRIBUTES);
 }
 
 TEST_F(OleHelperTest, BrokenOrMissingContentsLeaveNoFile) {
@@ -359,15 +316,12 @@ TEST_F(OleHelperTest, BrokenOrMissingContentsLeaveNoFile) {
   };
   data_->SetVirtualFiles({{"Teil.wav", std::string(5000, 'p')}});
   data_->SetStreamFailureAfter(2000);
-  DWORD effect = DROPEFFECT_COPY;
-  Target()->DragEnter(data_, MK_LBUTTON, POINTL{110, 220}, &effect);
-  Target()->Drop(data_, MK_LBUTTON, POINTL{110, 220}, &effect);
+  DragAndDrop(data_);
   EXPECT_EQ(done, 0);
   EXPECT_EQ(broken.description, "Die Datei konnte nicht vollständig geschrieben werden.");
   EXPECT_EQ(GetFileAttributesA((folder + "\\Teil.wav").c_str()), INVALID_FILE_ATTRIBUTES);
 
-  Target()->DragEnter(noContents, MK_LBUTTON, POINTL{110, 220}, &effect);
-  Target()->Drop(noContents, MK_LBUTTON, POINTL{110, 220}, &effect);
+  DragAndDrop(noContents);
   EXPECT_EQ(missing.description, "Datenquelle enthält keine Daten im Format FileContents.");
 
   // A folder is required, and the whole target name must fit in 259 characters.
@@ -382,8 +336,7 @@ TEST_F(OleHelperTest, BrokenOrMissingContentsLeaveNoFile) {
     tooLong = TakeError();
     SysFreeString(deep);
   };
-  Target()->DragEnter(data_, MK_LBUTTON, POINTL{110, 220}, &effect);
-  Target()->Drop(data_, MK_LBUTTON, POINTL{110, 220}, &effect);
+  DragAndDrop(data_);
   EXPECT_EQ(noFolder.description, "Kein Zielordner angegeben.");
   EXPECT_EQ(tooLong.description, "Der Dateiname ist zu lang.");
 
@@ -396,8 +349,7 @@ TEST_F(OleHelperTest, BrokenOrMissingContentsLeaveNoFile) {
     EXPECT_EQ(helper_->GetVirtualFileCount(&count), E_FAIL);
     noDescriptor = TakeError();
   };
-  Target()->DragEnter(plain, MK_LBUTTON, POINTL{110, 220}, &effect);
-  Target()->Drop(plain, MK_LBUTTON, POINTL{110, 220}, &effect);
+  DragAndDrop(plain);
   EXPECT_EQ(noDescriptor.description, "Datenquelle enthält keine Daten im Format FileGroupDescriptor.");
   noContents->Release();
   plain->Release();
@@ -417,11 +369,9 @@ TEST_F(OleHelperTest, MemoryContentsAreCutToTheDescribedSizeOnlyWhenItFits) {
     EXPECT_EQ(helper_->SaveVirtualFile(1, path, nullptr, &done), S_OK);
     SysFreeString(path);
   };
-  DWORD effect = DROPEFFECT_COPY;
-  Target()->DragEnter(data_, MK_LBUTTON, POINTL{110, 220}, &effect);
-  Target()->Drop(data_, MK_LBUTTON, POINTL{110, 220}, &effect);
-  EXPECT_EQ(ReadFile(folder + "\\klein.wav"), "0123");
-  EXPECT_EQ(ReadFile(folder + "\\gross.wav"), "0123456789");
+  DragAndDrop(data_);
+  EXPECT_EQ(ReadText(folder + "\\klein.wav"), "0123");
+  EXPECT_EQ(ReadText(folder + "\\gross.wav"), "0123456789");
 }
 
 TEST_F(OleHelperTest, ConnectionPointsAndClassInfoDescribeTheEvents) {
@@ -500,8 +450,7 @@ TEST_F(OleHelperTest, TracesNameEveryDropTargetCallButDragOver) {
   Target()->DragEnter(data_, MK_LBUTTON, POINTL{110, 220}, &effect);
   Target()->DragOver(MK_LBUTTON, POINTL{111, 221}, &effect);
   Target()->DragLeave();
-  Target()->DragEnter(data_, MK_LBUTTON, POINTL{110, 220}, &effect);
-  Target()->Drop(data_, MK_LBUTTON, POINTL{110, 220}, &effect);
+  DragAndDrop(data_);
   RemoveVectoredExceptionHandler(handler);
   g_traces = nullptr;
   if (traces.empty()) GTEST_SKIP() << "this platform's OutputDebugStringA raises no exception";
@@ -614,10 +563,8 @@ TEST_F(OleHelperTest, EveryMethodAnswersThroughIDispatch) {
     SysFreeString(excep.bstrSource);
     SysFreeString(excep.bstrHelpFile);
   };
-  DWORD effect = DROPEFFECT_COPY;
-  Target()->DragEnter(data_, MK_LBUTTON, POINTL{110, 220}, &effect);
-  Target()->Drop(data_, MK_LBUTTON, POINTL{110, 220}, &effect);
-  EXPECT_EQ(ReadFile(folder + "\\v.wav"), "v");
+  DragAndDrop(data_);
+  EXPECT_EQ(ReadText(folder + "\\v.wav"), "v");
 
   VARIANT r;
   EXCEPINFO excep = {};

@@ -1,38 +1,23 @@
-// Self-registration of the three classes and the type library.
+// The classes of OleGlue32.dll as its exports serve and register them, and
+// what registration writes for each (the writing itself is the shared
+// server code's).
 #pragma once
 
-#include <windows.h>
+#include "soundkernel/libshared/com/ComServer.h"
 
 #include <string>
 #include <vector>
 
 namespace olehelper {
 
-struct ComClassInfo {
-  const char* className;          // "OleHelper"
-  CLSID clsid;
-  const char* progId;             // with version
-  const char* independentProgId;
-  bool programmable;
-};
+using ComClassInfo = vlcom::ComClass;
+using vlcom::RegistryValue;
+using vlcom::ClassRegistrationRoots;
+
 extern const ComClassInfo kComClasses[3];
+extern const vlcom::ComServer kOleGlue32Server;
 
-// One key below HKEY_CLASSES_ROOT; `keyOnly` creates the key without a value.
-struct RegistryValue {
-  std::string key;
-  std::string name;   // empty: the key's default value
-  std::string value;
-  bool keyOnly = false;
-};
-
-std::string GuidText(REFGUID guid);  // "{XXXXXXXX-...}"
-
-// The keys and values one class writes, in order.
+// The keys and values one class of the library writes, in order.
 std::vector<RegistryValue> ClassRegistration(const ComClassInfo& info, const std::string& modulePath);
-// The keys removed again on unregistration (each with everything below it).
-std::vector<std::string> ClassRegistrationRoots(const ComClassInfo& info);
-
-HRESULT RegisterServer(const std::string& modulePath);
-HRESULT UnregisterServer();
 
 }  // namespace olehelper

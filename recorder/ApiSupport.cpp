@@ -4,6 +4,7 @@
 #include "recorder/modRegistry.h"
 #include "recorder/modText.h"
 
+#include <commctrl.h>
 #include <shellapi.h>
 #include <shlobj.h>
 #include <tlhelp32.h>
@@ -161,6 +162,25 @@ std::string GetSpecialFolder(int folderId, int flags) {
     return CutAtNull(buf);
 }
 
+std::string SystemLibraryPath(const std::string& nameOrPath) {
+    if (nameOrPath.find_first_of("\\/:") != std::string::npos) return nameOrPath;
+    char system[MAX_PATH] = {};
+    UINT n = GetSystemDirectoryA(system, sizeof system);
+    if (n == 0 || n >= sizeof system) return nameOrPath;
+    return std::string(system) + "\\" + nameOrPath;
+}
+
+void AddToolTip(HWND tooltip, HWND owner, HWND control, const std::string& text) {
+    if (!tooltip) return;
+    TOOLINFOA ti{};
+    ti.cbSize = TTTOOLINFOA_V1_SIZE;
+    ti.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+    ti.hwnd = owner;
+    ti.uId = reinterpret_cast<UINT_PTR>(control);
+    ti.lpszText = const_cast<char*>(text.c_str());
+    SendMessageA(tooltip, TTM_ADDTOOLA, 0, reinterpret_cast<LPARAM>(&ti));
+}
+
 std::string GetProgramFilesFolder() { return GetSpecialFolder(CSIDL_PROGRAM_FILES); }
 
 void MoveMouseToControl(HWND control) {
@@ -182,6 +202,26 @@ void ShowFirstSteps() {
     ShellOpen(IsGerman() ? "http://www.verolan.com/erste-schritte.html" : "http://www.verolan.com/first-steps.html",
               "Open");
     WriteKey(ini::FSTEPS, "1");
+}
+
+std::string WindowText(HWND w) {
+    if (!w) return "";
+    int n = GetWindowTextLengthA(w);
+    std::string s(static_cast<size_t>(n) + 1, '\0');
+    n = GetWindowTextA(w, s.data(), n + 1);
+    s.resize(n > 0 ? static_cast<size_t>(n) : 0);
+    return s;
+}
+
+bool RegisterWindowClassOnce(HINSTANCE inst, const char* name, WNDPROC proc, HBRUSH background) {
+    WNDCLASSA wc{};
+    if (GetClassInfoA(inst, name, &wc)) return true;
+    wc.lpfnWndProc = proc;
+    wc.hInstance = inst;
+    wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
+    wc.hbrBackground = background;
+    wc.lpszClassName = name;
+    return RegisterClassA(&wc) != 0;
 }
 
 }  // namespace vlpc

@@ -42,9 +42,20 @@ std::string ProcessExeName(DWORD pid);
 std::string ProgramPath();
 std::string ProgramFolder();
 
+// Registers a window class of this program once (later calls find it); an
+// arrow cursor, the given background brush. false when it cannot be registered.
+bool RegisterWindowClassOnce(HINSTANCE inst, const char* name, WNDPROC proc, HBRUSH background);
+
 bool ShellOpen(const std::string& file, const std::string& verb, const std::string& parameters = "",
                const std::string& folder = "");
 std::string GetTopWindowClassName(HWND wnd);
+// A platform library named without a folder is taken from the system folder
+// only (never from the current folder); a full path stays as it is.
+std::string SystemLibraryPath(const std::string& nameOrPath);
+// Registers a control with a tool-tip control of its owner window.
+void AddToolTip(HWND tooltip, HWND owner, HWND control, const std::string& text);
+// The text of a window or control ("" for none).
+std::string WindowText(HWND w);
 std::string GetSpecialFolder(int folderId, int flags = 0);
 std::string GetProgramFilesFolder();
 

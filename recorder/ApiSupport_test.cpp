@@ -129,3 +129,11 @@ TEST(Helpers, ClassNamesAndFolders) {
 }
 
 }  // namespace
+
+TEST(SystemLibraryPath, BareNamesComeFromTheSystemFolderOnly) {
+    char system[MAX_PATH] = {};
+    GetSystemDirectoryA(system, sizeof system);
+    EXPECT_EQ(vlpc::SystemLibraryPath("rapi.dll"), std::string(system) + "\\rapi.dll");
+    for (const char* kept : {"C:\\x\\rapi.dll", ".\\rapi.dll", "sub/rapi.dll", "C:rapi.dll"})
+        EXPECT_EQ(vlpc::SystemLibraryPath(kept), kept);
+}

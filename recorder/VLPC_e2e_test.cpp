@@ -13,7 +13,15 @@
 namespace {
 
 using namespace vlpc;
-using namespace vltest::program;
+
+using vltest::ProgramTest;
+using vltest::WaitFor;
+using vltest::WaitForExit;
+using vltest::MainWindowOf;
+using vltest::Text;
+using vltest::FileSize;
+using vltest::g_handedOver;
+using vltest::g_handOvers;
 
 TEST_F(ProgramTest, RecordPausePlayHandOverAndQuit) {
     PROCESS_INFORMATION first = Start("");

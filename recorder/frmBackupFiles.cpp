@@ -12,14 +12,6 @@ namespace {
 
 constexpr const char* kClass = "frmBackupFiles";
 
-std::string WindowText(HWND w) {
-    int n = GetWindowTextLengthA(w);
-    std::string s(static_cast<size_t>(n) + 1, '\0');
-    GetWindowTextA(w, s.data(), n + 1);
-    s.resize(static_cast<size_t>(n));
-    return s;
-}
-
 std::string ListLine(HWND list, int index) {
     LRESULT n = SendMessageA(list, LB_GETTEXTLEN, static_cast<WPARAM>(index), 0);
     if (n == LB_ERR) return "";
@@ -42,15 +34,7 @@ frmBackupFiles::~frmBackupFiles() { Unload(); }
 
 bool frmBackupFiles::Load() {
     if (wnd_) return true;
-    WNDCLASSA wc{};
-    if (!GetClassInfoA(inst_, kClass, &wc)) {
-        wc.lpfnWndProc = WndProc;
-        wc.hInstance = inst_;
-        wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
-        wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-        wc.lpszClassName = kClass;
-        if (!RegisterClassA(&wc)) return false;
-    }
+    if (!RegisterWindowClassOnce(inst_, kClass, WndProc, reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1))) return false;
     RECT r{0, 0, 460, 250};
     const DWORD style = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;
     AdjustWindowRect(&r, style, FALSE);

@@ -44,13 +44,7 @@ protected:
         RecorderTest::TearDown();
     }
     void EmptyFolder() {
-        WIN32_FIND_DATAA fd;
-        HANDLE h = FindFirstFileA((dir + "\\*").c_str(), &fd);
-        if (h != INVALID_HANDLE_VALUE) {
-            do DeleteFileA((dir + "\\" + fd.cFileName).c_str());
-            while (FindNextFileA(h, &fd));
-            FindClose(h);
-        }
+        vltest::ClearFolder(dir);
     }
     // A file of size bytes written minutesAgo minutes ago.
     std::string Make(const std::string& name, size_t size, int minutesAgo = 0) {

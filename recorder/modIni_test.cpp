@@ -122,11 +122,23 @@ TEST_F(RegistryTest, WavAssociationIsRememberedAndPutBack) {
     RestoreWavExtension(root);
     EXPECT_EQ(GetRegString(root, ".wav", ""), "Audacity.Project");
 
-    // Nothing remembered: the system's own handler.
+    // An empty or missing value was not set by the recorder: nothing is
+    // written (no "SoundRec", a class current Windows does not have).
     SHDeleteKeyA(root, "Phonaris");
     SaveRegString(root, ".wav", "", "");
     RestoreWavExtension(root);
-    EXPECT_EQ(GetRegString(root, ".wav", ""), "SoundRec");
+    EXPECT_EQ(GetRegString(root, ".wav", ""), "");
+    EXPECT_TRUE(RegValueExists(root, ".wav", ""));
+    DeleteRegValue(root, ".wav", "");
+    RestoreWavExtension(root);
+    EXPECT_FALSE(RegValueExists(root, ".wav", ""));
+
+    // The recorder's own association with nothing remembered before it
+    // (.wav had no handler): the value goes away again.
+    RegisterWavExtension(root, exe);
+    EXPECT_EQ(GetRegString(root, "Phonaris", "PreviousHandler"), "");
+    RestoreWavExtension(root);
+    EXPECT_FALSE(RegValueExists(root, ".wav", ""));
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "recorder/testing/RecorderFixture.h"
 #include "recorder/vleTimers.h"
 #include "recorder/vleWindow.h"
+#include "soundkernel/libshared/testing/MessageBoxCatcher.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -56,53 +57,8 @@ TEST(MicWatchRule, MessageInBothLanguages) {
     EXPECT_EQ(MicProblemText(true), "Es liegt ein Problem mit dem Mikrofon vor");
 }
 
-// Watches for the watchdog's message box, notes its title and text and
-// closes it, as a user would.
-class MessageBoxCatcher {
-public:
-    explicit MessageBoxCatcher(std::string title) : title_(std::move(title)) {
-        thread_ = std::thread([this] { Run(); });
-    }
-    ~MessageBoxCatcher() {
-        stop_ = true;
-        thread_.join();
-    }
-    bool Caught() const { return caught_; }
-    std::string Text() const { return text_; }
-
-private:
-    static BOOL CALLBACK CollectStatic(HWND w, LPARAM lp) {
-        char cls[32] = {};
-        GetClassNameA(w, cls, sizeof cls);
-        if (lstrcmpiA(cls, "Static") == 0) {
-            char buf[512] = {};
-            GetWindowTextA(w, buf, sizeof buf);
-            if (buf[0]) *reinterpret_cast<std::string*>(lp) += buf;
-        }
-        return TRUE;
-    }
-    void Run() {
-        while (!stop_ && !caught_) {
-            HWND box = FindWindowA("#32770", title_.c_str());
-            DWORD pid = 0;
-            if (box) GetWindowThreadProcessId(box, &pid);
-            if (box && pid == GetCurrentProcessId() && IsWindowVisible(box)) {
-                std::string text;
-                EnumChildWindows(box, CollectStatic, reinterpret_cast<LPARAM>(&text));
-                text_ = text;
-                caught_ = true;
-                PostMessageA(box, WM_COMMAND, IDOK, 0);
-                return;
-            }
-            Sleep(50);
-        }
-    }
-    std::string title_;
-    std::string text_;
-    std::atomic<bool> caught_{false};
-    std::atomic<bool> stop_{false};
-    std::thread thread_;
-};
+// Closes the watchdog's message box as a user would, noting its text.
+using MessageBoxCatcher = vl::test::TMessageBoxCatcher;
 
 class MicWatchWindowTest : public vltest::RecorderTest {
 protected:
@@ -115,13 +71,7 @@ protected:
     void TearDown() override {
         window.reset();
         Pump(50);
-        WIN32_FIND_DATAA fd;
-        HANDLE h = FindFirstFileA((dir + "\\*").c_str(), &fd);
-        if (h != INVALID_HANDLE_VALUE) {
-            do DeleteFileA((dir + "\\" + fd.cFileName).c_str());
-            while (FindNextFileA(h, &fd));
-            FindClose(h);
-        }
+        vltest::ClearFolder(dir);
         LanguageFlag = kLangEnglish;
         RecorderTest::TearDown();
     }

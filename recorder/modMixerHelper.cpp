@@ -7,6 +7,7 @@
 #include "recorder/vleValues.h"
 
 #include <cmath>
+#include <cstdlib>
 
 namespace vlpc {
 
@@ -91,8 +92,19 @@ double PercentOf(MixerLine& line) {
     return UnitsToPercent(v, line.Minimum(), line.Maximum());
 }
 
-double InputVolumeSetting() { return ParseNumber(ReadKey(ini::InputVolume)); }
+double InputVolumeSetting() { return InputVolumeFromText(ReadKey(ini::InputVolume)); }
 }  // namespace
+
+double InputVolumeFromText(const std::string& text) {
+    std::string t = TrimBlanks(text);
+    for (char& c : t)
+        if (c == ',') c = '.';
+    if (t.empty()) return InputVolumeKeeper::kNone;
+    char* end = nullptr;
+    double v = std::strtod(t.c_str(), &end);
+    if (end != t.c_str() + t.size() || v != v) return InputVolumeKeeper::kNone;
+    return v;
+}
 
 int InitInputMixer(int waveInDevice) {
     return InitLine(g_input, waveInDevice, MIXER_OBJECTF_WAVEIN, MIXERLINE_COMPONENTTYPE_DST_WAVEIN,

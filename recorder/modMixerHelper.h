@@ -2,6 +2,8 @@
 // settings key InputVolume applied at start and put back at the end.
 #pragma once
 
+#include <string>
+
 namespace vlpc {
 
 // One volume control, in its own units.
@@ -45,6 +47,9 @@ bool SetInputVolumePercent(double percent);
 int InitOutputMixer(int waveOutDevice);  // percent, -1 on failure
 double GetOutputVolumePercent();
 bool SetOutputVolumePercent(double percent);
+// The settings key InputVolume as a percent: kNone when the text is not a
+// number (an unreadable value keeps the volume the microphone has).
+double InputVolumeFromText(const std::string& text);
 // Start-up and shut-down: the settings key InputVolume (percent; "99999" none).
 void InitInputVolume();
 void RestoreInputVolume();

@@ -68,4 +68,20 @@ TEST(InputVolume, RestoreRules) {
     EXPECT_EQ(m3.value, 32768u);
 }
 
+TEST(InputVolume, UnreadableSettingKeepsTheMicrophoneVolume) {
+    struct { const char* text; double percent; } cases[] = {
+        {"80", 80}, {" 35 ", 35}, {"12,5", 12.5}, {"0", 0}, {"99999", InputVolumeKeeper::kNone},
+        {"", InputVolumeKeeper::kNone}, {"loud", InputVolumeKeeper::kNone}, {"50%", InputVolumeKeeper::kNone},
+        {"-", InputVolumeKeeper::kNone},
+    };
+    for (auto& c : cases) EXPECT_EQ(InputVolumeFromText(c.text), c.percent) << c.text;
+    // Applied at start, a value that is no number sets nothing: the microphone is not muted.
+    FakeControl mic;
+    mic.value = 30000;
+    InputVolumeKeeper k;
+    k.Apply(mic, InputVolumeFromText("laut"), 0);
+    EXPECT_EQ(mic.writes, 0);
+    EXPECT_EQ(mic.value, 30000u);
+}
+
 }  // namespace

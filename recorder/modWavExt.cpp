@@ -21,11 +21,14 @@ void RegisterWavExtension(HKEY classesRoot, const std::string& programPath) {
 }
 
 void RestoreWavExtension(HKEY classesRoot) {
-    std::string now = GetRegString(classesRoot, ".wav", "");
-    if (now != kProgId && !now.empty()) return;
+    // Only the recorder's own association is undone; an empty or another
+    // program's value was not set by it and stays as it is.
+    if (GetRegString(classesRoot, ".wav", "") != kProgId) return;
     std::string prev = GetRegString(classesRoot, kProgId, kPrevious);
-    if (prev.empty() || prev == kProgId) prev = "SoundRec";
-    SaveRegString(classesRoot, ".wav", "", prev);
+    if (prev.empty() || prev == kProgId)
+        DeleteRegValue(classesRoot, ".wav", "");  // .wav had no handler before
+    else
+        SaveRegString(classesRoot, ".wav", "", prev);
 }
 
 }  // namespace vlpc

@@ -12,8 +12,9 @@ namespace vlpc {
 // remembered (value "PreviousHandler" of the "Phonaris" key). The command
 // quotes the program path and the file argument.
 void RegisterWavExtension(HKEY classesRoot = HKEY_CLASSES_ROOT, const std::string& programPath = "");
-// When .wav is "Phonaris" or unset: the remembered handler goes back, or
-// "SoundRec" when none was remembered. Another program's association stays.
+// When .wav is "Phonaris" (the recorder's own association): the remembered
+// handler goes back, or the value is removed when none was remembered. An
+// unset value and another program's association stay as they are.
 void RestoreWavExtension(HKEY classesRoot = HKEY_CLASSES_ROOT);
 // The open command registered for programPath.
 std::string WavOpenCommand(const std::string& programPath);

@@ -6,6 +6,7 @@
 #include "recorder/modHelper.h"
 #include "recorder/modSound.h"
 #include "recorder/modText.h"
+#include "recorder/modVideoClip.h"
 #include "recorder/vleDictation.h"
 #include "recorder/vleSeams.h"
 #include "recorder/vleTimers.h"
@@ -235,6 +236,7 @@ void vleKeypad::Rename() {
 }
 
 void vleKeypad::Send() {
+    ResetPictureLists();
     if (clsCommand::Instance().ExternallyCalled()) {
         // "send" reports the dictation to the server object before it closes it.
         SendAudioCommand("send");
@@ -246,7 +248,11 @@ void vleKeypad::Send() {
     std::string path = vle.CurrentSoundFile;
     std::string avi = TrimBlanks(SideFilePath(path, ".avi"));
     SendAudioCommand("close");
-    host_.SendByMail(FileExists(avi) ? avi : path);
+    // A clip that could not be made now is not replaced by an older one of
+    // the same name: the mail then carries the sound file itself.
+    bool made = MakeVideoClip(path);
+    bool picture = FileExists(VideoClipPathsFor(path).bmp);
+    host_.SendByMail((made || (!picture && FileExists(avi))) ? avi : path);
     OpenSoundFile(path);
 }
 
@@ -265,8 +271,10 @@ void vleKeypad::btnAudio_MouseDown(int index, int button) {
             SendAudioCommand("play");
         return;
     }
-    // The picture buttons belong to the webcam and screenshot components.
-    if (index == img::Video || index == img::AttachImage) return;
+    if (index == img::Video || index == img::AttachImage) {
+        host_.PictureImagePress(index, button);
+        return;
+    }
     if (button != kLeft || index == 11) return;
     dragMoveCount_ = 0;
     IStateDisplay& d = *Seams().display;
@@ -281,7 +289,12 @@ void vleKeypad::btnAudio_MouseDown(int index, int button) {
             SendAudioCommand("play");
             break;
         case img::Options: host_.ToggleOptionsPanel(); break;
-        case img::Undock: host_.Undock(); break;
+        case img::Undock:
+            if (vle.OptionsOpen)
+                host_.HideOptionsPanel();
+            else
+                host_.Undock();
+            break;
         case img::ToBeginning:
         case img::ToEnd:
             SendAudioCommand(index == img::ToBeginning ? "bof" : "eof");

@@ -73,9 +73,12 @@ public:
     virtual void DeleteCommand() {}
     virtual void OptionsCommand() {}
     virtual void ToggleOptionsPanel() {}
+    virtual void HideOptionsPanel() {}
     virtual void Undock() {}
     virtual void SendByMail(const std::string& attachment) {}
     virtual void UnloadWindow() {}
+    // Image buttons 3 (video or screenshot) and 4 (attach image): the picture view.
+    virtual void PictureImagePress(int index, int button) {}
     virtual void Information(const std::string& text, const std::string& title) {}
     // The name proposed from the active window's title ("-XXX-" when none).
     virtual std::string ProposedTitleName() { return "-XXX-"; }

@@ -9,6 +9,7 @@
 #include "recorder/modMicWatch.h"
 #include "recorder/modMixerHelper.h"
 #include "recorder/modProcess.h"
+#include "recorder/modSkype.h"
 #include "recorder/modSound.h"
 #include "recorder/modText.h"
 #include "recorder/modWavExt.h"
@@ -34,22 +35,10 @@ constexpr UINT kBlinkInterval = 500;
 // Mouse events of the transport images: wParam index, lParam kind | button << 16.
 constexpr UINT kImageMouse = WM_APP + 0x52;
 enum ImageEvent { kDown = 0, kUp = 1, kDblClick = 2 };
+// The locked name field passes the focus on once its own focus change is done.
+constexpr UINT kFocusToNew = WM_APP + 0x53;
 
 vleWindow* g_main = nullptr;
-
-COLORREF Resolve(uint32_t colour) {
-    if (colour & 0x80000000u) return GetSysColor(static_cast<int>(colour & 0xFF));
-    return static_cast<COLORREF>(colour);
-}
-
-std::string WindowText(HWND w) {
-    if (!w) return "";
-    int n = GetWindowTextLengthA(w);
-    std::string s(static_cast<size_t>(n) + 1, '\0');
-    n = GetWindowTextA(w, s.data(), n + 1);
-    s.resize(n > 0 ? static_cast<size_t>(n) : 0);
-    return s;
-}
 
 // A 16 x 16 icon of one colour with a lighter frame: the tray's two icons.
 HICON MakeIcon(COLORREF fill) {
@@ -104,6 +93,8 @@ vleWindow* MainWindow() { return g_main; }
 vleWindow::vleWindow() : keypad_(*this) {}
 
 vleWindow::~vleWindow() {
+    pictures_.reset();
+    handset_.reset();
     if (g_main == this) g_main = nullptr;
     SetSeams(nullptr, nullptr, nullptr, nullptr);
     if (wnd_ && IsWindow(wnd_)) DestroyWindow(wnd_);
@@ -148,6 +139,7 @@ bool vleWindow::Create(HINSTANCE inst) {
     g_main = this;
     CreateControls();
     CreateMenus();
+    pictures_ = std::make_unique<vlePictureView>(*this);
     DragAcceptFiles(wnd_, TRUE);
     clipList_ = std::make_unique<frmBackupFiles>(inst, wnd_);
     SetSeams(this, this, clipList_.get(), this);
@@ -177,9 +169,9 @@ void vleWindow::CreateControls() {
     for (int i = 0; i < pad::Count; ++i)
         btnAud_[i] = make("BUTTON", BS_OWNERDRAW | BS_NOTIFY | WS_TABSTOP | WS_DISABLED, ctl::btnAud0 + i);
     for (int i = 0; i < img::Count; ++i) btnAudio_[i] = make(kImageClass, 0, ctl::btnAudio0 + i);
-    cmdNEW_ = make("BUTTON", WS_VISIBLE | BS_PUSHBUTTON | WS_TABSTOP, ctl::cmdNEW, "New");
-    cmdNEXT_ = make("BUTTON", WS_VISIBLE | BS_PUSHBUTTON | WS_TABSTOP, ctl::cmdNEXT, "Next");
-    imgVL_ = make("STATIC", SS_CENTER | SS_NOTIFY, ctl::imgVL, "VL");
+    cmdNEW_ = make("BUTTON", WS_VISIBLE | BS_PUSHBUTTON | BS_NOTIFY | WS_TABSTOP, ctl::cmdNEW, "New");
+    cmdNEXT_ = make("BUTTON", WS_VISIBLE | BS_PUSHBUTTON | BS_NOTIFY | WS_TABSTOP, ctl::cmdNEXT, "Next");
+    imgVL_ = make("STATIC", SS_OWNERDRAW | SS_NOTIFY, ctl::imgVL, "Verolan");
     lblCover_ = make("STATIC", SS_CENTER, ctl::lblCover);
     // The display and the picture box lie under everything else.
     SetWindowPos(lblPos_, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
@@ -190,63 +182,11 @@ void vleWindow::CreateControls() {
     for (HWND img : btnAudio_) AddToolTip(img, "");
     AddToolTip(btnAud_[pad::Settings], "");
     AddToolTip(btnAud_[pad::Record], "");
+    AddToolTip(imgVL_, "");
     SetDateLabel("");
 }
 
-void vleWindow::CreateMenus() {
-    menus_ = CreateMenu();
-    auto item = [&](HMENU popup, Menu m) {
-        int id = ctl::menuBase + static_cast<int>(m);
-        AppendMenuA(popup, MF_STRING, id, DesignedMenuCaption(m));
-        menuOwner_[static_cast<int>(m)] = popup;
-    };
-    mnuSystray_ = CreatePopupMenu();
-    for (Menu m : {Menu::mnuOptions, Menu::mnuNetworkDrive, Menu::mnuRemovableDevice, Menu::Count, Menu::mnuDock,
-                   Menu::mnuUnDock, Menu::mnuStayOnTop, Menu::mnuMouseTrack, Menu::Count, Menu::mnuWebcam,
-                   Menu::mnuScreenshot, Menu::mnuWebcamOptions, Menu::mnuVideo, Menu::Count, Menu::mnuHelp,
-                   Menu::mnuReadMe, Menu::mnuFirstSteps, Menu::mnuInfo, Menu::Count, Menu::mnuQuit}) {
-        if (m == Menu::Count)
-            AppendMenuA(mnuSystray_, MF_SEPARATOR, 0, nullptr);
-        else
-            item(mnuSystray_, m);
-    }
-    HMENU send = CreatePopupMenu();
-    for (Menu m : {Menu::mnusendDE, Menu::mnusendUK, Menu::mnusendUS, Menu::mnuSendEMail, Menu::mnuStrip})
-        item(send, m);
-    mnuPopUp2_ = CreatePopupMenu();
-    for (Menu m : {Menu::mnuInsert, Menu::mnudel2end, Menu::mnuDelFStart, Menu::Count, Menu::mnuCopy,
-                   Menu::mnuSaveAs, Menu::mnuRename, Menu::mnuEncrypt, Menu::mnuDecrypt, Menu::mnuLock, Menu::mnuSend,
-                   Menu::Count, Menu::nmuClear, Menu::mnuClearDoc, Menu::mnuUnload}) {
-        if (m == Menu::Count) {
-            AppendMenuA(mnuPopUp2_, MF_SEPARATOR, 0, nullptr);
-        } else if (m == Menu::mnuSend) {
-            MENUITEMINFOA mi{};
-            mi.cbSize = sizeof mi;
-            mi.fMask = MIIM_ID | MIIM_SUBMENU | MIIM_STRING;
-            mi.wID = ctl::menuBase + static_cast<int>(m);
-            mi.hSubMenu = send;
-            std::string caption = DesignedMenuCaption(m);
-            mi.dwTypeData = caption.data();
-            InsertMenuItemA(mnuPopUp2_, GetMenuItemCount(mnuPopUp2_), TRUE, &mi);
-            menuOwner_[static_cast<int>(m)] = mnuPopUp2_;
-        } else {
-            item(mnuPopUp2_, m);
-        }
-    }
-    AppendMenuA(menus_, MF_POPUP, reinterpret_cast<UINT_PTR>(mnuSystray_), "mnuSystray");
-    AppendMenuA(menus_, MF_POPUP, reinterpret_cast<UINT_PTR>(mnuPopUp2_), "mnuPopUp2");
-}
-
-void vleWindow::AddToolTip(HWND control, const std::string& text) {
-    if (!tooltip_) return;
-    TOOLINFOA ti{};
-    ti.cbSize = TTTOOLINFOA_V1_SIZE;
-    ti.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
-    ti.hwnd = wnd_;
-    ti.uId = reinterpret_cast<UINT_PTR>(control);
-    ti.lpszText = const_cast<char*>(text.c_str());
-    SendMessageA(tooltip_, TTM_ADDTOOLA, 0, reinterpret_cast<LPARAM>(&ti));
-}
+void vleWindow::AddToolTip(HWND control, const std::string& text) { vlpc::AddToolTip(tooltip_, wnd_, control, text); }
 
 void vleWindow::SetToolTip(HWND control, const std::string& text) {
     if (!tooltip_) return;
@@ -362,7 +302,8 @@ StartAction vleWindow::Form_Load(const LoadOptions& o) {
     // without it the window takes the stored values itself.
     vle.VosValue = static_cast<int32_t>(ParseLong(ReadKey(ini::VOS)));
     vle.VosStepText = ReadKey(ini::VOSSTEP);
-    usbPhone_ = false;  // the handset library comes with the options components
+    usbPhone_ = false;
+    if (IsUSBPhoneApiInstalled()) usbPhone_ = ReadKey(ini::USBPhone) != "0" && IsUSBPhoneConnected();
     // 22.
     hostClassList_ = ReadKey(ini::STM);
     // 23.
@@ -381,6 +322,10 @@ StartAction vleWindow::Form_Load(const LoadOptions& o) {
     for (HWND b : btnAud_) ShowWindow(b, SW_SHOW);
     ShowWindow(btnAud_[pad::Mms], SW_HIDE);
     ShowWindow(btnAud_[pad::Extra], SW_HIDE);
+    // 29. - 30. The options panel and the webcam window are loaded, not shown.
+    options_ = std::make_unique<frmOptions>(inst_, *this, optionsAudio_, settings_);
+    options_->Load();
+    pictures_->Load();
     // 31. The drop cover carries the program's title.
     SetWindowTextA(lblCover_, kProgramTitle);
     SetWindowPos(lblCover_, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
@@ -392,6 +337,7 @@ StartAction vleWindow::Form_Load(const LoadOptions& o) {
     // 33. - 35.
     EnableMenuItem(menus_, ctl::menuBase + static_cast<int>(Menu::mnuRemovableDevice), MF_BYCOMMAND | MF_ENABLED);
     vle.WebcamButtonFlag = IniBoolTrueText(ReadKey(ini::WCAMV));
+    if (options_) options_->ShowWebcamMark();
     ShowFileInfo("");
     // 36. The deferred start command.
     OneShot.Tag = "Startup";
@@ -426,12 +372,15 @@ void vleWindow::ShutdownCleanup() {
     EnableBlinkTimer(false);
     OneShot.SetEnabled(false);
     RestoreInputVolume();
+    if (options_) options_->Unload();
     HideCover();
     if (mutex_) {
         CloseHandle(mutex_);
         mutex_ = nullptr;
     }
     VLSrv.reset();
+    if (pictures_) pictures_->Unload();
+    handset_.reset();
     vle.CurrentSoundFile.clear();
     if (tray_) {
         tray_->ClearSysTray();
@@ -460,16 +409,6 @@ void vleWindow::Unload() {
 
 // ---------------------------------------------------------------- captions
 
-void vleWindow::SetMenuCaption(Menu m, const std::string& text) {
-    if (!menuOwner_[static_cast<int>(m)]) return;
-    MENUITEMINFOA mi{};
-    mi.cbSize = sizeof mi;
-    mi.fMask = MIIM_STRING;
-    std::string t = text;
-    mi.dwTypeData = t.data();
-    SetMenuItemInfoA(menus_, ctl::menuBase + static_cast<int>(m), FALSE, &mi);
-}
-
 void vleWindow::ApplyCaptions(const CaptionSet& set) {
     for (const auto& [m, text] : set.menus) SetMenuCaption(m, text);
     for (const auto& [i, text] : set.imageTips) SetToolTip(btnAudio_[i], text);
@@ -488,94 +427,7 @@ void vleWindow::ApplyCaptions(const CaptionSet& set) {
 void vleWindow::SetGermanCaptions() { ApplyCaptions(GermanCaptions()); }
 void vleWindow::SetEnglishCaptions() { ApplyCaptions(EnglishCaptions()); }
 
-// ---------------------------------------------------------------- layout
-
-void vleWindow::Place(HWND control, const TwipRect& r) {
-    MoveWindow(control, TwipsToPixels(r.left, tppX_), TwipsToPixels(r.top, tppY_),
-               std::max(1, TwipsToPixels(r.width, tppX_)), std::max(1, TwipsToPixels(r.height, tppY_)), TRUE);
-}
-
-void vleWindow::SetLabelFont(HWND label, HFONT& font, double points, bool bold) {
-    if (points < 1) points = 1;
-    HDC dc = GetDC(wnd_);
-    int height = -MulDiv(static_cast<int>(std::lround(points * 10)), GetDeviceCaps(dc, LOGPIXELSY), 720);
-    ReleaseDC(wnd_, dc);
-    HFONT f = CreateFontA(height, 0, 0, 0, bold ? FW_BOLD : FW_NORMAL, 0, 0, 0, ANSI_CHARSET, 0, 0, DEFAULT_QUALITY,
-                          DEFAULT_PITCH, "Arial");
-    SendMessageA(label, WM_SETFONT, reinterpret_cast<WPARAM>(f), TRUE);
-    if (font) DeleteObject(font);
-    font = f;
-}
-
-void vleWindow::ArrangeControls() {
-    if (!wnd_ || IsIconic(wnd_)) return;
-    RECT cr;
-    GetClientRect(wnd_, &cr);
-    LayoutInput in;
-    in.innerWidth = cr.right * tppX_;
-    in.innerHeight = cr.bottom * tppY_;
-    in.twipsPerPixelX = tppX_;
-    in.twipsPerPixelY = tppY_;
-    in.xp = xp_;
-    in.webcamButtonFlag = vle.WebcamButtonFlag;
-    layout_ = ArrangeRule(in);
-    const LayoutResult& r = layout_;
-
-    for (HWND w : {lblCover_, lblPos1_, lblVL_, imgVL_, btnAudio_[img::Record]}) ShowWindow(w, SW_HIDE);
-    SetWindowPos(lblLen_, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
-
-    Place(lblPos_, r.lblPos);
-    posFontSize_ = r.posFont;
-    if (posFontTag_ == 0) SetLabelFont(lblPos_, posFont_, posFontSize_, true);
-    ShowWindow(btnAud_[pad::Mms], SW_HIDE);
-    for (int i = 0; i < pad::Count; ++i)
-        if (i != pad::Mms) Place(btnAud_[i], r.btnAud[i]);
-    SetLabelFont(btnAud_[0], keyFont_, std::max(6.0, std::floor(r.btnAud[0].height / 20 * 0.55)));
-    for (HWND b : btnAud_) SendMessageA(b, WM_SETFONT, reinterpret_cast<WPARAM>(keyFont_), TRUE);
-    Place(frmVerolan_, r.frmVerolan);
-    Place(lblVL_, r.lblVL);
-    for (int i = 0; i < img::Count; ++i) Place(btnAudio_[i], r.btnAudio[i]);
-    SetWindowPos(btnAudio_[img::Drag], HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
-    Place(txtPOName_, r.txtPOName);
-    SetLabelFont(txtPOName_, nameFont_, r.nameFont);
-    SetWindowPos(txtPOName_, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
-    Place(lblLen_, r.lblLen);
-    SetLabelFont(lblLen_, lenFont_, r.lenFont);
-    Place(lblDate_, r.lblDate);
-    SetLabelFont(lblDate_, dateFont_, r.lenFont);
-    Place(lblRecNum_, r.lblRecNum);
-    SetLabelFont(lblRecNum_, recNumFont_, r.recNumFont);
-    ShowWindow(btnAud_[pad::Extra], SW_HIDE);
-    Place(imgCAM_, r.imgCAM);
-    Place(imgPhoto_, r.imgPhoto);
-    ShowWindow(btnAudio_[img::Video], r.videoButtonVisible ? SW_SHOW : SW_HIDE);
-    for (int i : {img::Stop, img::Play, img::Options, img::Undock, img::ToBeginning, img::ToEnd})
-        ShowWindow(btnAudio_[i], SW_SHOW);
-    Place(cmdNEW_, r.cmdNEW);
-    Place(cmdNEXT_, r.cmdNEXT);
-    // The level bar sits above the position text; its full width is half the name field.
-    levelReference_ = r.lblLen.width / tppX_ / 2;
-    RECT wr;
-    GetWindowRect(wnd_, &wr);
-    WriteKey(ini::H1, SizeText((wr.bottom - wr.top) * tppY_));
-    WriteKey(ini::W1, SizeText((wr.right - wr.left) * tppX_));
-    std::string name = LowerCase(TrimBlanks(NameField()));
-    ShowWindow(txtPOName_, name == "name" ? SW_HIDE : SW_SHOW);
-    Place(lblPos1_, r.lblPos1);
-    SetLabelFont(lblPos1_, pos1Font_, r.posFont, true);
-    ShowWindow(lblPos1_, SW_SHOW);
-    SetWindowPos(lblPos1_, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
-    Place(imgVL_, r.imgVL);
-    ShowWindow(imgVL_, SW_SHOW);
-    InvalidateRect(wnd_, nullptr, TRUE);
-}
-
 // ---------------------------------------------------------------- state display
-
-void vleWindow::SetColour(uint32_t& slot, uint32_t colour, HWND control) {
-    slot = colour;
-    if (control) InvalidateRect(control, nullptr, TRUE);
-}
 
 void vleWindow::EnableBlinkTimer(bool on) {
     blinkEnabled_ = on;
@@ -860,12 +712,6 @@ void vleWindow::MovePointerToImage(int index) {
 
 void vleWindow::ShowDragImage() { ShowWindow(btnAudio_[img::Drag], SW_SHOW); }
 
-void vleWindow::ShowPositionMenu() {
-    POINT p;
-    GetCursorPos(&p);
-    TrackPopupMenu(mnuPopUp2_, TPM_LEFTALIGN | TPM_RIGHTBUTTON, p.x, p.y, 0, wnd_, nullptr);
-}
-
 void vleWindow::BeginNameEdit(const std::string& proposal) {
     SendMessageA(txtPOName_, EM_SETREADONLY, FALSE, 0);
     SetColour(nameBack_, RGB(255, 255, 255), txtPOName_);
@@ -905,74 +751,18 @@ void vleWindow::EndNameEdit() {
     SetFocus(btnAud_[keypad_.LastKeypadIndex()]);
 }
 
-void vleWindow::DeleteCommand() {
-    bool german = IsGerman();
-    int answer = MessageBoxA(wnd_,
-                             german ? "Sind Sie sicher, dass Sie diesen Voxlet löschen wollen?"
-                                    : "Are you sure you want to delete this sound clip?",
-                             german ? "Voxlet löschen" : "Delete Sound Clip", MB_YESNO | MB_ICONQUESTION);
-    if (answer != IDYES) return;
-    CloseDictation(true);
-    cmdNEXT_Click();
-}
-
-void vleWindow::cmdNEW_Click() {
-    if (vle.NameEditing) {
-        vle.NameEditing = false;
-        return;
-    }
-    OpenSoundFile("");
-    ShowTip();
-    if (!vle.CurrentSoundFile.empty()) ShowFileInfo(vle.CurrentSoundFile);
-    SetWindowTextA(lblRecNum_, "");
-    ShowRecNum();
-    RefreshDisplay();
-}
-
-void vleWindow::cmdNEXT_Click() {
-    if (vle.NameEditing) {
-        vle.NameEditing = false;
-        return;
-    }
-    // The next dictation comes from the clip list; without one the button switches off.
-    IClipList& clips = *Seams().clips;
-    if (!clips.InitForm()) {
-        EnableWindow(cmdNEXT_, FALSE);
-    } else {
-        clips.Select(NextClipIndex(clips.Entries(), vle.CurrentSoundFile));
-        std::string next = clips.GetMRU();
-        CloseDictation(false);
-        OpenSoundFile(next);
-    }
-    clips.Unload();
-}
-
-void vleWindow::lblRecNum_DblClick() {
-    // Only with a list to pick from: the label reads "<bkz>-n/total".
-    std::string text = WindowText(lblRecNum_);
-    size_t slash = text.rfind('/');
-    if (slash == std::string::npos || ParseLong(TrimBlanks(text.substr(slash + 1))) < 1) return;
-    // The dictation is set aside while the list is open, and comes back
-    // when nothing else was picked.
-    std::string aside = vle.CurrentSoundFile;
-    CloseDictation(false);
-    clipList_->ShowModal();
-    if (vle.CurrentSoundFile.empty() && !aside.empty()) ReopenSoundFile(aside);
-    clipList_->Unload();
-    ShowRecNum();
-}
-
-void vleWindow::SendByMail(const std::string& attachment) {
-    std::string result;
-    SendVoxletByMail(attachment, result);
-    if (result.empty()) return;
-    bool sent = result == MailSuccessText();
-    MessageBoxA(wnd_, result.c_str(), kProgramTitle, MB_OK | (sent ? MB_ICONINFORMATION : MB_ICONEXCLAMATION));
-}
-
 // ---------------------------------------------------------------- messages
 
+void vleWindow::Form_KeyPress(char key) {
+    std::array<bool, pad::Count> enabled{};
+    for (int i = 0; i < pad::Count; ++i) enabled[i] = IsWindowEnabled(btnAud_[i]) != FALSE;
+    keypad_.Form_KeyPress(key, enabled);
+}
+
+void vleWindow::PictureImagePress(int index, int button) { pictures_->ImagePress(index, button); }
+
 bool vleWindow::PreTranslate(MSG& m) {
+    if (options_ && options_->PreTranslate(m)) return true;
     if (!wnd_ || (m.hwnd != wnd_ && !IsChild(wnd_, m.hwnd))) return false;
     if (m.hwnd == txtPOName_ && vle.NameEditing) return false;
     switch (m.message) {
@@ -995,9 +785,7 @@ bool vleWindow::PreTranslate(MSG& m) {
         case WM_CHAR:
             if (m.wParam == ' ') return true;
             if (m.wParam >= '0' && m.wParam <= '9') {
-                std::array<bool, pad::Count> enabled{};
-                for (int i = 0; i < pad::Count; ++i) enabled[i] = IsWindowEnabled(btnAud_[i]) != FALSE;
-                keypad_.Form_KeyPress(static_cast<char>(m.wParam), enabled);
+                Form_KeyPress(static_cast<char>(m.wParam));
                 return true;
             }
             return false;
@@ -1014,54 +802,21 @@ void vleWindow::OnCommand(int id, int code) {
             KeypadFocus = true;
             TrackMouseToControl(btnAud_[id - ctl::btnAud0]);
         }
-    } else if (id == ctl::cmdNEW) {
-        if (code == BN_CLICKED) cmdNEW_Click();
-    } else if (id == ctl::cmdNEXT) {
-        if (code == BN_CLICKED) cmdNEXT_Click();
+    } else if (id == ctl::cmdNEW || id == ctl::cmdNEXT) {
+        if (code == BN_CLICKED) {
+            if (id == ctl::cmdNEW)
+                cmdNEW_Click();
+            else
+                cmdNEXT_Click();
+        } else if (code == BN_SETFOCUS) {
+            KeypadFocus = true;
+            TrackMouseToControl(id == ctl::cmdNEW ? cmdNEW_ : cmdNEXT_);
+        }
     } else if (id == ctl::imgVL) {
         if (code == STN_CLICKED)
             ShellOpen(IsGerman() ? "http://www.verolan.de" : "http://www.verolan.com", "Open");
     } else if (id >= ctl::menuBase && id < ctl::menuBase + static_cast<int>(Menu::Count)) {
         OnMenu(static_cast<Menu>(id - ctl::menuBase));
-    }
-}
-
-void vleWindow::OnMenu(Menu m) {
-    const int id = ctl::menuBase + static_cast<int>(m);
-    switch (m) {
-        case Menu::mnuQuit:
-            CloseDictation(false);
-            ShutdownCleanup();
-            Unload();
-            break;
-        case Menu::mnuUnload:
-            CloseDictation(false);
-            HideCover();
-            break;
-        case Menu::nmuClear: DeleteCommand(); break;
-        case Menu::mnuSendEMail: keypad_.btnAud_Click(pad::Send); break;
-        case Menu::mnuStayOnTop: {
-            bool on = !(GetMenuState(menus_, id, MF_BYCOMMAND) & MF_CHECKED);
-            CheckMenuItem(menus_, id, on ? MF_CHECKED : MF_UNCHECKED);
-            WriteKey(ini::SOT, on ? "1" : "0");
-            break;
-        }
-        case Menu::mnuMouseTrack: {
-            MouseTracking = !MouseTracking;
-            CheckMenuItem(menus_, id, MouseTracking ? MF_CHECKED : MF_UNCHECKED);
-            WriteKey(ini::MTRACK, MouseTracking ? "1" : "0");
-            break;
-        }
-        case Menu::mnuEncrypt:
-        case Menu::mnuDecrypt:
-            MessageBoxA(wnd_,
-                        IsGerman() ? "Diese Funktion ist in Kürze verfügbar." : "This function will be available shortly.",
-                        "Verolan Windows PC Recorder", MB_ICONINFORMATION | MB_OK);
-            break;
-        case Menu::mnuHelp:
-        case Menu::mnuReadMe: ShowHelp(); break;
-        case Menu::mnuFirstSteps: ShowFirstSteps(); break;
-        default: break;  // the entries of the options, docking and transfer components
     }
 }
 
@@ -1075,153 +830,6 @@ void vleWindow::OnDropFiles(HDROP drop) {
     if (!have || DragOutRunning) return;
     HideCover();
     OpenSoundFile(first);
-}
-
-void vleWindow::OnTray(LPARAM mouseMessage) {
-    if (vle.NameEditing) return;
-    if (mouseMessage == WM_LBUTTONDOWN) {
-        BringWindowToView();
-        SetForegroundWindow(wnd_);
-    } else if (mouseMessage == WM_RBUTTONUP) {
-        POINT p;
-        GetCursorPos(&p);
-        SetForegroundWindow(wnd_);
-        TrackPopupMenu(mnuSystray_, TPM_LEFTALIGN | TPM_RIGHTBUTTON, p.x, p.y, 0, wnd_, nullptr);
-    }
-}
-
-HBRUSH vleWindow::BrushFor(HWND control, HDC dc) {
-    uint32_t colour = kWindowBackColour;
-    COLORREF text = RGB(255, 255, 255);
-    if (control == lblPos_) {
-        colour = posBack_;
-        text = Resolve(kPositionTextColour);
-    } else if (control == lblPos1_) {
-        colour = pos1Back_;
-        text = Resolve(kPositionTextColour);
-    } else if (control == lblLen_) {
-        colour = lenBack_;
-    } else if (control == lblDate_) {
-        colour = dateBack_;
-    } else if (control == lblRecNum_) {
-        colour = recNumBack_;
-    } else if (control == txtPOName_) {
-        colour = nameBack_;
-        text = vle.NameEditing ? RGB(0, 0, 0) : RGB(255, 255, 255);
-    } else if (control == shpLevel_) {
-        colour = RGB(255, 255, 255);
-    } else if (control == imgVL_ || control == lblVL_) {
-        text = RGB(255, 255, 255);
-    }
-    COLORREF c = Resolve(colour);
-    SetBkColor(dc, c);
-    SetTextColor(dc, text);
-    for (int i = 0; i < 8; ++i) {
-        if (brushes_[i] && brushColours_[i] == c) return brushes_[i];
-    }
-    for (int i = 0; i < 8; ++i) {
-        if (!brushes_[i]) {
-            brushes_[i] = CreateSolidBrush(c);
-            brushColours_[i] = c;
-            return brushes_[i];
-        }
-    }
-    // Full: the oldest brush makes way.
-    DeleteObject(brushes_[0]);
-    for (int i = 0; i < 7; ++i) {
-        brushes_[i] = brushes_[i + 1];
-        brushColours_[i] = brushColours_[i + 1];
-    }
-    brushes_[7] = CreateSolidBrush(c);
-    brushColours_[7] = c;
-    return brushes_[7];
-}
-
-void vleWindow::DrawKey(const DRAWITEMSTRUCT& d) {
-    int index = static_cast<int>(d.CtlID) - ctl::btnAud0;
-    bool enabled = !(d.itemState & ODS_DISABLED);
-    COLORREF back = Resolve(index == pad::Record ? key0Back_ : kWindowBackColour);
-    HBRUSH b = CreateSolidBrush(back);
-    FillRect(d.hDC, &d.rcItem, b);
-    DeleteObject(b);
-    RECT r = d.rcItem;
-    DrawEdge(d.hDC, &r, (d.itemState & ODS_SELECTED) ? EDGE_SUNKEN : EDGE_RAISED, BF_RECT);
-    char text[64] = {};
-    GetWindowTextA(d.hwndItem, text, sizeof text);
-    SetBkMode(d.hDC, TRANSPARENT);
-    SetTextColor(d.hDC, enabled ? RGB(0, 0, 0) : RGB(200, 212, 240));
-    DrawTextA(d.hDC, text, -1, &r, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
-    if (d.itemState & ODS_FOCUS) {
-        InflateRect(&r, -3, -3);
-        DrawFocusRect(d.hDC, &r);
-    }
-}
-
-void vleWindow::PaintImage(HWND img, HDC dc) {
-    int index = GetDlgCtrlID(img) - ctl::btnAudio0;
-    RECT r;
-    GetClientRect(img, &r);
-    bool onDisplay = index != img::Undock && index != img::AttachImage && index != img::Video;
-    HBRUSH back = CreateSolidBrush(Resolve(onDisplay ? posBack_ : kWindowBackColour));
-    FillRect(dc, &r, back);
-    DeleteObject(back);
-    const bool enabled = IsWindowEnabled(img) != FALSE;
-    COLORREF ink = enabled ? RGB(255, 255, 255) : RGB(150, 150, 150);
-    if (index == img::Record) ink = RGB(220, 0, 0);
-    HBRUSH inkBrush = CreateSolidBrush(ink);
-    HPEN pen = CreatePen(PS_SOLID, 2, ink);
-    HGDIOBJ oldBrush = SelectObject(dc, inkBrush);
-    HGDIOBJ oldPen = SelectObject(dc, pen);
-    const int w = r.right, h = r.bottom, m = std::max(2, std::min(w, h) / 5);
-    auto tri = [&](int x0, int x1, bool right) {
-        POINT p[3] = {{right ? x0 : x1, m}, {right ? x0 : x1, h - m}, {right ? x1 : x0, h / 2}};
-        Polygon(dc, p, 3);
-    };
-    switch (index == img::Play && playAlternate_ ? -1 : index) {
-        case img::Record: Ellipse(dc, m, m, w - m, h - m); break;
-        case img::Stop: Rectangle(dc, m, m, w - m, h - m); break;
-        case img::Play: tri(m, w - m, true); break;
-        case -1:  // replay: back to the last seconds
-            tri(m, w / 2, false);
-            tri(w / 2, w - m, true);
-            break;
-        case img::ToBeginning:
-            Rectangle(dc, m, m, m + 3, h - m);
-            tri(m + 3, w - m, false);
-            break;
-        case img::ToEnd:
-            tri(m, w - m - 3, true);
-            Rectangle(dc, w - m - 3, m, w - m, h - m);
-            break;
-        case img::Drag: {
-            // A sheet with a folded corner: the dictation to drag out.
-            SelectObject(dc, GetStockObject(NULL_BRUSH));
-            Rectangle(dc, m, m / 2, w - m, h - m / 2);
-            MoveToEx(dc, w - m - w / 4, m / 2, nullptr);
-            LineTo(dc, w - m - w / 4, m / 2 + h / 4);
-            LineTo(dc, w - m, m / 2 + h / 4);
-            break;
-        }
-        case img::Options:
-            SelectObject(dc, GetStockObject(NULL_BRUSH));
-            Ellipse(dc, m, m, w - m, h - m);
-            Ellipse(dc, w / 2 - 2, h / 2 - 2, w / 2 + 2, h / 2 + 2);
-            break;
-        case img::Undock:
-            MoveToEx(dc, m, m, nullptr);
-            LineTo(dc, w - m, h - m);
-            MoveToEx(dc, w - m, m, nullptr);
-            LineTo(dc, m, h - m);
-            break;
-        default:
-            SelectObject(dc, GetStockObject(NULL_BRUSH));
-            Rectangle(dc, m, m, w - m, h - m);
-            break;
-    }
-    SelectObject(dc, oldBrush);
-    SelectObject(dc, oldPen);
-    DeleteObject(inkBrush);
-    DeleteObject(pen);
 }
 
 LRESULT CALLBACK vleWindow::ImageProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp) {
@@ -1253,6 +861,12 @@ LRESULT CALLBACK vleWindow::ImageProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp) 
 LRESULT CALLBACK vleWindow::NameFieldProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp) {
     vleWindow* self = g_main;
     WNDPROC def = self ? self->nameFieldDefault_ : DefWindowProcA;
+    // The locked field passes the focus on to the new-dictation button.
+    if (msg == WM_SETFOCUS && self && (GetWindowLongA(wnd, GWL_STYLE) & ES_READONLY)) {
+        LRESULT r = CallWindowProcA(def, wnd, msg, wp, lp);
+        PostMessageA(self->wnd_, kFocusToNew, 0, 0);
+        return r;
+    }
     if (msg == WM_CHAR && self) {
         switch (wp) {
             case 27:
@@ -1298,14 +912,9 @@ LRESULT vleWindow::OnMessage(UINT msg, WPARAM wp, LPARAM lp) {
             }
             return 0;
         }
-        case WM_ERASEBKGND: {
-            RECT r;
-            GetClientRect(wnd_, &r);
-            HBRUSH b = CreateSolidBrush(Resolve(kWindowBackColour));
-            FillRect(reinterpret_cast<HDC>(wp), &r, b);
-            DeleteObject(b);
+        case WM_ERASEBKGND:
+            EraseBackground(reinterpret_cast<HDC>(wp));
             return 1;
-        }
         case WM_CTLCOLORSTATIC:
         case WM_CTLCOLOREDIT:
             return reinterpret_cast<LRESULT>(BrushFor(reinterpret_cast<HWND>(lp), reinterpret_cast<HDC>(wp)));
@@ -1313,6 +922,10 @@ LRESULT vleWindow::OnMessage(UINT msg, WPARAM wp, LPARAM lp) {
             auto* d = reinterpret_cast<DRAWITEMSTRUCT*>(lp);
             if (d->CtlType == ODT_BUTTON) {
                 DrawKey(*d);
+                return TRUE;
+            }
+            if (d->CtlType == ODT_STATIC && d->hwndItem == imgVL_) {
+                DrawLogo(*d);
                 return TRUE;
             }
             break;
@@ -1337,10 +950,22 @@ LRESULT vleWindow::OnMessage(UINT msg, WPARAM wp, LPARAM lp) {
         case WM_RBUTTONDOWN: {
             if (vle.NameEditing) return 0;
             POINT p{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)};
+            // On the drop cover: it goes, and the tray menu shows. On the
+            // display and its labels: the position-bar menu.
+            if (IsWindowVisible(lblCover_)) {
+                HideCover();
+            } else if (OnPositionDisplay(p)) {
+                ShowPositionMenu();
+                return 0;
+            }
             ClientToScreen(wnd_, &p);
             TrackPopupMenu(mnuSystray_, TPM_LEFTALIGN | TPM_RIGHTBUTTON, p.x, p.y, 0, wnd_, nullptr);
             return 0;
         }
+        case WM_MOUSEMOVE: ClearNameHighlight(); return 0;
+        case WM_SETCURSOR:
+            if (HIWORD(lp) == WM_MOUSEMOVE) OnChildMouseMove(reinterpret_cast<HWND>(wp));
+            break;
         case WM_LBUTTONUP:
             if (vle.NameEditing) {
                 vle.NameEditing = false;
@@ -1368,6 +993,10 @@ LRESULT vleWindow::OnMessage(UINT msg, WPARAM wp, LPARAM lp) {
             if (IsWindowVisible(lblCover_)) SetWindowTextA(lblCover_, kProgramTitle);
             return 0;
         case WM_DROPFILES: OnDropFiles(reinterpret_cast<HDROP>(wp)); return 0;
+        case kFocusToNew:
+            if (GetFocus() == txtPOName_ && (GetWindowLongA(txtPOName_, GWL_STYLE) & ES_READONLY))
+                SetFocus(IsWindowEnabled(cmdNEW_) ? cmdNEW_ : wnd_);
+            return 0;
         case WM_CLOSE: OnClose(); return 0;
         case WM_DESTROY:
             if (tray_) tray_->ClearSysTray();

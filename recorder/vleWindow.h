@@ -6,9 +6,12 @@
 
 #include "recorder/clsSystray.h"
 #include "recorder/frmBackupFiles.h"
+#include "recorder/frmUSBPhoneTrap.h"
+#include "recorder/frmOptions.h"
 #include "recorder/vleCaptions.h"
 #include "recorder/vleKeypad.h"
 #include "recorder/vleLayout.h"
+#include "recorder/vlePictureView.h"
 #include "recorder/vleSeams.h"
 #include "recorder/vleStartup.h"
 #include "recorder/vleStateDisplay.h"
@@ -17,6 +20,7 @@
 #include <shellapi.h>
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -44,7 +48,12 @@ struct LoadOptions {
     bool messagingServer = true;
 };
 
-class vleWindow : public IStateDisplay, public IFileView, public IMainWindow, public IKeypadHost {
+class vleWindow : public IStateDisplay,
+                  public IFileView,
+                  public IMainWindow,
+                  public IKeypadHost,
+                  public IHandsetHost,
+                  public IOptionsHost {
 public:
     vleWindow();
     ~vleWindow() override;
@@ -68,6 +77,11 @@ public:
     vleKeypad& Keypad() { return keypad_; }
     std::string ToolTip(int controlId) const;
     frmBackupFiles* ClipList() { return clipList_.get(); }
+    vlePictureView* Pictures() { return pictures_.get(); }
+    frmUSBPhoneTrap* Handset() { return handset_.get(); }
+    bool USBPhoneOn() const { return usbPhone_; }
+    // The digit keys (also the handset's), with the keypad's enabling.
+    void Form_KeyPress(char key);
 
     // State display.
     void ShowTransportState() override;
@@ -88,13 +102,14 @@ public:
     void ArrangeControls();
 
     // IStateDisplay
-    void UpdateButtons(int code) override { keypad_.UpdateButtons(code); }
+    void UpdateButtons(int code) override;
     void ResetRecordLimitWarnings() override { warnings_.Reset(); }
     void ClearPositionTexts() override;
     std::string RecordNumberText() override;
     void ShowLevel(bool visible, double fraction) override;
     void SetPlayPicture(bool alternate) override;
     void ClearPositionTip() override;
+    void RefreshOptionsLevel() override;
 
     // IFileView
     std::string NameField() override;
@@ -132,10 +147,40 @@ public:
     void Information(const std::string& text, const std::string& title) override;
     void SendByMail(const std::string& attachment) override;
     std::string ProposedTitleName() override { return titleName_; }
+    void PictureImagePress(int index, int button) override;
+
+    // IHandsetHost
+    void KeyPress(char key) override { Form_KeyPress(key); }
+    void PressStop() override { keypad_.btnAud_Click(pad::Stop); }
+    void HideRecorder() override { ShowWindow(wnd_, SW_HIDE); }
 
     void cmdNEW_Click();
     void cmdNEXT_Click();
     void lblRecNum_DblClick();
+
+    // Menus and small handlers.
+    void OnMenu(Menu m);
+    void PreparePositionMenu();  // the position-bar pop-up's items for the current state
+    bool MenuItemPresent(Menu m) const;
+    void OptionsCommand() override;       // mnuOptions, keypad 11
+    void ToggleOptionsPanel() override;   // image 5
+    void HideOptionsPanel() override;     // image 6 while the panel shows
+    void ClearNameHighlight();
+    void HighlightName();
+    bool NameHighlighted() const { return nameHighlight_; }
+    frmOptions* Options() { return options_.get(); }
+    bool Locked() const { return locked_; }
+    // The file-save dialog of "Save as" ("" when cancelled); tests stand in for it.
+    std::function<std::string(const std::string& proposed)> AskSaveAsName;
+    // Messages of the menus and the options panel; a message box when unset.
+    std::function<void(const std::string& text, bool error)> MessageSink;
+
+    // IOptionsHost
+    bool TrayPresent() override { return trayPresent_; }
+    void SetMouseTrackMark(bool on) override;
+    void WebcamButtonChanged() override { ArrangeControls(); }
+    void DictationFolderChosen() override { ShowRecNum(); }
+    void ShowMessage(const std::string& text, bool error) override;
 
 private:
     static LRESULT CALLBACK WndProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp);
@@ -145,12 +190,22 @@ private:
     void CreateControls();
     void CreateMenus();
     void OnCommand(int id, int code);
-    void OnMenu(Menu m);
+    void FetchFromPhone();
+    bool OnPositionDisplay(POINT clientPoint) const;
+    void DeletePart(bool toEnd);
+    void SaveAs();
+    void CopyPathToClipboard();
+    void ClearDocument();
+    void InsertCommand();
+    void ApplyPendingButtons();
+    void OnChildMouseMove(HWND child);
+    void DrawLogo(const DRAWITEMSTRUCT& d);
     void OnClose();
     void OnTray(LPARAM mouseMessage);
     void OnDropFiles(HDROP drop);
     void DrawKey(const DRAWITEMSTRUCT& d);
     void PaintImage(HWND img, HDC dc);
+    void EraseBackground(HDC dc);
     HBRUSH BrushFor(HWND control, HDC dc);
     void SetColour(uint32_t& slot, uint32_t colour, HWND control);
     void Place(HWND control, const TwipRect& r);
@@ -195,6 +250,8 @@ private:
     vleKeypad keypad_;
     std::unique_ptr<clsSystray> tray_;
     std::unique_ptr<frmBackupFiles> clipList_;
+    std::unique_ptr<vlePictureView> pictures_;
+    std::unique_ptr<frmUSBPhoneTrap> handset_;
     HANDLE mutex_ = nullptr;
     bool xp_ = true;
     bool debug_ = false;
@@ -215,6 +272,16 @@ private:
     HBRUSH brushes_[8]{};
     uint32_t brushColours_[8]{};
     WNDPROC nameFieldDefault_ = nullptr;
+
+    // Menus and the options panel.
+    IniSettingsStore settings_;
+    IOptionsAudio optionsAudio_;
+    std::unique_ptr<frmOptions> options_;
+    std::array<std::string, 3> positionItemCaptions_;  // Insert, delete to end, delete from start
+    int pendingButtons_ = 0;  // a button-state update that waits for the next layout
+    bool updatingButtons_ = false;
+    bool locked_ = false;
+    bool nameHighlight_ = false;
 };
 
 // The one main window of the program (null when none is loaded).

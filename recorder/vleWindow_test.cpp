@@ -1,4 +1,4 @@
-#include "recorder/testing/WindowPump.h"
+#include "recorder/testing/WindowFixture.h"
 #include "recorder/vleWindow.h"
 
 #include "recorder/ApiSupport.h"
@@ -22,60 +22,8 @@ namespace {
 using namespace vlpc;
 using vltest::RecorderTest;
 
-std::string Text(HWND w) {
-    char buf[512] = {};
-    GetWindowTextA(w, buf, sizeof buf);
-    return buf;
-}
-
-class WindowTest : public RecorderTest {
-protected:
-    void SetUp() override {
-        RecorderTest::SetUp();
-        dir = folder + "\\dict";
-        CreateDirectoryA(dir.c_str(), nullptr);
-        WriteKey(ini::NetworkDrive, dir);
-    }
-    void TearDown() override {
-        window.reset();
-        Pump(50);  // the window's last messages
-        WIN32_FIND_DATAA fd;
-        HANDLE h = FindFirstFileA((dir + "\\*").c_str(), &fd);
-        if (h != INVALID_HANDLE_VALUE) {
-            do DeleteFileA((dir + "\\" + fd.cFileName).c_str());
-            while (FindNextFileA(h, &fd));
-            FindClose(h);
-        }
-        LanguageFlag = kLangEnglish;
-        RecorderTest::TearDown();
-    }
-    // The tray icon costs seconds under Wine: only the shut-down test adds
-    // it. The messaging server is another component's and stays out.
-    void Load(int language, bool tray = false) {
-        LanguageFlag = language;
-        window = std::make_unique<vleWindow>();
-        ASSERT_TRUE(window->Create(GetModuleHandleA(nullptr)));
-        // Away from the program test's window: both read the screen.
-        SetWindowPos(window->Handle(), nullptr, 420, 320, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-        ASSERT_EQ(window->Form_Load({false, false, tray, false}), StartAction::Continue);
-        OneShot.SetEnabled(false);  // the tests drive the start themselves
-        Pump(200);
-    }
-    // Runs the window's messages (with its key filter) for a while.
-    void Pump(DWORD ms) { vlpc::test::PumpWindow(window.get(), ms); }
-    std::string Menu(vlpc::Menu m) {
-        char buf[256] = {};
-        GetMenuStringA(window->MenuHandle(), ctl::menuBase + static_cast<int>(m), buf, sizeof buf, MF_BYCOMMAND);
-        return buf;
-    }
-    HWND Key(int index) { return window->Control(ctl::btnAud0 + index); }
-    void Shot(const char* name) {
-        vltest::WritePng(vltest::CaptureWindow(window->Handle()), folder + "\\" + name + ".png");
-    }
-
-    std::unique_ptr<vleWindow> window;
-    std::string dir;
-};
+using vltest::Text;
+using vltest::WindowTest;
 
 TEST_F(WindowTest, GermanCaptionsOnMenusTooltipsAndKeys) {
     Load(kLangGerman);

@@ -49,6 +49,73 @@ int64_t CopyBlocks(TFileStream& from, TFileStream& to, Report report) {
     return copied;
 }
 
+// The mark of an insert merge that moves the old tail in place: the
+// dictation's ".TMP" file holds it instead of a copy of the tail. "front" is
+// the lowest offset of the old tail already moved; everything from there to
+// the old end sits "inserted" bytes further on.
+struct TShiftMark {
+    char magic[8] = {'V', 'L', 'S', 'H', 'I', 'F', 'T', '1'};
+    int64_t front = 0;
+    int64_t at = 0;        // the position the take file names
+    int64_t position = 0;  // where the take goes
+    int64_t inserted = 0;
+    int64_t oldEnd = 0;
+};
+constexpr int64_t kShiftFrontOffset = 8;
+
+bool ReadShiftMark(const std::string& path, TShiftMark& mark) {
+    if (!FileExists(path) || FileSizeOf(path) != int64_t(sizeof mark)) return false;
+    TFileStream f(path, TFileStream::fmOpenRead);
+    TShiftMark m;
+    if (f.Read(&m, sizeof m) != int32_t(sizeof m) || std::memcmp(m.magic, TShiftMark().magic, 8) != 0) return false;
+    mark = m;
+    return true;
+}
+
+// A take is merged by moving the tail in place when each step can be as
+// large as the take (a step never overwrites what a repeated step reads)
+// and the steps stay few; otherwise the tail goes through a copy.
+bool ShiftsInPlace(int64_t inserted, int64_t tailBytes) {
+    return inserted >= 4096 && tailBytes / inserted <= 4096;
+}
+
+// The in-place merge: the file grows by the take and its sizes say so first
+// (so a reopen after a crash cuts nothing off), then the old tail moves up
+// from its end backwards in steps no larger than the take, the mark noting
+// each finished step, and last the take fills the gap. Each step reads bytes
+// that no earlier write touched, so a step repeated after a crash moves the
+// same bytes again.
+template <class Report>
+void ShiftTail(TUAFStream& s, const TShiftMark& start, const std::string& markPath, int64_t dataEnd, Report report) {
+    TFileStream& ins = *s.insertStream;
+    const int64_t inserted = start.inserted, p = start.position;
+    if (dataEnd == start.oldEnd) {
+        s.SetSize(start.oldEnd + inserted);
+        s.SizeFix(inserted);
+    }
+    TFileStream mark(markPath, TFileStream::fmOpenReadWrite);
+    const int64_t whole = start.oldEnd - p + inserted;
+    const int64_t step = std::min<int64_t>(inserted, kMergeBlock);
+    std::vector<uint8_t> buf(static_cast<size_t>(step));
+    report(0, whole);
+    for (int64_t front = start.front; front > p;) {
+        const int64_t from = std::max(p, front - step);
+        const int32_t n = static_cast<int32_t>(front - from);
+        s.Seek(from);
+        if (s.Read(buf.data(), n) != n) throw EStreamError("Short read moving the tail of " + s.filePath);
+        s.Seek(from + inserted);
+        s.WriteAll(buf.data(), n);
+        front = from;
+        mark.Seek(kShiftFrontOffset);
+        mark.WriteAll(&front, sizeof front);
+        report(start.oldEnd - front, whole);
+    }
+    s.Seek(p);
+    ins.Seek(4);
+    const int64_t moved = start.oldEnd - p;
+    CopyBlocks(ins, s, [&](int64_t done) { report(moved + done, whole); });
+}
+
 }  // namespace
 
 void TVLAudioPlayer::SetRecordSeam(TRecordSeam seam) { g_recordSeam = seam; }
@@ -481,10 +548,12 @@ void TVLAudioPlayer::ToggleRecordPause() {
 void TVLAudioPlayer::MergeInsertTake() { MergeTake(true); }
 
 // The take file ".INT" (its stream position, then the take) stays untouched
-// until the dictation holds the take and its sizes say so. The old tail is
-// saved to the ".TMP" file of the dictation before it is overwritten; a merge
-// that a crash interrupts is finished from the take and that copy by the
-// next command 13, and one that had finished is not done twice.
+// until the dictation holds the take and its sizes say so. A take of some
+// size moves the old tail up in place, noting its progress in the
+// dictation's ".TMP" file; a small one saves the old tail to ".TMP" before
+// it is overwritten. A merge that a crash interrupts is finished by the next
+// command 13 from the take and that file, and one that had finished is not
+// done twice.
 void TVLAudioPlayer::MergeTake(bool withProgress) {
     PumpMessages();
     TUAFStream& s = *stream;
@@ -505,7 +574,6 @@ void TVLAudioPlayer::MergeTake(bool withProgress) {
     if (p < s.dataStart || p > dataEnd) p = dataEnd;
     const int64_t tailBytes = dataEnd - p;
     const std::string tailPath = ChangeFileExt(s.filePath, ".TMP");
-    const int64_t saved = FileExists(tailPath) ? FileSizeOf(tailPath) : -1;
 
     auto finish = [&] {
         s.FreeInsertStream();
@@ -514,14 +582,38 @@ void TVLAudioPlayer::MergeTake(bool withProgress) {
         s.Seek(p + inserted);
         s.TimeSet(s.TimeGet());
     };
+    auto progress = [&](const std::string& v) {
+        if (withProgress) SendProgress(s.filePath, v);
+    };
+
+    TShiftMark mark;
+    const bool haveMark = ReadShiftMark(tailPath, mark);
+    const bool resumeShift = haveMark && mark.at == at && mark.inserted == inserted &&
+                             (dataEnd == mark.oldEnd || dataEnd == mark.oldEnd + inserted);
+    if (haveMark && !resumeShift) DeleteFileA(tailPath.c_str());  // left by a merge that had finished
+    if (resumeShift) p = mark.position;
+    if (resumeShift || (!FileExists(tailPath) && ShiftsInPlace(inserted, tailBytes))) {
+        if (!resumeShift) {
+            mark = TShiftMark();
+            mark.front = mark.oldEnd = dataEnd;
+            mark.at = at;
+            mark.position = p;
+            mark.inserted = inserted;
+            TFileStream m(tailPath, TFileStream::fmCreate);
+            m.WriteAll(&mark, sizeof mark);
+        }
+        ShiftTail(s, mark, tailPath, dataEnd, [&](int64_t done, int64_t whole) { progress(PercentOf(done, whole)); });
+        progress("-1");
+        finish();
+        return;
+    }
+
+    const int64_t saved = FileExists(tailPath) ? FileSizeOf(tailPath) : -1;
     if (saved >= 0 && saved + inserted == tailBytes) {
         // Interrupted after the sizes were fixed: the dictation is complete.
         finish();
         return;
     }
-    auto progress = [&](const std::string& v) {
-        if (withProgress) SendProgress(s.filePath, v);
-    };
     if (saved != tailBytes) {
         progress("0");
         const int64_t mainSize = s.Size();

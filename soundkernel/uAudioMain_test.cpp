@@ -411,6 +411,60 @@ TEST_F(Kernel, InterruptedMergeIsFinishedOnce) {
     }
 }
 
+// A larger take moves the old tail up in place, step by step from its end;
+// command 13 finishes such a merge from the mark in ".TMP" whatever step a
+// crash interrupted, including a step that was written but not yet noted.
+TEST_F(Kernel, InterruptedInPlaceMergeIsFinishedOnce) {
+    const uint32_t data = 100000, at = 1000, takeBytes = 8192;  // steps of the take's size
+    Bytes take(takeBytes);
+    for (uint32_t i = 0; i < takeBytes; ++i) take[i] = static_cast<uint8_t>(0x80 | (i % 61));
+    const int64_t p = 44 + at, oldEnd = 44 + data;
+    enum Step { MarkOnly, MidShiftUnnoted, TakeHalfWritten, Complete };
+    for (Step step : {MarkOnly, MidShiftUnnoted, TakeHalfWritten, Complete}) {
+        std::string backup = MakePcm("shiftmerge.wav", data);
+        Bytes before = ReadAll(backup);
+        Bytes expected(before.begin(), before.begin() + p);
+        expected.insert(expected.end(), take.begin(), take.end());
+        expected.insert(expected.end(), before.begin() + p, before.end());
+        uint32_t grown = data + takeBytes, riff = grown + 36;
+        std::memcpy(&expected[4], &riff, 4);
+        std::memcpy(&expected[40], &grown, 4);
+
+        Bytes main = before;
+        int64_t front = oldEnd;
+        if (step != MarkOnly) {
+            // Grown, sizes fixed, and the tail moved from its end down to front.
+            main.resize(expected.size());
+            std::memcpy(&main[4], &riff, 4);
+            std::memcpy(&main[40], &grown, 4);
+            front = step == MidShiftUnnoted ? oldEnd - 5 * takeBytes : p;
+            const int64_t moved = step == MidShiftUnnoted ? front - takeBytes : front;  // one step more than noted
+            for (int64_t i = oldEnd - 1; i >= moved; --i) main[i + takeBytes] = before[i];
+            if (step == TakeHalfWritten) std::copy(take.begin(), take.begin() + takeBytes / 2, main.begin() + p);
+            if (step == Complete) main = expected;
+        }
+        Bytes mark(48, 0);
+        std::memcpy(mark.data(), "VLSHIFT1", 8);
+        const int64_t fields[5] = {front, p, p, takeBytes, oldEnd};
+        std::memcpy(mark.data() + 8, fields, sizeof fields);
+        Bytes intFile(4);
+        uint32_t pos = static_cast<uint32_t>(p);
+        std::memcpy(intFile.data(), &pos, 4);
+        intFile.insert(intFile.end(), take.begin(), take.end());
+        WriteAll(backup, main);
+        WriteAll(Here("shiftmerge.INT"), intFile);
+        WriteAll(Here("shiftmerge.TMP"), mark);
+
+        ASSERT_EQ(Force(vl::PLAYER_SET_BACKUPFILE, backup), 0) << step;
+        ASSERT_EQ(Force(vl::PLAYER_CLOSE_SOUNDFILE, 0), 0);
+        Bytes after = ReadAll(backup);
+        ASSERT_EQ(after.size(), expected.size() + 808) << step;
+        EXPECT_TRUE(std::equal(expected.begin(), expected.end(), after.begin())) << step;
+        EXPECT_FALSE(vl::FileExists(Here("shiftmerge.INT")));
+        EXPECT_FALSE(vl::FileExists(Here("shiftmerge.TMP")));
+    }
+}
+
 // Through the DLL the device buffers come back by the library's own
 // synchronize helper (made at load): a file plays to its end.
 TEST(KernelDll, PlaysToTheEndThroughTheLibrary) {

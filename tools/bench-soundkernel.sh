@@ -21,7 +21,10 @@ mkdir -p "$run"
 cd "$run"
 programs=("$@")
 if ((${#programs[@]} == 0)); then
-  for src in "$VL_ROOT"/bench/*_bench.cpp; do programs+=("$(basename "$src" .cpp)"); done
+  for src in "$VL_ROOT"/bench/*_bench.cpp; do
+    name="$(basename "$src" .cpp)"
+    [[ $name == recorder_* ]] || programs+=("$name")  # the recorder's own: tools/bench-recorder.sh
+  done
 fi
 for p in "${programs[@]}"; do
   echo "== $p"

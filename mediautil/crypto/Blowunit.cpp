@@ -103,6 +103,44 @@ void TBlowFish::SetupKey() {
     for (size_t i = 0; i < copy.size(); ++i) c[i] = 0;
 }
 
+namespace {
+
+// The bulk loop keeps the round keys and the four boxes in locals, so the
+// compiler holds them in registers instead of reloading them through the
+// object for every round.
+struct TRounds {
+    const uint32_t* s0;
+    const uint32_t* s1;
+    const uint32_t* s2;
+    const uint32_t* s3;
+    uint32_t F(uint32_t x) const { return ((s0[x >> 24] + s1[(x >> 16) & 0xFF]) ^ s2[(x >> 8) & 0xFF]) + s3[x & 0xFF]; }
+};
+
+}  // namespace
+
+void TBlowFish::CipherBlocks(const uint8_t* in, uint8_t* out, size_t count, bool encrypt) {
+    uint32_t p[18];
+    if (encrypt) {
+        std::memcpy(p, p_.get(), sizeof p);
+    } else {
+        for (int i = 0; i < 18; ++i) p[i] = p_[17 - i];  // decryption runs the keys backwards
+    }
+    const TRounds f{s_.get(), s_.get() + 256, s_.get() + 512, s_.get() + 768};
+    for (size_t n = 0; n < count; ++n, in += 8, out += 8) {
+        uint32_t a = LoadBE(in), b = LoadBE(in + 4);
+        for (int i = 0; i < 16; i += 2) {
+            a ^= p[i];
+            b ^= f.F(a);
+            b ^= p[i + 1];
+            a ^= f.F(b);
+        }
+        StoreBE(out, b ^ p[17]);
+        StoreBE(out + 4, a ^ p[16]);
+    }
+    volatile uint32_t* wipe = p;
+    for (int i = 0; i < 18; ++i) wipe[i] = 0;
+}
+
 void TBlowFish::EncryptBlock() {
     uint32_t l = LoadBE(block_), r = LoadBE(block_ + 4);
     EncipherHalves(l, r);

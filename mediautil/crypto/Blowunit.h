@@ -29,6 +29,7 @@ protected:
     void EncryptBlock() override;
     void DecryptBlock() override;
     void SetupKey() override;
+    void CipherBlocks(const uint8_t* in, uint8_t* out, size_t count, bool encrypt) override;
 
 private:
     void ResetTables();

@@ -5,7 +5,7 @@
 
 namespace vl {
 
-TCrypto::TCrypto(size_t blockSize) : blockSize_(blockSize), work_(kChunkCapacity) {
+TCrypto::TCrypto(size_t blockSize) : blockSize_(blockSize) {
     if (blockSize == 0 || blockSize > sizeof(block_) || kChunkCapacity % blockSize != 0)
         throw std::invalid_argument("TCrypto: unsupported block size");
 }
@@ -38,15 +38,26 @@ size_t TCrypto::Run(bool encrypt) {
         SetupKey();
         keyReady_ = true;
     }
-    size_t n = length_;
-    std::memcpy(work_.data(), input_, n);
-    while (n % blockSize_) work_[n++] = 0;
-    for (size_t off = 0; off < n; off += blockSize_) {
-        std::memcpy(block_, work_.data() + off, blockSize_);
-        if (encrypt) EncryptBlock(); else DecryptBlock();
-        std::memcpy(output_ + off, block_, blockSize_);
+    // Whole blocks go straight from input to output; only a short last block
+    // is zero-padded first.
+    const size_t whole = length_ / blockSize_;
+    CipherBlocks(input_, output_, whole, encrypt);
+    size_t n = whole * blockSize_;
+    if (n < length_) {
+        uint8_t last[sizeof block_] = {};
+        std::memcpy(last, input_ + n, length_ - n);
+        CipherBlocks(last, output_ + n, 1, encrypt);
+        n += blockSize_;
     }
     return n;
+}
+
+void TCrypto::CipherBlocks(const uint8_t* in, uint8_t* out, size_t count, bool encrypt) {
+    for (size_t i = 0; i < count; ++i, in += blockSize_, out += blockSize_) {
+        std::memcpy(block_, in, blockSize_);
+        if (encrypt) EncryptBlock(); else DecryptBlock();
+        std::memcpy(out, block_, blockSize_);
+    }
 }
 
 }  // namespace vl

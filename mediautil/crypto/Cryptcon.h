@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace vl {
 
@@ -40,6 +39,10 @@ protected:
     virtual void EncryptBlock() = 0;  // enciphers block_ in place
     virtual void DecryptBlock() = 0;  // deciphers block_ in place
     virtual void SetupKey() = 0;      // prepares the cipher from key_
+    // Runs the cipher over count whole blocks from in to out (which may be
+    // the same buffer). By default block by block through block_; a cipher
+    // may do it in one tight loop.
+    virtual void CipherBlocks(const uint8_t* in, uint8_t* out, size_t count, bool encrypt);
 
     std::string key_;
     uint8_t block_[8] = {};
@@ -52,7 +55,6 @@ private:
     uint8_t* output_ = nullptr;
     uint16_t length_ = 0;
     size_t blockSize_;
-    std::vector<uint8_t> work_;
     bool keyReady_ = false;
 };
 

@@ -1,21 +1,19 @@
 // The stream-length repair on clips built byte by byte: what the platform's
 // writer gets wrong is put right, and anything else is left as it is.
 #include "mediautil/video/AviRiff.h"
+#include "soundkernel/libshared/testing/TestFiles.h"
+#include "soundkernel/libshared/testing/WavFixture.h"
 
 #include <windows.h>
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
-
 namespace {
 
-using Bytes = std::vector<uint8_t>;
 using vl::avi::FourCC;
-
-void Put32(Bytes& b, uint32_t v) { for (int i = 0; i < 4; ++i) b.push_back(uint8_t(v >> (8 * i))); }
-uint32_t Get32(const Bytes& b, size_t at) { return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | uint32_t(b[at + 3]) << 24; }
+using vl::test::Bytes;
+using vl::test::Le32;
+using vl::test::Put32;
 
 Bytes Chunk(const char* id, const Bytes& body) {
     Bytes b(id, id + 4);
@@ -73,7 +71,7 @@ struct Clip {
 // Offset of the audio stream header's length in a built clip.
 size_t AudioLengthAt(const Bytes& b) {
     for (size_t i = 0; i + 4 <= b.size(); ++i)
-        if (Get32(b, i) == FourCC("strh") && Get32(b, i + 8) == FourCC("auds")) return i + 8 + 32;
+        if (Le32(b, i) == FourCC("strh") && Le32(b, i + 8) == FourCC("auds")) return i + 8 + 32;
     return 0;
 }
 
@@ -104,10 +102,10 @@ TEST(AviRiff, RepairSetsAudioLengthFromTheDataAndCutsTheZeroTail) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Bytes b = c.clip.Build();
-        size_t riffEnd = 8 + Get32(b, 4);
+        size_t riffEnd = 8 + Le32(b, 4);
         std::string why;
         ASSERT_TRUE(vl::avi::RepairAviBytes(b, &why)) << why;
-        EXPECT_EQ(Get32(b, AudioLengthAt(b)), c.length);
+        EXPECT_EQ(Le32(b, AudioLengthAt(b)), c.length);
         EXPECT_EQ(b.size(), c.cut ? riffEnd : riffEnd + c.clip.zeroTail);
         Bytes again = b;  // a repaired clip needs nothing more
         ASSERT_TRUE(vl::avi::RepairAviBytes(again));
@@ -142,7 +140,7 @@ TEST(AviRiff, DamagedOrForeignFilesAreLeftAlone) {
     overrun.movie = {Data("01wb", 100)};
     Bytes o = overrun.Build();
     for (size_t i = 0; i + 8 <= o.size(); ++i)
-        if (Get32(o, i) == FourCC("01wb")) o[i + 6] = 1;  // 100 + 64 KiB
+        if (Le32(o, i) == FourCC("01wb")) o[i + 6] = 1;  // 100 + 64 KiB
     Clip unknown;  // data of a stream the header does not name
     unknown.movie = {Data("05wb", 10)};
     Bytes longRiff = Clip{}.Build();
@@ -173,18 +171,13 @@ TEST(AviRiff, DamagedOrForeignFilesAreLeftAlone) {
 
 TEST(AviRiff, RepairOfAClosedFile) {
     Bytes b = Clip{}.Build();
-    {
-        std::ofstream f("wine.avi", std::ios::binary | std::ios::trunc);
-        f.write(reinterpret_cast<const char*>(b.data()), std::streamsize(b.size()));
-    }
+    vl::test::WriteAll("wine.avi", b);
     ASSERT_TRUE(vl::avi::RepairAviFile("wine.avi"));
-    std::ifstream f("wine.avi", std::ios::binary);
-    Bytes got((std::istreambuf_iterator<char>(f)), {});
+    Bytes got = vl::test::ReadAll("wine.avi");
     Bytes want = b;
     ASSERT_TRUE(vl::avi::RepairAviBytes(want));
     EXPECT_EQ(got, want);
-    EXPECT_EQ(Get32(got, AudioLengthAt(got)), 40000u);
-    f.close();
+    EXPECT_EQ(Le32(got, AudioLengthAt(got)), 40000u);
     DeleteFileA("wine.avi");
     EXPECT_FALSE(vl::avi::RepairAviFile("missing.avi"));
 }

@@ -5,6 +5,9 @@
 #include "mediautil/video/BmpFormat.h"
 #include "mediautil/video/PictureList.h"
 #include "mediautil/video/uAviWriter.h"
+#include "soundkernel/libshared/testing/Library.h"
+#include "soundkernel/libshared/testing/TestFiles.h"
+#include "soundkernel/libshared/testing/WavFixture.h"
 
 #include <windows.h>
 #include <mmreg.h>
@@ -14,25 +17,27 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <string>
 #include <vector>
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
+using vl::test::Bytes;
+using vl::test::Exists;
+using vl::test::Put32;
+using vl::test::ReadAll;
+using vl::test::WriteAll;
 using vl::video::TPictureListRecord;
 using MakeAviFn = int32_t(__stdcall*)(int32_t, const char*, const char*, const char*, char**);
 using MakeAviExFn = int32_t(__stdcall*)(int32_t, const char*, const char*, const TPictureListRecord*, char**);
 using CaptureFn = void(__stdcall*)(int32_t, HWND);
 
 struct Lib {
-    HMODULE h = LoadLibraryA("VLTVideo.dll");
-    MakeAviFn make = h ? reinterpret_cast<MakeAviFn>(GetProcAddress(h, "MakeAVI")) : nullptr;
-    MakeAviExFn makeEx = h ? reinterpret_cast<MakeAviExFn>(GetProcAddress(h, "MakeAVIEx")) : nullptr;
-    CaptureFn capture = h ? reinterpret_cast<CaptureFn>(GetProcAddress(h, "CaptureScreen")) : nullptr;
+    vl::test::TLibrary dll{"VLTVideo.dll"};
+    MakeAviFn make = dll.Get<MakeAviFn>("MakeAVI");
+    MakeAviExFn makeEx = dll.Get<MakeAviExFn>("MakeAVIEx");
+    CaptureFn capture = dll.Get<CaptureFn>("CaptureScreen");
 };
 
 Lib& L() {
@@ -40,24 +45,10 @@ Lib& L() {
     return lib;
 }
 
-Bytes Read(const std::string& p) {
-    std::ifstream f(p, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(f), {});
-}
-
-void Write(const std::string& p, const Bytes& b) {
-    std::ofstream f(p, std::ios::binary | std::ios::trunc);
-    f.write(reinterpret_cast<const char*>(b.data()), std::streamsize(b.size()));
-}
-
-bool Exists(const std::string& p) { return GetFileAttributesA(p.c_str()) != INVALID_FILE_ATTRIBUTES; }
-
 void Remove(const std::string& p) {
     SetFileAttributesA(p.c_str(), FILE_ATTRIBUTE_NORMAL);
     DeleteFileA(p.c_str());
 }
-
-void Put32(Bytes& b, uint32_t v) { for (int i = 0; i < 4; ++i) b.push_back(uint8_t(v >> (8 * i))); }
 
 // A 24-bit picture whose pixel colours come from fn(x, y) (y from the top).
 void WritePicture(const std::string& path, int w, int h, const std::function<COLORREF(int, int)>& fn) {
@@ -71,7 +62,7 @@ void WritePicture(const std::string& path, int w, int h, const std::function<COL
             p[1] = GetGValue(c);
             p[2] = GetRValue(c);
         }
-    Write(path, vl::bmp::MakeBmp24(w, h, rows.data()));
+    WriteAll(path, vl::bmp::MakeBmp24(w, h, rows.data()));
 }
 
 void WriteSolid(const std::string& path, int w, int h, COLORREF c) {
@@ -109,7 +100,7 @@ Bytes WritePcmWav(const std::string& path, int rate, int seconds) {
     std::vector<int16_t> s = Tone(rate, seconds);
     Bytes data(reinterpret_cast<uint8_t*>(s.data()), reinterpret_cast<uint8_t*>(s.data() + s.size()));
     WAVEFORMATEX fmt{WAVE_FORMAT_PCM, 1, DWORD(rate), DWORD(rate) * 2, 2, 16, 0};
-    Write(path, WavFile(&fmt, 16, data, 0));
+    WriteAll(path, WavFile(&fmt, 16, data, 0));
     return data;
 }
 
@@ -136,7 +127,7 @@ Bytes WriteGsmWav(const std::string& path, int seconds) {
     acmStreamClose(st, 0);
     if (r != 0) return {};
     out.resize(h.cbDstLengthUsed);
-    Write(path, WavFile(&gsm, sizeof gsm, out, DWORD(out.size() / 65 * 320)));
+    WriteAll(path, WavFile(&gsm, sizeof gsm, out, DWORD(out.size() / 65 * 320)));
     return out;
 }
 
@@ -182,7 +173,7 @@ Clip ReadClip(const std::string& path) {
         AVIFileRelease(f);
     }
     AVIFileExit();
-    Bytes b = Read(path);
+    Bytes b = ReadAll(path);
     c.layout = vl::avi::InspectAvi(
         [&](uint64_t off, void* buf, size_t n) {
             if (off + n > b.size()) return false;
@@ -209,23 +200,7 @@ const vl::avi::TStreamSummary* AudioSummary(const Clip& c) {
 }
 
 // Work files a call leaves behind (the test folder is the temporary folder).
-int StrayWorkFiles() {
-    WIN32_FIND_DATAA fd;
-    HANDLE h = FindFirstFileA("~vl*.tmp", &fd);
-    if (h == INVALID_HANDLE_VALUE) return 0;
-    int n = 0;
-    do ++n; while (FindNextFileA(h, &fd));
-    FindClose(h);
-    return n;
-}
-
-std::string Cwd() {
-    char buf[MAX_PATH];
-    DWORD n = GetCurrentDirectoryA(sizeof buf, buf);
-    std::string s(buf, n);
-    if (s.back() != '\\') s += '\\';
-    return s;
-}
+int StrayWorkFiles() { return vl::test::CountFiles("~vl*.tmp"); }
 
 // A picture list as the recorder hands it over.
 struct PictureList {
@@ -249,7 +224,7 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(L().make && L().makeEx && L().capture);
         // Work files and captures land in the test's own folder.
-        folder = Cwd();
+        folder = vl::test::Here("");
         SetEnvironmentVariableA("TMP", folder.c_str());
         SetEnvironmentVariableA("TEMP", folder.c_str());
         error.assign(256, ' ');
@@ -278,7 +253,7 @@ COLORREF Quadrants(int x, int y, int w, int h) {
 TEST_F(VLTVideo, MakeAviOnePictureWithFiveSecondsOfSound) {
     Bytes sound = WritePcmWav("five.wav", 8000, 5);
     WritePicture("quad.bmp", 320, 240, [](int x, int y) { return Quadrants(x, y, 320, 240); });
-    Write("clip.avi", Bytes(100, 'o'));  // an older clip: replaced
+    WriteAll("clip.avi", Bytes(100, 'o'));  // an older clip: replaced
     ASSERT_EQ(L().make(0, "five.wav", "quad.bmp", "clip.avi", &errorPtr), 0) << ErrorText();
 
     Clip c = ReadClip("clip.avi");
@@ -385,7 +360,7 @@ Bytes PalettePicture(int w, int h, COLORREF c0, COLORREF c1) {
 
 TEST_F(VLTVideo, PalettePicturesAndTopDownRowsLoad) {
     WritePcmWav("pal.wav", 8000, 1);
-    Write("pal.bmp", PalettePicture(40, 20, kGreen, kBlue));
+    WriteAll("pal.bmp", PalettePicture(40, 20, kGreen, kBlue));
     ASSERT_EQ(L().make(0, "pal.wav", "pal.bmp", "pal.avi", &errorPtr), 0) << ErrorText();
     Clip c = ReadClip("pal.avi");
     ASSERT_EQ(c.frames.size(), 1u);
@@ -394,13 +369,13 @@ TEST_F(VLTVideo, PalettePicturesAndTopDownRowsLoad) {
     EXPECT_EQ(FramePixel(c, 0, 35, 10), kBlue);
 
     WritePicture("down.bmp", 30, 20, [](int, int y) { return y < 5 ? kRed : kYellow; });
-    Bytes b = Read("down.bmp");  // flip to top-down: negative height, rows reversed
+    Bytes b = ReadAll("down.bmp");  // flip to top-down: negative height, rows reversed
     uint32_t row = vl::bmp::RowBytes(30, 24);
     Bytes rows(b.begin() + 54, b.end());
     for (int y = 0; y < 20; ++y) std::copy_n(rows.begin() + (19 - y) * row, row, b.begin() + 54 + y * row);
     int32_t neg = -20;
     memcpy(&b[22], &neg, 4);
-    Write("down.bmp", b);
+    WriteAll("down.bmp", b);
     ASSERT_EQ(L().make(0, "pal.wav", "down.bmp", "down.avi", &errorPtr), 0) << ErrorText();
     c = ReadClip("down.avi");
     ASSERT_EQ(c.frames.size(), 1u);
@@ -412,9 +387,9 @@ TEST_F(VLTVideo, PalettePicturesAndTopDownRowsLoad) {
 TEST_F(VLTVideo, FailuresReturnTheirCodeAndKeepTheOldClip) {
     WritePcmWav("ok.wav", 8000, 1);
     WriteSolid("ok.bmp", 32, 16, kRed);
-    Write("garbage.bmp", Bytes(200, 'x'));
-    Write("garbage.wav", Bytes(200, 'x'));
-    Write("text.txt", Bytes(100, 'x'));
+    WriteAll("garbage.bmp", Bytes(200, 'x'));
+    WriteAll("garbage.wav", Bytes(200, 'x'));
+    WriteAll("text.txt", Bytes(100, 'x'));
     // Files another program is writing: they cannot be opened for writing.
     WritePcmWav("locked.wav", 8000, 1);
     WriteSolid("locked.bmp", 32, 16, kRed);
@@ -452,8 +427,8 @@ TEST_F(VLTVideo, FailuresReturnTheirCodeAndKeepTheOldClip) {
     for (bool ex : {false, true}) {
         for (const Case& c : cases) {
             SCOPED_TRACE(testing::Message() << (ex ? "MakeAVIEx: " : "MakeAVI: ") << c.name);
-            Write("old.avi", old);
-            Bytes wavBefore = Read("ok.wav");
+            WriteAll("old.avi", old);
+            Bytes wavBefore = ReadAll("ok.wav");
             error.assign(256, ' ');
             errorPtr = error.data();
             PictureList list(c.pictures, 1000, 16, 32, 1);
@@ -465,8 +440,8 @@ TEST_F(VLTVideo, FailuresReturnTheirCodeAndKeepTheOldClip) {
             if (c.message && !(c.orMessage && ErrorText() == c.orMessage)) {
                 EXPECT_EQ(ErrorText(), c.message);
             }
-            EXPECT_EQ(Read("old.avi"), old);
-            EXPECT_EQ(Read("ok.wav"), wavBefore);
+            EXPECT_EQ(ReadAll("old.avi"), old);
+            EXPECT_EQ(ReadAll("ok.wav"), wavBefore);
             EXPECT_EQ(StrayWorkFiles(), 0);
         }
     }
@@ -533,9 +508,9 @@ TEST_F(VLTVideo, CaptureScreenWritesTheWindowAsNumberedBitmap) {
     GdiFlush();
 
     const std::string path = folder + "VLTV12.bmp";
-    Write(path, Bytes(10, 'o'));  // an earlier capture of that number: replaced
+    WriteAll(path, Bytes(10, 'o'));  // an earlier capture of that number: replaced
     L().capture(12, w);
-    Bytes b = Read(path);
+    Bytes b = ReadAll(path);
     vl::bmp::TBmpInfo info;
     ASSERT_TRUE(vl::bmp::ParseBmp(b.data(), b.size(), info));
     EXPECT_EQ(info.width, 200);

@@ -13,12 +13,13 @@ HRESULT CreateMessage(REFIID riid, void** out) {
 HRESULT CreateApi(REFIID riid, void** out) { return vlmsg::ApiObject::Create(IID__clsApi, riid, out); }
 
 const vlcom::ComClass classes[] = {
-    {&CLSID_clsEvents, "VLEClient.clsEvents", "clsEvents", &vleclient::clsEvents::Create},
-    {&CLSID_clsMessage, "VLEClient.clsMessage", "clsMessage", &CreateMessage},
-    {&CLSID_clsApi, "VLEClient.clsApi", "clsApi", &CreateApi},
+    {.clsid = &CLSID_clsEvents, .progId = "VLEClient.clsEvents", .create = &vleclient::clsEvents::Create},
+    {.clsid = &CLSID_clsMessage, .progId = "VLEClient.clsMessage", .create = &CreateMessage},
+    {.clsid = &CLSID_clsApi, .progId = "VLEClient.clsApi", .create = &CreateApi},
 };
 
 }  // namespace
 
-const vlcom::ComServer ComponentServer = {&LIBID_VLEClient, 87, 0, 1033, classes, 3};
+const vlcom::ComServer ComponentServer = {.libId = &LIBID_VLEClient, .majorVersion = 87, .minorVersion = 0, .lcid = 1033,
+                                          .classes = classes, .classCount = 3, .versionKey = true};
 const vlmsg::MessagingSide& ComponentSide = vlmsg::ClientSide;

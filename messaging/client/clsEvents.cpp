@@ -38,27 +38,27 @@ HRESULT clsEvents::get_ServerHwnd(BSTR* v) {
 }
 
 void clsEvents::TakeGui(BSTR gui) {
-    std::string g = vlcom::FromBstr(gui);
+    std::string g = vlcom::BstrToAnsi(gui);
     if (!g.empty()) Record().GUI = g;
 }
 
 HRESULT clsEvents::LoadFile(BSTR fileName, BSTR gui) {
     TakeGui(gui);
     std::string server = Api().ReadSetting("VLE", ClientSide.peerKey, "", true);
-    return Sent(vlmsg::SendPeerMessage(Api(), server, vlcom::FromBstr(fileName), vlmsg::VLE_FileLoad, Record()));
+    return Sent(vlmsg::SendPeerMessage(Api(), server, vlcom::BstrToAnsi(fileName), vlmsg::VLE_FileLoad, Record()));
 }
 
 HRESULT clsEvents::LoadPlayer(BSTR fileName, BSTR gui) {
     TakeGui(gui);
     std::string error;
-    HRESULT hr = Api().LaunchProgram(Thread().TextBox(), vlcom::FromBstr(fileName), Record().GUI, true, &error);
+    HRESULT hr = Api().LaunchProgram(Thread().TextBox(), vlcom::BstrToAnsi(fileName), Record().GUI, true, &error);
     return FAILED(hr) ? Fail(hr, error) : hr;
 }
 
 HRESULT clsEvents::LoadRecorder(BSTR fileName, BSTR gui) {
     TakeGui(gui);
     std::string error;
-    HRESULT hr = Api().LaunchProgram(Thread().TextBox(), vlcom::FromBstr(fileName), Record().GUI, false, &error);
+    HRESULT hr = Api().LaunchProgram(Thread().TextBox(), vlcom::BstrToAnsi(fileName), Record().GUI, false, &error);
     return FAILED(hr) ? Fail(hr, error) : hr;
 }
 

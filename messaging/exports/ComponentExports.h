@@ -2,7 +2,7 @@
 #pragma once
 
 #include "messaging/MessagingSide.h"
-#include "messaging/com/ComServer.h"
+#include "soundkernel/libshared/com/ComServer.h"
 
 extern const vlcom::ComServer ComponentServer;
 extern const vlmsg::MessagingSide& ComponentSide;

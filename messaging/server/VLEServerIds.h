@@ -1,15 +1,8 @@
 // The GUIDs of the VLEServer type library, defined from its .idl at build time.
 #pragma once
 
-#include <windows.h>
+#include "messaging/ComponentIds.h"
 
 extern "C" {
 extern const GUID LIBID_VLEServer;
-extern const IID IID__clsEvents;
-extern const IID DIID___clsEvents;
-extern const IID IID__clsMessage;
-extern const IID IID__clsApi;
-extern const CLSID CLSID_clsEvents;
-extern const CLSID CLSID_clsMessage;
-extern const CLSID CLSID_clsApi;
 }

@@ -13,12 +13,13 @@ HRESULT CreateMessage(REFIID riid, void** out) {
 HRESULT CreateApi(REFIID riid, void** out) { return vlmsg::ApiObject::Create(IID__clsApi, riid, out); }
 
 const vlcom::ComClass classes[] = {
-    {&CLSID_clsEvents, "VLEServer.clsEvents", "clsEvents", &vleserver::clsEvents::Create},
-    {&CLSID_clsMessage, "VLEServer.clsMessage", "clsMessage", &CreateMessage},
-    {&CLSID_clsApi, "VLEServer.clsApi", "clsApi", &CreateApi},
+    {.clsid = &CLSID_clsEvents, .progId = "VLEServer.clsEvents", .create = &vleserver::clsEvents::Create},
+    {.clsid = &CLSID_clsMessage, .progId = "VLEServer.clsMessage", .create = &CreateMessage},
+    {.clsid = &CLSID_clsApi, .progId = "VLEServer.clsApi", .create = &CreateApi},
 };
 
 }  // namespace
 
-const vlcom::ComServer ComponentServer = {&LIBID_VLEServer, 63, 0, 1033, classes, 3};
+const vlcom::ComServer ComponentServer = {.libId = &LIBID_VLEServer, .majorVersion = 63, .minorVersion = 0, .lcid = 1033,
+                                          .classes = classes, .classCount = 3, .versionKey = true};
 const vlmsg::MessagingSide& ComponentSide = vlmsg::ServerSide;

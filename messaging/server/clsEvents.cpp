@@ -44,7 +44,7 @@ void clsEvents::RaiseFor(vlmsg::MsgActions action) {
     VARIANT file;
     VariantInit(&file);
     file.vt = VT_BSTR;
-    file.bstrVal = vlcom::ToBstr(Record().FileName);
+    file.bstrVal = vlcom::AnsiToBstr(Record().FileName);
     Events().Fire(LoadFileEvent, &file, 1);
     VariantClear(&file);
 }

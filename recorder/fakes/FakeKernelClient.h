@@ -13,13 +13,15 @@
 
 namespace vlfake {
 
-// build/bin/<test>.exe -> build/fakes/kernel/VLTSound.dll
-inline std::string FakeKernelPath() {
-    std::string rel = vlpc::ProgramFolder() + "\\..\\fakes\\kernel\\VLTSound.dll";
+// A stand-in beside the tests: build/bin/<test>.exe -> build/fakes/<relative>.
+inline std::string FakePath(const std::string& relative) {
+    std::string rel = vlpc::ProgramFolder() + "\\..\\fakes\\" + relative;
     char full[MAX_PATH * 2] = {};
     GetFullPathNameA(rel.c_str(), sizeof full, full, nullptr);
     return full;
 }
+
+inline std::string FakeKernelPath() { return FakePath("kernel\\VLTSound.dll"); }
 
 class FakeKernelClient {
 public:

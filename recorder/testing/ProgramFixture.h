@@ -1,13 +1,14 @@
-// The recorder program as the user starts it, for end-to-end tests: VLPC.exe
-// with the real sound kernel beside it, its settings in the prefix-wide
-// verolan.ini (saved and put back around each test), a window that stands
-// for the hand-over target the settings key IPC names, and keys sent where
-// the recorder's focus is.
+// Fixture of the program's end-to-end tests: VLPC.exe started with the real
+// sound kernel beside it, its settings in the prefix-wide verolan.ini (the
+// keys a test touches are put back afterwards), a window standing in for the
+// hand-over target, and helpers that wait while this thread's windows answer.
 #pragma once
 
 #include "recorder/ApiSupport.h"
 #include "recorder/modText.h"
 #include "recorder/testing/ScreenShot.h"
+#include "recorder/testing/TestFolder.h"
+#include "recorder/testing/WindowText.h"
 #include "recorder/vleWindow.h"
 
 #include <gtest/gtest.h>
@@ -18,12 +19,13 @@
 #include <string>
 #include <vector>
 
-namespace vltest::program {
+namespace vltest {
 
 using namespace vlpc;
 
 inline constexpr const char* kIni = "verolan.ini";  // the program's own place: the Windows folder
-inline const char* const kKeys[] = {"NetworkDrive", "IPC", "Counter", "BKZ", "H1", "W1", "SOT", "WCSS", "Boost", "VOS", "VOSSTEP"};
+inline const char* const kKeys[] = {"NetworkDrive", "IPC", "Counter", "BKZ", "H1", "W1", "SOT", "WCSS", "Boost", "VOS",
+                                    "VOSSTEP", "MTRACK", "WCAMV", "HOTK"};
 
 inline std::string g_handedOver;
 inline int g_handOvers = 0;
@@ -84,17 +86,23 @@ inline BOOL CALLBACK FindMain(HWND w, LPARAM lp) {
     return TRUE;
 }
 
+// A top-level window of that class in that process, shown or not.
+inline HWND WindowOfClass(DWORD pid, const char* cls) {
+    HWND w = nullptr;
+    while ((w = FindWindowExA(nullptr, w, cls, nullptr)) != nullptr) {
+        DWORD owner = 0;
+        GetWindowThreadProcessId(w, &owner);
+        if (owner == pid) return w;
+    }
+    return nullptr;
+}
+
 inline HWND MainWindowOf(DWORD pid) {
     Found f{pid, nullptr};
     EnumWindows(FindMain, reinterpret_cast<LPARAM>(&f));
     return f.wnd;
 }
 
-inline std::string Text(HWND w) {
-    char buf[256] = {};
-    SendMessageTimeoutA(w, WM_GETTEXT, sizeof buf, reinterpret_cast<LPARAM>(buf), SMTO_ABORTIFHUNG, 5000, nullptr);
-    return buf;
-}
 
 inline long long FileSize(const std::string& path) {
     WIN32_FILE_ATTRIBUTE_DATA d;
@@ -145,12 +153,7 @@ protected:
     void Write(const char* key, const std::string& value) { Write(key, value.c_str()); }
     void Write(const char* key, const char* value) { WritePrivateProfileStringA("VLE", key, value, kIni); }
     void ClearDict() {
-        WIN32_FIND_DATAA fd;
-        HANDLE h = FindFirstFileA((dict + "\\*").c_str(), &fd);
-        if (h == INVALID_HANDLE_VALUE) return;
-        do DeleteFileA((dict + "\\" + fd.cFileName).c_str());
-        while (FindNextFileA(h, &fd));
-        FindClose(h);
+        vltest::ClearFolder(dict);
     }
     PROCESS_INFORMATION Start(const std::string& args) {
         std::string exe = ProgramFolder() + "\\VLPC.exe";
@@ -193,4 +196,4 @@ protected:
     HWND target = nullptr;
 };
 
-}  // namespace vltest::program
+}  // namespace vltest

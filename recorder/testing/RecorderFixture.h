@@ -7,6 +7,7 @@
 #include "recorder/clsCommand.h"
 #include "recorder/fakes/FakeKernelClient.h"
 #include "recorder/modIni.h"
+#include "recorder/testing/TestFolder.h"
 #include "recorder/vleSeams.h"
 #include "recorder/vleTimers.h"
 #include "recorder/vleValues.h"

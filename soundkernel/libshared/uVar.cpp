@@ -216,6 +216,17 @@ bool AppendAndFix(const std::string& target, const std::string& source, int form
         ok = WriteAt(dst, 4, GetFileSize(dst, nullptr) - 8) && before >= 4 &&
              WriteAt(dst, static_cast<LONG>(before) - 4, copied);
         if (ok && formatTag == 49) ok = WriteAt(dst, 48, static_cast<uint32_t>(uint64_t(copied) * 320 / 65));
+        if (ok && formatTag == 17) {
+            // Samples of the IMA ADPCM data: whole blocks by the header's
+            // block align and samples per block.
+            uint16_t align = 0, perBlock = 0;
+            DWORD got = 0;
+            ok = SetFilePointer(dst, 32, nullptr, FILE_BEGIN) != INVALID_SET_FILE_POINTER &&
+                 ReadFile(dst, &align, 2, &got, nullptr) && got == 2 &&
+                 SetFilePointer(dst, 38, nullptr, FILE_BEGIN) != INVALID_SET_FILE_POINTER &&
+                 ReadFile(dst, &perBlock, 2, &got, nullptr) && got == 2 && align > 0 &&
+                 WriteAt(dst, 48, static_cast<uint32_t>(uint64_t(copied) * perBlock / align));
+        }
     }
     CloseHandle(dst);
     CloseHandle(src);

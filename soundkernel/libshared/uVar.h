@@ -67,8 +67,8 @@ std::vector<uint8_t> MakeSoundHeader(int formatTag, int sampleRate);
 // cannot be created or written.
 bool WriteSoundHeader(const std::string& path, int formatTag, int sampleRate);
 // Appends all of source to target (a fresh header) and fixes target's RIFF
-// size, data size and, for GSM 6.10, fact value. False when a file cannot be
-// opened or written.
+// size, data size and, for GSM 6.10 and IMA ADPCM, fact value (the sample
+// count). False when a file cannot be opened or written.
 bool AppendAndFix(const std::string& target, const std::string& source, int formatTag);
 
 // The converter's header writer: the given channels and bits, GSM 6.10 at

@@ -56,6 +56,13 @@ bool TWorkFile::MoveOnto(const std::string& target) {
     return true;
 }
 
+bool TWorkFile::MoveToNew(const std::string& target) {
+    if (path_.empty()) return false;
+    if (!MoveFileExA(path_.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH)) return false;
+    path_.clear();
+    return true;
+}
+
 void TWorkFile::Discard() {
     if (path_.empty()) return;
     DeleteFileA(path_.c_str());

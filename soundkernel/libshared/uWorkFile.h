@@ -33,6 +33,10 @@ public:
     // Moves the work file onto target, replacing it; the work file is then
     // gone. False (and the work file kept) when the move fails.
     bool MoveOnto(const std::string& target);
+    // Moves the work file to target, which must not exist: an existing file
+    // is never replaced. False (and the work file kept) when target exists or
+    // the move fails.
+    bool MoveToNew(const std::string& target);
     // Deletes the work file now.
     void Discard();
 

@@ -1,0 +1,83 @@
+// Opening a 60-minute GSM 6.10 dictation (command 1) and going to its end
+// (command 7) through the kernel's exports, as the recorder does. Prints
+// milliseconds (best of five); asserts nothing.
+#include <windows.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "soundkernel/libshared/testing/BenchClock.h"
+#include "soundkernel/libshared/testing/Library.h"
+#include "soundkernel/libshared/testing/TestFiles.h"
+#include "soundkernel/libshared/uUAFRW.h"
+#include "soundkernel/libshared/uVar.h"
+#include "soundkernel/uAudioMain.h"
+
+namespace {
+
+using TForce = int32_t(__stdcall*)(HWND, int32_t, int32_t*, vl::SoundFileInfo*);
+using TReturn = int32_t(__stdcall*)(int32_t, int32_t*, double*, char**, vl::SoundFileInfo*);
+
+int32_t Slot(const std::string& s) { return static_cast<int32_t>(reinterpret_cast<uintptr_t>(s.c_str())); }
+
+// 60 minutes of GSM 6.10 at 11025 Hz: whole 65-byte blocks of coded sound.
+std::string MakeGsmDictation(const char* name) {
+    const std::string path = vl::test::Here(name);
+    vl::WriteSoundHeader(path, 49, 11025);
+    struct Host : vl::IUAFHost {
+        uint8_t table[vl::kMarkerTableBytes] = {};
+        uint8_t* MarkerTable() override { return table; }
+    } host;
+    vl::TUAFStream s(path, vl::TFileStream::fmOpenReadWrite, &host);
+    const uint32_t block = s.BlockSize(8192);
+    std::vector<int16_t> pcm(block / 2);
+    for (size_t i = 0; i < pcm.size(); ++i) pcm[i] = static_cast<int16_t>(6000 * std::sin(i * 0.25));
+    s.Seek(s.Size());
+    for (int b = 0; b < static_cast<int>(3600.0 * 22050 / block); ++b) s.WriteConverted(pcm.data(), block);
+    s.FlushWriteTail();
+    return path;
+}
+
+}  // namespace
+
+int main() {
+    vl::test::TLibrary dll("VLTSound.dll");
+    const auto force = dll.Get<TForce>("ForceAudio");
+    const auto query = dll.Get<TReturn>("ReturnAudio");
+    if (!force || !query) {
+        std::fprintf(stderr, "VLTSound.dll or ForceAudio not found\n");
+        return 1;
+    }
+    const std::string path = MakeGsmDictation("seek_60min_gsm.wav");
+    vl::SoundFileInfo info{};
+    double bestOpen = 1e30, bestGoto = 1e30, seconds = 0, reached = 0;
+    for (int run = 0; run < 5; ++run) {
+        int32_t slot = Slot(path);
+        double t0 = vl::test::Now();
+        if (force(nullptr, vl::PLAYER_OPEN_SOUNDFILE, &slot, &info) != 0) {
+            std::fprintf(stderr, "open failed\n");
+            return 1;
+        }
+        double t1 = vl::test::Now();
+        char end[32];
+        std::snprintf(end, sizeof end, "%.0f", info.Duration * 1000);
+        const std::string endText = end;
+        slot = Slot(endText);
+        force(nullptr, vl::PLAYER_GOTOAUDIOPOS, &slot, &info);
+        double t2 = vl::test::Now();
+        seconds = info.Duration;
+        query(vl::AM_QUERY_POSITION, nullptr, &reached, nullptr, &info);
+        int32_t none = 0;
+        force(nullptr, vl::PLAYER_CLOSE_SOUNDFILE, &none, &info);
+        bestOpen = std::min(bestOpen, t1 - t0);
+        bestGoto = std::min(bestGoto, t2 - t1);
+    }
+    std::printf("60-minute GSM 6.10 dictation (%.1f MB, %.0f s): open %.2f ms, go to the end %.2f ms "
+                "(best of 5; position reached %.0f ms)\n",
+                vl::FileSizeOf(path) / 1e6, seconds, bestOpen * 1000, bestGoto * 1000, reached);
+    DeleteFileA(path.c_str());
+    return 0;
+}

@@ -1,0 +1,119 @@
+// Settings chosen in the options panel and the dictation-folder dialog of a
+// running VLPC.exe are stored and come back when the recorder starts again.
+#include "recorder/frmNetwork.h"
+#include "recorder/frmOptions.h"
+#include "recorder/testing/ProgramFixture.h"
+
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <string>
+
+namespace {
+
+using namespace vlpc;
+using vltest::MainWindowOf;
+using vltest::ProgramTest;
+using vltest::WaitFor;
+using vltest::WaitForExit;
+using vltest::WindowOfClass;
+
+class SettingsProgramTest : public ProgramTest {
+protected:
+    void SetUp() override {
+        ProgramTest::SetUp();
+        chosen = folder + "\\chosen";
+        CreateDirectoryA(chosen.c_str(), nullptr);
+        vltest::ClearFolder(chosen);
+        Write("MTRACK", "1");
+        Write("WCAMV", nullptr);
+        Write("VOSSTEP", "2");
+    }
+    void TearDown() override {
+        ProgramTest::TearDown();
+        vltest::ClearFolder(chosen);
+    }
+    std::string Read(const char* key) {
+        char buf[512] = {};
+        GetPrivateProfileStringA("VLE", key, "", buf, sizeof buf, vltest::kIni);
+        return buf;
+    }
+    // The recorder started, its window and its (hidden) options panel found.
+    PROCESS_INFORMATION StartRecorder(HWND& main, HWND& panel) {
+        PROCESS_INFORMATION pi = Start("");
+        main = panel = nullptr;
+        EXPECT_TRUE(WaitFor([&] { return (main = MainWindowOf(pi.dwProcessId)) != nullptr; }, 60000));
+        if (main) SetWindowPos(main, nullptr, 700, 560, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        EXPECT_TRUE(WaitFor([&] { return (panel = WindowOfClass(pi.dwProcessId, "frmOptions")) != nullptr; }, 10000));
+        return pi;
+    }
+    // A choice in the panel's menu, as a click delivers it.
+    void Choose(HWND panel, OptEntry e) {
+        SendMessageTimeoutA(panel, WM_COMMAND, MAKEWPARAM(frmOptions::kMenuBase + static_cast<int>(e), 0), 0,
+                            SMTO_ABORTIFHUNG, 10000, nullptr);
+    }
+    void Quit(const PROCESS_INFORMATION& running) {
+        PROCESS_INFORMATION quit = Start("-q");
+        ASSERT_TRUE(WaitForExit(quit.hProcess, 60000));
+        ASSERT_TRUE(WaitForExit(running.hProcess, 60000)) << "the recorder did not end";
+    }
+    bool HasDictation(const std::string& in) {
+        WIN32_FIND_DATAA fd;
+        HANDLE h = FindFirstFileA((in + "\\*.wav").c_str(), &fd);
+        if (h == INVALID_HANDLE_VALUE) return false;
+        FindClose(h);
+        return true;
+    }
+
+    std::string chosen;
+};
+
+TEST_F(SettingsProgramTest, PanelChoicesAndTheDictationFolderComeBackAfterARestart) {
+    HWND main = nullptr, panel = nullptr;
+    PROCESS_INFORMATION first = StartRecorder(main, panel);
+    ASSERT_TRUE(main && panel);
+    HWND recordKey = GetDlgItem(main, ctl::btnAud0);
+    ASSERT_TRUE(WaitFor([&] { return IsWindowEnabled(recordKey) != FALSE; }, 30000));
+    HWND videoButton = GetDlgItem(main, ctl::btnAudio0 + 3);
+    EXPECT_FALSE(IsWindowVisible(videoButton));  // WCAMV missing: True, the webcam button hidden
+
+    Choose(panel, OptEntry::mnuVOS1);
+    Choose(panel, OptEntry::mnuMouse);
+    Choose(panel, OptEntry::mnuWebCamVis);
+    EXPECT_EQ(Read("VOSSTEP"), "1");
+    EXPECT_EQ(Read("VOS"), "1");
+    EXPECT_EQ(Read("MTRACK"), "0");
+    EXPECT_EQ(Read("WCAMV"), "0");
+    EXPECT_TRUE(IsWindowVisible(videoButton));
+
+    // The dictation folder: typed into the dialog's drive box, taken with OK.
+    Choose(panel, OptEntry::mnuNetwork);
+    HWND dialog = nullptr;
+    ASSERT_TRUE(WaitFor([&] { return (dialog = WindowOfClass(first.dwProcessId, "frmNetwork")) != nullptr; }, 10000));
+    SetWindowPos(dialog, nullptr, 10, 600, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    SendMessageTimeoutA(GetDlgItem(dialog, frmNetwork::kDrives), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(chosen.c_str()),
+                        SMTO_ABORTIFHUNG, 10000, nullptr);
+    SendMessageTimeoutA(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0, SMTO_ABORTIFHUNG, 10000, nullptr);
+    EXPECT_TRUE(WaitFor([&] { return Read("NetworkDrive") == chosen; }, 10000)) << Read("NetworkDrive");
+    // The next dictation goes there.
+    ASSERT_TRUE(WaitFor([&] { return IsWindowEnabled(recordKey) != FALSE; }, 30000));
+    Space(main);
+    EXPECT_TRUE(WaitFor([&] { return HasDictation(chosen); }, 20000)) << "no dictation in " << chosen;
+    Space(main);
+    WaitFor([] { return false; }, 500);
+    Quit(first);
+
+    // Started again: the webcam button shows, and the panel read what was stored
+    // (choosing again flips the stored values back).
+    PROCESS_INFORMATION second = StartRecorder(main, panel);
+    ASSERT_TRUE(main && panel);
+    EXPECT_TRUE(IsWindowVisible(GetDlgItem(main, ctl::btnAudio0 + 3)));
+    Choose(panel, OptEntry::mnuMouse);
+    Choose(panel, OptEntry::mnuWebCamVis);
+    EXPECT_EQ(Read("MTRACK"), "1");
+    EXPECT_EQ(Read("WCAMV"), "True");
+    EXPECT_EQ(Read("NetworkDrive"), chosen);
+    Quit(second);
+}
+
+}  // namespace

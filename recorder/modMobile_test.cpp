@@ -1,0 +1,245 @@
+// Phone transfer against the stand-in Remote API library: its "\Storage Card"
+// is a folder of the test, and the script makes reads fail, the device go
+// away or never answer.
+#include "recorder/modMobile.h"
+
+#include "recorder/ApiSupport.h"
+#include "recorder/modIni.h"
+#include "recorder/testing/RecorderFixture.h"
+
+#include "soundkernel/libshared/testing/TestFiles.h"
+
+#include <algorithm>
+
+namespace {
+
+
+struct Script {
+    HMODULE lib = nullptr;
+    void(WINAPI* reset)(const char*) = nullptr;
+    void(WINAPI* setDevice)(int) = nullptr;
+    void(WINAPI* failReadAt)(const char*, DWORD, DWORD, int) = nullptr;
+    void(WINAPI* setTimes)(const char*, const FILETIME*, const FILETIME*) = nullptr;
+    int(WINAPI* sessions)() = nullptr;
+    int(WINAPI* readSizes)(DWORD*, int) = nullptr;
+};
+
+std::string FakeRapiPath() { return vlfake::FakePath("rapi\\rapi.dll"); }
+
+template <typename T>
+void Bind(HMODULE m, const char* name, T& slot) {
+    slot = reinterpret_cast<T>(reinterpret_cast<void*>(GetProcAddress(m, name)));
+}
+
+std::string Content(size_t n, char seed) {
+    std::string s(n, '\0');
+    for (size_t i = 0; i < n; ++i) s[i] = char(seed + i * 7 % 251);
+    return s;
+}
+
+using vl::test::Exists;
+using vl::test::ReadText;
+using vl::test::WriteText;
+
+std::vector<std::string> FilesIn(const std::string& folder) {
+    std::vector<std::string> names;
+    WIN32_FIND_DATAA d;
+    HANDLE f = FindFirstFileA((folder + "\\*").c_str(), &d);
+    if (f == INVALID_HANDLE_VALUE) return names;
+    do {
+        if (!(d.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) names.push_back(d.cFileName);
+    } while (FindNextFileA(f, &d));
+    FindClose(f);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+void EmptyFolder(const std::string& folder) {
+    CreateDirectoryA(folder.c_str(), nullptr);
+    for (const std::string& n : FilesIn(folder)) DeleteFileA((folder + "\\" + n).c_str());
+}
+
+struct RecordingUi : vlpc::IMobileUi {
+    std::vector<std::string> messages;
+    std::vector<bool> cursor;
+    void Message(const std::string& text, const std::string& title, bool) override {
+        messages.push_back(title + ": " + text);
+    }
+    void BusyCursor(bool on) override { cursor.push_back(on); }
+};
+
+class PhoneTransfer : public vltest::RecorderTest {
+protected:
+    void SetUp() override {
+        RecorderTest::SetUp();
+        s.lib = LoadLibraryA(FakeRapiPath().c_str());
+        ASSERT_NE(s.lib, nullptr) << FakeRapiPath();
+        Bind(s.lib, "FakeRapi_Reset", s.reset);
+        Bind(s.lib, "FakeRapi_SetDevice", s.setDevice);
+        Bind(s.lib, "FakeRapi_FailReadAt", s.failReadAt);
+        Bind(s.lib, "FakeRapi_SetTimes", s.setTimes);
+        Bind(s.lib, "FakeRapi_Sessions", s.sessions);
+        Bind(s.lib, "FakeRapi_ReadSizes", s.readSizes);
+        card = folder + "\\card";
+        dictations = folder + "\\dictations";
+        EmptyFolder(card);
+        EmptyFolder(dictations);
+        s.reset(card.c_str());
+        vlpc::SetRapiLibraryName(FakeRapiPath());
+        vlpc::SetMobileUi(&ui);
+        vlpc::WriteKey(vlpc::ini::NetworkDrive, dictations + "\\");
+    }
+    void TearDown() override {
+        vlpc::SetMobileUi(nullptr);
+        vlpc::SetRapiLibraryName("");
+        EXPECT_EQ(s.sessions(), 0) << "every connection is closed again";
+        RecorderTest::TearDown();
+    }
+    std::vector<DWORD> ReadSizes() {
+        DWORD sizes[64];
+        int n = s.readSizes(sizes, 64);
+        return std::vector<DWORD>(sizes, sizes + std::min(n, 64));
+    }
+
+    Script s;
+    RecordingUi ui;
+    std::string card, dictations;
+};
+
+TEST_F(PhoneTransfer, EveryRecordingMovesWithoutReplacingAFileOfTheSameName) {
+    const std::string memo = Content(10000, 'm'), other = Content(300, 'o');
+    WriteText(card + "\\Memo.wav", memo);
+    WriteText(card + "\\Other.WAV", other);
+    WriteText(card + "\\note.txt", "not a recording");
+    CreateDirectoryA((card + "\\folder.wav").c_str(), nullptr);
+    WriteText(dictations + "\\memo.wav", "older dictation");
+    WriteText(dictations + "\\memo_1.wav", "another older one");
+
+    vlpc::FetchMobileClips();
+
+    EXPECT_TRUE(ui.messages.empty()) << ui.messages[0];
+    EXPECT_EQ(ui.cursor, (std::vector<bool>{true, false}));
+    EXPECT_EQ(FilesIn(dictations),
+              (std::vector<std::string>{"memo.wav", "memo_1.wav", "memo_2.wav", "other.wav"}));
+    EXPECT_EQ(ReadText(dictations + "\\memo.wav"), "older dictation");
+    EXPECT_EQ(ReadText(dictations + "\\memo_1.wav"), "another older one");
+    EXPECT_EQ(ReadText(dictations + "\\memo_2.wav"), memo);
+    EXPECT_EQ(ReadText(dictations + "\\other.wav"), other);
+    // The recordings are gone from the phone, everything else stays.
+    EXPECT_EQ(FilesIn(card), (std::vector<std::string>{"note.txt"}));
+    EXPECT_TRUE(Exists(card + "\\folder.wav"));
+    // 10000 bytes come in blocks of 4096.
+    std::vector<DWORD> sizes = ReadSizes();
+    ASSERT_GE(sizes.size(), 3u);
+    EXPECT_EQ(std::vector<DWORD>(sizes.begin(), sizes.begin() + 3), (std::vector<DWORD>{4096, 4096, 1808}));
+}
+
+TEST_F(PhoneTransfer, AReadErrorKeepsThePhoneFileAndStoresNothingOfIt) {
+    WriteText(card + "\\a.wav", Content(9000, 'a'));
+    WriteText(card + "\\b.wav", Content(5000, 'b'));
+    s.failReadAt("a.wav", 5000, 31, 0);
+
+    vlpc::FetchMobileClips();
+
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(ui.messages[0], "Verolan Mobile: Error !!! Reading WinCE file. 31");
+    EXPECT_EQ(FilesIn(dictations), (std::vector<std::string>{"b.wav"}));
+    EXPECT_EQ(ReadText(dictations + "\\b.wav"), Content(5000, 'b'));
+    EXPECT_EQ(FilesIn(card), (std::vector<std::string>{"a.wav"}));
+}
+
+TEST_F(PhoneTransfer, APhoneThatGoesAwayMidTransferLosesNothing) {
+    WriteText(card + "\\a.wav", Content(9000, 'a'));
+    WriteText(card + "\\b.wav", Content(5000, 'b'));
+    s.failReadAt("a.wav", 4096, ERROR_DEVICE_NOT_CONNECTED, 1);
+
+    vlpc::FetchMobileClips();
+
+    ASSERT_FALSE(ui.messages.empty());
+    EXPECT_EQ(ui.messages[0], "Verolan Mobile: Error !!! Reading WinCE file. " +
+                                  std::to_string(ERROR_DEVICE_NOT_CONNECTED));
+    EXPECT_TRUE(FilesIn(dictations).empty()) << FilesIn(dictations)[0];
+    EXPECT_EQ(FilesIn(card), (std::vector<std::string>{"a.wav", "b.wav"}));
+    EXPECT_EQ(ui.cursor, (std::vector<bool>{true, false}));
+}
+
+TEST_F(PhoneTransfer, ACopyThatCannotBeWrittenKeepsThePhoneFile) {
+    WriteText(card + "\\a.wav", Content(2000, 'a'));
+    vlpc::WriteKey(vlpc::ini::NetworkDrive, folder + "\\no such folder");
+
+    vlpc::FetchMobileClips();
+
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_NE(ui.messages[0].find("could not be saved"), std::string::npos) << ui.messages[0];
+    EXPECT_EQ(FilesIn(card), (std::vector<std::string>{"a.wav"}));
+}
+
+TEST_F(PhoneTransfer, NoPhoneSaysSoAndCopiesNothing) {
+    WriteText(card + "\\a.wav", Content(100, 'a'));
+    for (int mode : {2, 1}) {  // refuses at once; never answers (the wait runs out)
+        SCOPED_TRACE(mode);
+        ui.messages.clear();
+        ui.cursor.clear();
+        s.setDevice(mode);
+        vlpc::FetchMobileClips();
+        EXPECT_EQ(ui.messages, (std::vector<std::string>{"Verolan Mobile: <No Verolan mobile phone found>"}));
+        EXPECT_EQ(ui.cursor, (std::vector<bool>{true, false}));
+        EXPECT_TRUE(FilesIn(dictations).empty());
+        EXPECT_EQ(FilesIn(card), (std::vector<std::string>{"a.wav"}));
+    }
+}
+
+TEST_F(PhoneTransfer, TheFileListNamesDatesAndSizes) {
+    std::string filter;
+    EXPECT_EQ(vlpc::ListMobileFiles(vlpc::kStorageCard, "WAV", filter), "") << "an empty card";
+
+    WriteText(card + "\\one.wav", Content(1234, '1'));
+    WriteText(card + "\\two.wav", Content(10, '2'));
+    SYSTEMTIME st{2007, 3, 0, 5, 14, 7, 9, 0};
+    FILETIME written, created;
+    SystemTimeToFileTime(&st, &written);
+    created = written;
+    created.dwHighDateTime = vlpc::kEmptyDeviceDateHigh;  // the device's empty date
+    s.setTimes("one.wav", &created, &written);
+    st.wYear = 2009;
+    SystemTimeToFileTime(&st, &created);
+    s.setTimes("two.wav", &created, &written);
+
+    std::vector<vlpc::MobileFile> files = vlpc::ParseMobileFileList(vlpc::ListMobileFiles(vlpc::kStorageCard, "WAV", filter));
+    std::sort(files.begin(), files.end(), [](auto& a, auto& b) { return a.name < b.name; });
+    ASSERT_EQ(files.size(), 2u);
+    EXPECT_EQ(files[0].name, "one.wav");
+    EXPECT_EQ(files[0].size, 1234u);
+    EXPECT_EQ(files[0].date, vlpc::MobileFileDate(written, written));
+    EXPECT_NE(files[0].date.find("2007"), std::string::npos) << files[0].date;
+    EXPECT_EQ(files[1].date, vlpc::MobileFileDate(created, created));
+    EXPECT_NE(files[1].date.find("2009"), std::string::npos) << files[1].date;
+
+    filter = "tw";
+    files = vlpc::ParseMobileFileList(vlpc::ListMobileFiles(vlpc::kStorageCard, "wav", filter));
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_EQ(files[0].name, "two.wav");
+    EXPECT_EQ(files[0].size, 10u);
+}
+
+TEST_F(PhoneTransfer, FreeLocalNames) {
+    WriteText(dictations + "\\memo.wav", "x");
+    WriteText(dictations + "\\memo_1.wav", "x");
+    WriteText(dictations + "\\x.y.wav", "x");
+    struct Case {
+        const char* device;
+        const char* local;
+    } cases[] = {{"Memo.wav", "memo_2.wav"}, {"NEW.WAV", "new.wav"}, {"x.y.wav", "x.y_1.wav"}, {"plain", "plain"}};
+    for (const Case& c : cases)
+        EXPECT_EQ(vlpc::FreeLocalPath(dictations + "\\", c.device), dictations + "\\" + c.local) << c.device;
+}
+
+TEST_F(PhoneTransfer, AFileThatVanishedBeforeItsCopyIsReportedAndSkipped) {
+    ASSERT_TRUE(vlpc::ConnectMobileDevice());
+    EXPECT_EQ(vlpc::CopyMobileFile("\\Storage Card\\gone.wav", dictations), "");
+    vlpc::DisconnectMobileDevice();
+    EXPECT_EQ(ui.messages, (std::vector<std::string>{"Verolan Mobile: \\Storage Card\\gone.wav not found."}));
+    EXPECT_TRUE(FilesIn(dictations).empty());
+}
+
+}  // namespace

@@ -1,0 +1,242 @@
+#include "recorder/vlePictureView.h"
+
+#include "mediautil/video/BmpFormat.h"
+#include "recorder/DictationName.h"
+#include "recorder/modIni.h"
+#include "recorder/modText.h"
+#include "recorder/vleDictation.h"
+#include "recorder/vleValues.h"
+#include "recorder/vleWindow.h"
+
+#include <fstream>
+#include <vector>
+
+namespace vlpc {
+
+namespace {
+constexpr const char* kSelf = "vlePictureView";
+
+int MenuId(Menu m) { return ctl::menuBase + static_cast<int>(m); }
+
+bool Checked(HMENU menus, Menu m) { return (GetMenuState(menus, MenuId(m), MF_BYCOMMAND) & MF_CHECKED) != 0; }
+
+void Check(HMENU menus, Menu m, bool on) { CheckMenuItem(menus, MenuId(m), on ? MF_CHECKED : MF_UNCHECKED); }
+}  // namespace
+
+bool SavePictureFile(HBITMAP picture, const std::string& path) {
+    BITMAP bm{};
+    if (!picture || !GetObjectA(picture, sizeof bm, &bm) || bm.bmWidth <= 0 || bm.bmHeight <= 0) return false;
+    BITMAPINFO bi{};
+    bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+    bi.bmiHeader.biWidth = bm.bmWidth;
+    bi.bmiHeader.biHeight = bm.bmHeight;  // bottom-up rows, as the file keeps them
+    bi.bmiHeader.biPlanes = 1;
+    bi.bmiHeader.biBitCount = 24;
+    std::vector<uint8_t> rows(size_t(vl::bmp::RowBytes(bm.bmWidth, 24)) * bm.bmHeight);
+    HDC dc = GetDC(nullptr);
+    int got = GetDIBits(dc, picture, 0, UINT(bm.bmHeight), rows.data(), &bi, DIB_RGB_COLORS);
+    ReleaseDC(nullptr, dc);
+    if (got != bm.bmHeight) return false;
+    std::vector<uint8_t> file = vl::bmp::MakeBmp24(bm.bmWidth, bm.bmHeight, rows.data());
+    std::string work = path + ".part";
+    {
+        std::ofstream out(work, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
+        if (!out.flush()) {
+            out.close();
+            DeleteFileA(work.c_str());
+            return false;
+        }
+    }
+    if (!MoveFileExA(work.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+        DeleteFileA(work.c_str());
+        return false;
+    }
+    return true;
+}
+
+vlePictureView::vlePictureView(vleWindow& window) : w_(window) {
+    HWND cam = w_.Control(ctl::imgCAM);
+    SetPropA(cam, kSelf, this);
+    camDefault_ = reinterpret_cast<WNDPROC>(SetWindowLongPtrA(cam, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(CamProc)));
+}
+
+vlePictureView::~vlePictureView() {
+    Unload();
+    HWND cam = w_.Control(ctl::imgCAM);
+    if (cam && camDefault_) {
+        SetWindowLongPtrA(cam, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(camDefault_));
+        RemovePropA(cam, kSelf);
+    }
+    if (camPicture_) DeleteObject(camPicture_);
+}
+
+void vlePictureView::Load() {
+    if (vidCap_) return;
+    vidCap_ = std::make_unique<frmVidCap>(reinterpret_cast<HINSTANCE>(GetWindowLongPtrA(w_.Handle(), GWLP_HINSTANCE)),
+                                          *this);
+    vidCap_->Load();
+}
+
+void vlePictureView::Unload() {
+    if (vidCap_) vidCap_->Unload();
+    vidCap_.reset();
+}
+
+bool vlePictureView::ViewOpen() const { return IsWindowVisible(w_.Control(ctl::imgCAM)) != FALSE; }
+
+void vlePictureView::ImagePress(int index, int button) {
+    if (index == img::AttachImage) {
+        AttachImage();
+        PressVideoButton();
+        return;
+    }
+    if (index != img::Video) return;
+    if (button == vleKeypad::kRight) {
+        if (!ViewOpen()) ShowPopup();
+        return;
+    }
+    PressVideoButton();
+}
+
+void vlePictureView::PressVideoButton() {
+    if (ViewOpen())
+        CloseView();
+    else
+        OpenView();
+}
+
+void vlePictureView::OpenView() {
+    HWND cam = w_.Control(ctl::imgCAM), photo = w_.Control(ctl::imgPhoto);
+    HWND video = w_.Control(ctl::btnAudio0 + img::Video), attach = w_.Control(ctl::btnAudio0 + img::AttachImage);
+    ShowCamPicture(nullptr);
+    SetWindowPos(cam, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_SHOWWINDOW);
+    ShowWindow(photo, SW_HIDE);
+    if (WebcamChecked() && vidCap_) {
+        vidCap_->Show(true);
+        vidCap_->SetCaptureConnected(true);
+    }
+    ShowWindow(attach, SW_SHOW);
+    SetWindowPos(attach, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    // The video button shrinks into the view's top-left corner.
+    GetWindowRect(video, &videoButtonRect_);
+    MapWindowPoints(nullptr, w_.Handle(), reinterpret_cast<POINT*>(&videoButtonRect_), 2);
+    RECT c;
+    GetWindowRect(cam, &c);
+    MapWindowPoints(nullptr, w_.Handle(), reinterpret_cast<POINT*>(&c), 2);
+    SetWindowPos(video, HWND_TOP, c.left, c.top, 16, 16, 0);
+}
+
+void vlePictureView::CloseView() {
+    HWND cam = w_.Control(ctl::imgCAM), photo = w_.Control(ctl::imgPhoto);
+    HWND video = w_.Control(ctl::btnAudio0 + img::Video), attach = w_.Control(ctl::btnAudio0 + img::AttachImage);
+    SetCamBorder(false);
+    ShowCamPicture(nullptr);
+    ShowWindow(cam, SW_HIDE);
+    if (vidCap_) {
+        vidCap_->SetCaptureConnected(false);
+        vidCap_->Show(false);
+    }
+    ShowWindow(attach, SW_HIDE);
+    const RECT& r = videoButtonRect_;
+    if (r.right > r.left) SetWindowPos(video, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top, SWP_NOZORDER);
+    InvalidateRect(video, nullptr, TRUE);
+    if (SendMessageA(photo, STM_GETIMAGE, IMAGE_BITMAP, 0)) ShowWindow(photo, SW_SHOW);
+}
+
+void vlePictureView::AttachImage() {
+    // The picture becomes the dictation's picture: folder\<name>.bmp, where the
+    // name must be one plain file name (a failed save leaves no .bmp).
+    SetCamBorder(true);
+    std::string name = CleanDictationName(TrimBlanks(w_.NameField()));
+    if (camPicture_ && !name.empty() && !EqualsNoCase(name, "name")) {
+        std::string bmp = DictationFolder() + "\\" + name + ".bmp";
+        if (SavePictureFile(camPicture_, bmp)) w_.ShowPicture(bmp);
+    }
+    DWORD start = GetTickCount();
+    while (GetTickCount() - start < 250) {
+        MSG m;
+        while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&m);
+            DispatchMessageA(&m);
+        }
+        Sleep(10);
+    }
+    SetCamBorder(false);
+}
+
+void vlePictureView::SetCamBorder(bool on) {
+    camBorder_ = on;
+    InvalidateRect(w_.Control(ctl::imgCAM), nullptr, TRUE);
+}
+
+void vlePictureView::ShowPopup() {
+    HMENU popup = CreatePopupMenu();
+    HMENU menus = w_.MenuHandle();
+    for (Menu m : {Menu::mnuWebcam, Menu::mnuScreenshot, Menu::mnuWebcamOptions}) {
+        char text[128] = {};
+        GetMenuStringA(menus, MenuId(m), text, sizeof text, MF_BYCOMMAND);
+        AppendMenuA(popup, MF_STRING | (Checked(menus, m) ? MF_CHECKED : 0), MenuId(m), text);
+    }
+    POINT p;
+    GetCursorPos(&p);
+    TrackPopupMenu(popup, TPM_LEFTALIGN | TPM_RIGHTBUTTON, p.x, p.y, 0, w_.Handle(), nullptr);
+    DestroyMenu(popup);
+}
+
+void vlePictureView::mnuWebcam_Click() {
+    SetCaptureMode(true);
+    WriteKey(ini::WCSS, "WC");
+    w_.Keypad().btnAudio_MouseDown(img::Video, vleKeypad::kLeft);
+    w_.Keypad().btnAudio_MouseUp(img::Video, vleKeypad::kLeft);
+}
+
+void vlePictureView::mnuScreenshot_Click() {
+    SetCaptureMode(false);
+    WriteKey(ini::WCSS, "SS");
+    w_.Keypad().btnAudio_MouseDown(img::Video, vleKeypad::kLeft);
+    w_.Keypad().btnAudio_MouseUp(img::Video, vleKeypad::kLeft);
+}
+
+void vlePictureView::mnuWebcamOptions_Click() {
+    if (vidCap_ && vidCap_->CaptureWindow()) vidCap_->SourceDialog();
+}
+
+bool vlePictureView::WebcamChecked() { return Checked(w_.MenuHandle(), Menu::mnuWebcam); }
+
+void vlePictureView::SetCaptureMode(bool webcam) {
+    Check(w_.MenuHandle(), Menu::mnuWebcam, webcam);
+    Check(w_.MenuHandle(), Menu::mnuScreenshot, !webcam);
+}
+
+void vlePictureView::ShowCamPicture(HBITMAP picture) {
+    if (camPicture_) DeleteObject(camPicture_);
+    camPicture_ = picture;
+    InvalidateRect(w_.Control(ctl::imgCAM), nullptr, TRUE);
+}
+
+LRESULT CALLBACK vlePictureView::CamProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp) {
+    auto* self = static_cast<vlePictureView*>(GetPropA(wnd, kSelf));
+    if (!self) return DefWindowProcA(wnd, msg, wp, lp);
+    if (msg == WM_ERASEBKGND) return 1;
+    if (msg != WM_PAINT) return CallWindowProcA(self->camDefault_, wnd, msg, wp, lp);
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(wnd, &ps);
+    RECT r;
+    GetClientRect(wnd, &r);
+    FillRect(dc, &r, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+    BITMAP bm{};
+    if (self->camPicture_ && GetObjectA(self->camPicture_, sizeof bm, &bm)) {
+        HDC mem = CreateCompatibleDC(dc);
+        HGDIOBJ old = SelectObject(mem, self->camPicture_);
+        SetStretchBltMode(dc, HALFTONE);
+        StretchBlt(dc, 0, 0, r.right, r.bottom, mem, 0, 0, bm.bmWidth, bm.bmHeight, SRCCOPY);
+        SelectObject(mem, old);
+        DeleteDC(mem);
+    }
+    if (self->camBorder_) FrameRect(dc, &r, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    EndPaint(wnd, &ps);
+    return 0;
+}
+
+}  // namespace vlpc

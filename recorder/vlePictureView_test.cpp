@@ -1,0 +1,190 @@
+// The main window's picture view and its menu entries, on a real main
+// window with the stand-in capture library (scripted camera) and the
+// stand-in phone library.
+#include "recorder/vlePictureView.h"
+
+#include "recorder/ApiSupport.h"
+#include "recorder/modIni.h"
+#include "recorder/modMobile.h"
+#include "recorder/modVideoClip.h"
+#include "recorder/testing/RecorderFixture.h"
+#include "recorder/testing/WindowPump.h"
+#include "recorder/vleWindow.h"
+#include "soundkernel/libshared/testing/TestFiles.h"
+
+namespace {
+
+using namespace vlpc;
+using vl::test::Exists;
+
+using vlfake::FakePath;
+
+struct QuietUi : IMobileUi {
+    std::vector<std::string> messages;
+    void Message(const std::string& text, const std::string&, bool) override { messages.push_back(text); }
+    void BusyCursor(bool) override {}
+};
+
+class PictureView : public vltest::RecorderTest {
+protected:
+    void SetUp() override {
+        RecorderTest::SetUp();
+        dir = folder + "\\pictures";
+        CreateDirectoryA(dir.c_str(), nullptr);
+        for (const char* n : {"memo.bmp", "name.bmp"}) DeleteFileA((dir + "\\" + n).c_str());
+        WriteKey(ini::NetworkDrive, dir);
+        capture = LoadLibraryA(FakePath("capture\\FakeCapture.dll").c_str());
+        ASSERT_NE(capture, nullptr);
+        setCamera = reinterpret_cast<void(WINAPI*)(int)>(GetProcAddress(capture, "FakeCap_SetCamera"));
+        counts = reinterpret_cast<void(WINAPI*)(int*, int*, int*, int*)>(GetProcAddress(capture, "FakeCap_Counts"));
+        setCamera(1);
+        SetCaptureLibrary(FakePath("capture\\FakeCapture.dll"));
+        window = std::make_unique<vleWindow>();
+        ASSERT_TRUE(window->Create(GetModuleHandleA(nullptr)));
+        ASSERT_EQ(window->Form_Load({false, false, false, false}), StartAction::Continue);
+        OneShot.SetEnabled(false);
+        Pump(100);
+    }
+    void TearDown() override {
+        window.reset();
+        Pump(50);
+        SetCaptureLibrary("");
+        FreeLibrary(capture);
+        RecorderTest::TearDown();
+    }
+    void Pump(DWORD ms) { vlpc::test::PumpWindow(window.get(), ms); }
+    void MenuClick(Menu m) { SendMessageA(window->Handle(), WM_COMMAND, ctl::menuBase + static_cast<int>(m), 0); }
+    bool Checked(Menu m) {
+        return GetMenuState(window->MenuHandle(), ctl::menuBase + static_cast<int>(m), MF_BYCOMMAND) & MF_CHECKED;
+    }
+    void Press(int index, int button = vleKeypad::kLeft) {
+        window->Keypad().btnAudio_MouseDown(index, button);
+        window->Keypad().btnAudio_MouseUp(index, button);
+    }
+    bool Visible(int id) { return IsWindowVisible(window->Control(id)) != FALSE; }
+    SIZE SizeOf(int id) {
+        RECT r;
+        GetWindowRect(window->Control(id), &r);
+        return {r.right - r.left, r.bottom - r.top};
+    }
+    int SourceDialogs() {
+        int f, fd, sd, c;
+        counts(&f, &fd, &sd, &c);
+        return sd;
+    }
+
+    std::unique_ptr<vleWindow> window;
+    std::string dir;
+    HMODULE capture = nullptr;
+    void(WINAPI* setCamera)(int) = nullptr;
+    void(WINAPI* counts)(int*, int*, int*, int*) = nullptr;
+};
+
+TEST_F(PictureView, TheWebcamPictureBecomesTheDictationsPicture) {
+    vlePictureView& view = *window->Pictures();
+    ASSERT_NE(view.VidCap(), nullptr);
+    EXPECT_TRUE(Checked(Menu::mnuWebcam)) << "a capture window: webcam mode";
+    SIZE videoButton = SizeOf(ctl::btnAudio0 + img::Video);
+
+    Press(img::Video);
+    ASSERT_TRUE(view.ViewOpen());
+    EXPECT_TRUE(Visible(ctl::btnAudio0 + img::AttachImage));
+    EXPECT_FALSE(Visible(ctl::imgPhoto));
+    EXPECT_EQ(SizeOf(ctl::btnAudio0 + img::Video).cx, 16);
+    EXPECT_TRUE(view.VidCap()->Running()) << "the preview runs in webcam mode";
+    Pump(400);
+    ASSERT_NE(view.CamPicture(), nullptr);
+
+    window->SetNameField("memo");
+    Press(img::AttachImage);
+    int32_t w = 0, h = 0;
+    ASSERT_TRUE(MeasureBitmapFile(dir + "\\memo.bmp", w, h));
+    EXPECT_EQ(w, 160);
+    EXPECT_EQ(h, 120);
+    EXPECT_EQ(vl::test::CountFiles(dir + "\\*.part"), 0);
+    // The press goes on as one on the video button: the view closes.
+    EXPECT_FALSE(view.ViewOpen());
+    EXPECT_FALSE(view.VidCap()->Running());
+    EXPECT_FALSE(Visible(ctl::btnAudio0 + img::AttachImage));
+    EXPECT_TRUE(Visible(ctl::imgPhoto)) << "the picture shows";
+    EXPECT_EQ(SizeOf(ctl::btnAudio0 + img::Video).cx, videoButton.cx);
+    EXPECT_EQ(view.CamPicture(), nullptr);
+}
+
+TEST_F(PictureView, APictureIsSavedOnlyUnderAPlainName) {
+    Press(img::Video);
+    Pump(300);
+    ASSERT_NE(window->Pictures()->CamPicture(), nullptr);
+    for (const char* name : {"name", "..\\memo", "a:b", "  "}) {
+        window->SetNameField(name);
+        Press(img::AttachImage);
+        Press(img::Video);
+        Pump(200);
+    }
+    EXPECT_EQ(vl::test::CountFiles(dir + "\\*.*"), 2) << "only . and .. in the folder";
+    EXPECT_EQ(vl::test::CountFiles(folder + "\\*.bmp"), 0);
+}
+
+TEST_F(PictureView, ScreenshotModeOpensTheViewWithoutTheCamera) {
+    MenuClick(Menu::mnuScreenshot);
+    EXPECT_EQ(ReadKey(ini::WCSS), "SS");
+    EXPECT_TRUE(Checked(Menu::mnuScreenshot));
+    EXPECT_FALSE(Checked(Menu::mnuWebcam));
+    EXPECT_TRUE(window->Pictures()->ViewOpen()) << "the entry presses the video button";
+    EXPECT_FALSE(window->Pictures()->VidCap()->Running());
+
+    MenuClick(Menu::mnuWebcam);  // closes the view again
+    EXPECT_EQ(ReadKey(ini::WCSS), "WC");
+    EXPECT_TRUE(Checked(Menu::mnuWebcam));
+    EXPECT_FALSE(window->Pictures()->ViewOpen());
+
+    MenuClick(Menu::mnuWebcamOptions);
+    EXPECT_EQ(SourceDialogs(), 1);
+    EXPECT_FALSE(window->Pictures()->VidCap()->Running());
+}
+
+// What the pop-up menu on the video button offers: read while it is open.
+std::vector<std::pair<std::string, bool>> g_popupItems;
+void CALLBACK ReadPopup(HWND, UINT, UINT_PTR id, DWORD) {
+    KillTimer(nullptr, id);
+    if (HWND popup = FindWindowA("#32768", nullptr)) {
+        HMENU menu = reinterpret_cast<HMENU>(SendMessageA(popup, MN_GETHMENU, 0, 0));
+        for (int i = 0; i < GetMenuItemCount(menu); ++i) {
+            char text[128] = {};
+            GetMenuStringA(menu, UINT(i), text, sizeof text, MF_BYPOSITION);
+            g_popupItems.emplace_back(text, (GetMenuState(menu, UINT(i), MF_BYPOSITION) & MF_CHECKED) != 0);
+        }
+    }
+    EndMenu();
+}
+
+TEST_F(PictureView, TheRightButtonOnTheVideoButtonOffersTheCaptureEntries) {
+    g_popupItems.clear();
+    SetTimer(nullptr, 0, 300, ReadPopup);
+    window->Keypad().btnAudio_MouseDown(img::Video, vleKeypad::kRight);
+    EXPECT_EQ(g_popupItems, (std::vector<std::pair<std::string, bool>>{
+                                {"Webcam capture", true}, {"Screenshot capture", false}, {"Webcam options", false}}));
+    EXPECT_FALSE(window->Pictures()->ViewOpen());
+}
+
+TEST_F(PictureView, ThePhoneEntryFetchesIntoTheDictationFolder) {
+    std::string card = folder + "\\card";
+    CreateDirectoryA(card.c_str(), nullptr);
+    vl::test::WriteText(card + "\\Call.wav", "RIFF recording");
+    HMODULE rapi = LoadLibraryA(FakePath("rapi\\rapi.dll").c_str());
+    ASSERT_NE(rapi, nullptr);
+    reinterpret_cast<void(WINAPI*)(const char*)>(GetProcAddress(rapi, "FakeRapi_Reset"))(card.c_str());
+    SetRapiLibraryName(FakePath("rapi\\rapi.dll"));
+    QuietUi ui;
+    SetMobileUi(&ui);
+    MenuClick(Menu::mnuRemovableDevice);
+    SetMobileUi(nullptr);
+    SetRapiLibraryName("");
+    EXPECT_TRUE(ui.messages.empty());
+    EXPECT_EQ(vl::test::ReadText(dir + "\\call.wav"), "RIFF recording");
+    EXPECT_FALSE(Exists(card + "\\Call.wav"));
+    DeleteFileA((dir + "\\call.wav").c_str());
+    FreeLibrary(rapi);
+}
+
+}  // namespace

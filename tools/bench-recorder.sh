@@ -1,0 +1,5 @@
+#!/usr/bin/env bash
+# VLPC.exe as the user feels it: start to window and to a ready record key on
+# a warm prefix, and its CPU load over 60 s of idling with its timers running.
+# BUILD_DIR as for tools/test.sh.
+exec bash "$(dirname "${BASH_SOURCE[0]}")/bench-soundkernel.sh" recorder_start_bench
