@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -24,23 +25,35 @@ constexpr double kToneA = 700, kToneB = 1800, kToneC = 1100;
 // One input buffer of the kernel: 8192 bytes of 16-bit mono at 11025 Hz.
 constexpr double kBuffer = 8192.0 / 2 / kBenchRate;
 
+// The longest time the test's thread went without running its messages
+// since the current take began. The kernel stores recorded buffers only
+// while this thread runs; meanwhile its input device holds four of them.
+double g_longestStall = 0;
+
 // The real time a take ran: from before to after the command that started
 // it, until before and after the command that ended it. What the file holds
 // of it matches within one buffer: the sound reaches the kernel a little
 // late, so a take lacks some of its end and may carry a little from before
 // its start or, after a pause, the last moment before the pause. On a
 // loaded machine the sound server drops what Wine's starved audio threads
-// did not fetch in time: a take may lack a second buffer's worth.
+// did not fetch in time: a take may lack a second buffer's worth, and what
+// a stall of the test's thread beyond the device's four buffers kept out.
 struct Span {
-    double begin = 0, began = 0, end = 0, ended = 0;
-    void Begin() { begin = Now(); }
+    double begin = 0, began = 0, end = 0, ended = 0, stall = 0;
+    void Begin() {
+        begin = Now();
+        g_longestStall = 0;
+    }
     void Began() { began = Now(); }
     void End() { end = Now(); }
-    void Ended() { ended = Now(); }
-    double Least() const { return end - began - 2 * kBuffer; }
+    void Ended() {
+        ended = Now();
+        stall = g_longestStall;
+    }
+    double Least() const { return end - began - 2 * kBuffer - std::max(0.0, stall - 4 * kBuffer); }
     double Most() const { return ended - begin + kBuffer; }
     void ExpectHolds(double seconds, const std::string& what) const {
-        EXPECT_GE(seconds, Least()) << what;
+        EXPECT_GE(seconds, Least()) << what << " (longest stall " << stall << " s)";
         EXPECT_LE(seconds, Most()) << what;
     }
 };
@@ -83,7 +96,15 @@ protected:
     // Lets the kernel work for the given seconds of real time.
     static void Run(double seconds) {
         const double end = Now() + seconds;
-        PumpUntil([&] { return Now() >= end; }, static_cast<DWORD>(seconds * 1000) + 5000);
+        double last = Now();
+        PumpUntil(
+            [&] {
+                const double now = Now();
+                g_longestStall = std::max(g_longestStall, now - last);
+                last = now;
+                return now >= end;
+            },
+            static_cast<DWORD>(seconds * 1000) + 5000);
     }
     void Hear(Signal s, double settle = 0.5) {
         source_->Play(s);
