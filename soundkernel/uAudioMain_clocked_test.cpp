@@ -26,8 +26,9 @@ constexpr double kToneA = 700, kToneB = 1800, kToneC = 1100;
 constexpr double kBuffer = 8192.0 / 2 / kBenchRate;
 
 // The longest time the test's thread went without running its messages
-// since the current take began. The kernel stores recorded buffers only
-// while this thread runs; meanwhile its input device holds four of them.
+// since the current take began: on a loaded machine the whole process is
+// held up now and then, Wine's audio threads with it, and the sound server
+// drops what they did not fetch in time.
 double g_longestStall = 0;
 
 // The real time a take ran: from before to after the command that started
@@ -35,9 +36,8 @@ double g_longestStall = 0;
 // of it matches within one buffer: the sound reaches the kernel a little
 // late, so a take lacks some of its end and may carry a little from before
 // its start or, after a pause, the last moment before the pause. On a
-// loaded machine the sound server drops what Wine's starved audio threads
-// did not fetch in time: a take may lack a second buffer's worth, and what
-// a stall of the test's thread beyond the device's four buffers kept out.
+// loaded machine a take may lack a second buffer's worth, and as much again
+// as the longest stall of this process during it.
 struct Span {
     double begin = 0, began = 0, end = 0, ended = 0, stall = 0;
     void Begin() {
@@ -50,7 +50,7 @@ struct Span {
         ended = Now();
         stall = g_longestStall;
     }
-    double Least() const { return end - began - 2 * kBuffer - std::max(0.0, stall - 4 * kBuffer); }
+    double Least() const { return end - began - 2 * kBuffer - stall; }
     double Most() const { return ended - begin + kBuffer; }
     void ExpectHolds(double seconds, const std::string& what) const {
         EXPECT_GE(seconds, Least()) << what << " (longest stall " << stall << " s)";
