@@ -21,13 +21,18 @@ function(vl_add_dll name)
 endfunction()
 
 # vl_add_test(<name> SOURCES ... [LIBS ...] [DEPENDS targets...] [LOCKS locks...]
-#             [TIMEOUT seconds] [LABELS ...])
+#             [TIMEOUT seconds] [LABELS ...] [CLOCKED])
 # A GoogleTest executable run under Wine by ctest. Each test runs in a folder of
 # its own below the build tree (its current directory), so tests of different
 # executables never share files. LOCKS names resources (e.g. "settings" for the
 # prefix-wide verolan.ini and registry) that must not be used by two tests at once.
+# CLOCKED: the test needs real time or real sound and runs on the clocked bench
+# that tools/test.sh starts (its wave devices play into and record from one
+# null sink "desk"); all other tests run on the ALSA null device. A clocked
+# test runs alone: sound through Wine keeps its pace only on a machine that is
+# not also busy with the rest of the suite.
 function(vl_add_test name)
-  cmake_parse_arguments(A "" "TIMEOUT" "SOURCES;LIBS;DEPENDS;LOCKS;LABELS" ${ARGN})
+  cmake_parse_arguments(A "CLOCKED" "TIMEOUT" "SOURCES;LIBS;DEPENDS;LOCKS;LABELS" ${ARGN})
   add_executable(${name} ${A_SOURCES})
   vl_target_defaults(${name})
   target_link_libraries(${name} PRIVATE ${A_LIBS} gmock gtest_main)
@@ -41,12 +46,22 @@ function(vl_add_test name)
     set(A_TIMEOUT 300)
   endif()
   set_tests_properties(${name} PROPERTIES TIMEOUT ${A_TIMEOUT})
+  if(A_CLOCKED)
+    vl_clocked_test(${name})
+  endif()
   if(A_LOCKS)
-    set_tests_properties(${name} PROPERTIES RESOURCE_LOCK "${A_LOCKS}")
+    set_property(TEST ${name} APPEND PROPERTY RESOURCE_LOCK ${A_LOCKS})
   endif()
   if(A_LABELS)
-    set_tests_properties(${name} PROPERTIES LABELS "${A_LABELS}")
+    set_property(TEST ${name} APPEND PROPERTY LABELS ${A_LABELS})
   endif()
+endfunction()
+
+# vl_clocked_test(<test>): puts a test on the clocked bench (see vl_add_test).
+function(vl_clocked_test name)
+  set_property(TEST ${name} APPEND PROPERTY LABELS clocked)
+  set_property(TEST ${name} PROPERTY RUN_SERIAL TRUE)
+  set_property(TEST ${name} APPEND PROPERTY ENVIRONMENT "PULSE_SERVER=unix:${CMAKE_BINARY_DIR}/pulse/native")
 endfunction()
 
 # vl_add_typelib(<target> <file.idl> <rc variable> [INCLUDES dirs...]): the

@@ -372,8 +372,10 @@ TEST_F(Player, VoiceActivationSkipsSilence) {
 // Fast forward during an insert take ends the take first (command 259 inside
 // command 5), then spools.
 TEST_F(Player, FastForwardEndsAnInsertTake) {
-    // Long enough that the first spooled buffers never reach the end.
-    std::string path = MakePcm("ffins.wav", 11025 * 6, [](uint32_t i) { return static_cast<int16_t>(-2 - int(i % 1000)); });
+    // Long enough that spooling cannot reach the end while the command runs:
+    // the null device plays far faster than real time.
+    const uint32_t samples = 11025 * 20;
+    std::string path = MakePcm("ffins.wav", samples, [](uint32_t i) { return static_cast<int16_t>(-2 - int(i % 1000)); });
     ASSERT_EQ(Force(vl::PLAYER_OPEN_SOUNDFILE, path), 0);
     ASSERT_EQ(Force(vl::PLAYER_GOTOAUDIOPOS, std::string("1000")), 0);
     vl::SoundFileInfo info{};
@@ -382,11 +384,11 @@ TEST_F(Player, FastForwardEndsAnInsertTake) {
     ASSERT_TRUE(PumpUntil([&] { return vl::FileSizeOf(intPath) >= 4 + 8192; }));
     // While the take is held, the duration counts it.
     vl::ReturnAudio(vl::AM_QUERY_STATE, nullptr, nullptr, nullptr, &info);
-    EXPECT_GE(info.Duration, 6.0 + 8192 / 22050.0);
+    EXPECT_GE(info.Duration, 20.0 + 8192 / 22050.0);
     ASSERT_EQ(Force(vl::PLAYER_FASTFORWARD_SOUNDFILE, 10, &info), 0);
     EXPECT_FALSE(vl::FileExists(intPath));
     EXPECT_FALSE(vl::Kernel().mainPlayer->InputActive());
-    EXPECT_GE(vl::Kernel().mainPlayer->stream->dataSize, 132300 + 8192);
+    EXPECT_GE(vl::Kernel().mainPlayer->stream->dataSize, samples * 2 + 8192);
     EXPECT_EQ(State(), vl::rsSeekForward);
     EXPECT_FALSE(vl::Kernel().forceBusy);
     ASSERT_TRUE(PumpUntil([] { return State() == vl::rsStopped; }));

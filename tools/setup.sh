@@ -11,6 +11,10 @@ packages=(
   xvfb xauth
   googletest
   sox libsox-fmt-all openssl
+  # The clocked sound bench: a PulseAudio server of our own with a null sink.
+  # Installing pulseaudio adds ALSA hooks that the 32-bit ALSA library loads
+  # only with the 32-bit plugins beside it.
+  pulseaudio pulseaudio-utils libasound2-plugins:i386
   python3
 )
 

@@ -9,6 +9,12 @@
 source "$(dirname "${BASH_SOURCE[0]}")/env.sh"
 vl_make_prefix
 export HOME="$VL_TEST_HOME"
+# A clocked test without the clocked bench would record the null device's
+# silence at the wrong pace: say so instead.
+if [ -n "${PULSE_SERVER:-}" ] && [ ! -S "${PULSE_SERVER#unix:}" ]; then
+  echo "wine-run: the clocked sound bench is not running (no $PULSE_SERVER); tools/test.sh starts it" >&2
+  exit 1
+fi
 out="$(mktemp "${TMPDIR:-/tmp}/vl-wine-run.XXXXXX")"
 trap 'rm -f "$out"' EXIT
 wine "$@" >"$out" 2>&1 </dev/null

@@ -1,5 +1,6 @@
-// Watches for message boxes of this process, notes the text of each and
-// closes it, as a user would; a test that expects none sees what came.
+// Watches for message boxes of this process (or of another one, a program
+// the test started), notes the text of each and closes it, as a user would;
+// a test that expects none sees what came.
 #pragma once
 
 #include <windows.h>
@@ -15,7 +16,8 @@ namespace vl::test {
 class TMessageBoxCatcher {
 public:
     // With a title only boxes of that title are caught, else every box.
-    explicit TMessageBoxCatcher(std::string title = {}) : title_(std::move(title)) {
+    explicit TMessageBoxCatcher(std::string title = {}, DWORD process = GetCurrentProcessId())
+        : title_(std::move(title)), process_(process) {
         thread_ = std::thread([this] { Run(); });
     }
     ~TMessageBoxCatcher() {
@@ -49,10 +51,13 @@ private:
     }
     void Run() {
         while (!stop_) {
-            HWND box = FindWindowA("#32770", title_.empty() ? nullptr : title_.c_str());
-            DWORD pid = 0;
-            if (box) GetWindowThreadProcessId(box, &pid);
-            if (box && pid == GetCurrentProcessId() && IsWindowVisible(box) && box != lastBox_) {
+            HWND box = nullptr;
+            while ((box = FindWindowExA(nullptr, box, "#32770", title_.empty() ? nullptr : title_.c_str())) != nullptr) {
+                DWORD pid = 0;
+                GetWindowThreadProcessId(box, &pid);
+                if (pid == process_ && IsWindowVisible(box) && box != lastBox_) break;
+            }
+            if (box) {
                 std::string text;
                 EnumChildWindows(box, CollectStatic, reinterpret_cast<LPARAM>(&text));
                 {
@@ -66,6 +71,7 @@ private:
         }
     }
     std::string title_;
+    DWORD process_;
     mutable std::mutex mutex_;
     std::vector<std::string> texts_;
     HWND lastBox_ = nullptr;
