@@ -15,7 +15,7 @@ if ! { cmake -S "$VL_ROOT" -B "$BUILD_DIR" && cmake --build "$BUILD_DIR" -j"$(np
 fi
 vl_make_prefix
 vl_start_xvfb
-trap 'HOME="$VL_TEST_HOME" wineserver -k 2>/dev/null; vl_stop_xvfb' EXIT
+trap 'HOME="$VL_TEST_HOME" wineserver -k 2>/dev/null; vl_stop_pulse; vl_stop_xvfb' EXIT
 run="$BUILD_DIR/benchrun"
 mkdir -p "$run"
 cd "$run"
@@ -28,5 +28,12 @@ if ((${#programs[@]} == 0)); then
 fi
 for p in "${programs[@]}"; do
   echo "== $p"
-  "$BUILD_DIR/wine-run" "$BUILD_DIR/bin/$p.exe" || echo "bench: $p failed ($?)"
+  if [[ $p == *_clocked_bench ]]; then
+    # Real time and real sound: the sound server of the clocked bench.
+    [ -n "${VL_PULSE_PID:-}" ] || vl_start_pulse
+    PULSE_SERVER="$VL_PULSE_SERVER" "$BUILD_DIR/wine-run" "$BUILD_DIR/bin/wave_warmup.exe" >/dev/null 2>&1 || true
+    PULSE_SERVER="$VL_PULSE_SERVER" "$BUILD_DIR/wine-run" "$BUILD_DIR/bin/$p.exe" || echo "bench: $p failed ($?)"
+  else
+    "$BUILD_DIR/wine-run" "$BUILD_DIR/bin/$p.exe" || echo "bench: $p failed ($?)"
+  fi
 done

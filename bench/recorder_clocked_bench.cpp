@@ -1,0 +1,376 @@
+// What the user loses of the first word, and what a pause lets through, on
+// the clocked bench (tools/bench-recorder.sh runs it with the sound server of
+// the bench): VLPC.exe records what the bench plays into the sound server's
+// sink while this program records the same sound itself, noting when each of
+// its buffers came in. A change of tone that both hear ties a place in the
+// dictation to a moment on the clock, so the moment of the dictation's first
+// sample follows, and with it the time from the record key to that sample.
+//  - first take: key, then the tone starts; the tone's onset in the file.
+//  - pause: the take is paused while another tone plays for 2 s; how much of
+//    that tone reaches the file (it should be none).
+//  - later take: the key resumes, then the tone changes; the change in the
+//    file against the take's start there.
+// Prints figures; asserts nothing.
+#include <windows.h>
+#include <mmsystem.h>
+#include <mmreg.h>
+#include <msacm.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <tuple>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "recorder/ApiSupport.h"
+#include "soundkernel/libshared/testing/SoundBench.h"
+
+namespace {
+
+using vl::test::kBenchRate;
+using vl::test::Signal;
+using vl::test::SignalSource;
+
+constexpr const char* kIni = "verolan.ini";
+const char* const kKeys[] = {"NetworkDrive", "BKZ", "Counter", "IPC", "VOS"};
+constexpr int kRecordKey = 1100;
+constexpr double kBeep = 1000;  // the kernel's start beep
+constexpr double kToneA = 700, kToneB = 1900, kToneC = 1100, kToneD = 2900;
+constexpr int kWindow = kBenchRate / 200;  // 5 ms
+
+double Seconds() {
+    static LARGE_INTEGER f{};
+    if (!f.QuadPart) QueryPerformanceFrequency(&f);
+    LARGE_INTEGER t;
+    QueryPerformanceCounter(&t);
+    return double(t.QuadPart) / double(f.QuadPart);
+}
+
+// Records the default wave-in device in 10 ms buffers and notes, for each
+// buffer, the clock when it came back and how many samples were heard by then.
+class ClockedCapture {
+public:
+    ClockedCapture() {
+        done_ = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+        WAVEFORMATEX f = vl::test::BenchFormat();
+        ok_ = waveInOpen(&in_, WAVE_MAPPER, &f, reinterpret_cast<DWORD_PTR>(done_), 0, CALLBACK_EVENT) ==
+              MMSYSERR_NOERROR;
+        if (!ok_) return;
+        for (WAVEHDR& h : ring_.headers) {
+            waveInPrepareHeader(in_, &h, sizeof(WAVEHDR));
+            waveInAddBuffer(in_, &h, sizeof(WAVEHDR));
+        }
+        waveInStart(in_);
+        thread_ = vl::test::HighPriorityThread([this] { Run(); });
+    }
+    ~ClockedCapture() { Stop(); }
+    bool Ok() const { return ok_; }
+    void Stop() {
+        if (!ok_ || stopped_) return;
+        stopped_ = true;
+        stop_ = true;
+        SetEvent(done_);
+        thread_.join();
+        waveInReset(in_);
+        for (WAVEHDR& h : ring_.headers) waveInUnprepareHeader(in_, &h, sizeof(WAVEHDR));
+        waveInClose(in_);
+        CloseHandle(done_);
+    }
+    const std::vector<int16_t>& Heard() const { return heard_; }
+    // The clock when sample n was heard: its buffer's arrival less the
+    // samples that came after it in that buffer (an upper bound by the
+    // delivery time of one buffer).
+    double TimeOf(size_t n) const {
+        for (const auto& [when, count] : arrivals_)
+            if (n < count) return when - double(count - n) / kBenchRate;
+        return -1;
+    }
+
+    // The first sample heard at or after the clock t (the samples' count when none).
+    size_t IndexAt(double t) const {
+        for (const auto& [when, count] : arrivals_) {
+            const double start = when - double(kSamples) / kBenchRate;
+            if (start >= t) return count - kSamples;
+            if (when >= t) return count - size_t((when - t) * kBenchRate);
+        }
+        return heard_.size();
+    }
+
+private:
+    static constexpr int kBuffers = 32;
+    static constexpr int kSamples = kBenchRate / 100;
+
+    void Run() {
+        int next = 0;
+        while (!stop_) {
+            while (ring_.headers[next].dwFlags & WHDR_DONE) {
+                WAVEHDR& h = ring_.headers[next];
+                auto* samples = reinterpret_cast<int16_t*>(h.lpData);
+                heard_.insert(heard_.end(), samples, samples + h.dwBytesRecorded / 2);
+                arrivals_.emplace_back(Seconds(), heard_.size());
+                h.dwFlags &= ~WHDR_DONE;
+                h.dwBytesRecorded = 0;
+                waveInAddBuffer(in_, &h, sizeof(WAVEHDR));
+                next = (next + 1) % kBuffers;
+            }
+            WaitForSingleObject(done_, 50);
+        }
+    }
+
+    HWAVEIN in_ = nullptr;
+    HANDLE done_ = nullptr;
+    bool ok_ = false, stopped_ = false;
+    std::atomic<bool> stop_{false};
+    vl::test::WaveRing<kBuffers, kSamples> ring_;
+    std::vector<int16_t> heard_;
+    std::vector<std::pair<double, size_t>> arrivals_;
+    std::thread thread_;
+};
+
+// Energy of one frequency in samples [from, from + n) (Goertzel), against the
+// window's whole energy: near 1 when the window is that tone.
+double ToneShare(const std::vector<int16_t>& s, size_t from, size_t n, double hz) {
+    const double w = 2 * vl::test::kPi * hz / kBenchRate, c = 2 * std::cos(w);
+    double s1 = 0, s2 = 0, total = 0;
+    for (size_t i = from; i < from + n && i < s.size(); ++i) {
+        const double x = s[i];
+        const double s0 = x + c * s1 - s2;
+        s2 = s1;
+        s1 = s0;
+        total += x * x;
+    }
+    if (total < 1e3 * n) return 0;  // quiet
+    const double power = s1 * s1 + s2 * s2 - c * s1 * s2;
+    return power / (total * n / 2);
+}
+
+// The first window at or after sample from that is mostly the tone; -1 for none.
+long FirstWindowOf(const std::vector<int16_t>& s, size_t from, double hz) {
+    for (size_t i = from; i + kWindow <= s.size(); i += kWindow)
+        if (ToneShare(s, i, kWindow, hz) > 0.5) return long(i);
+    return -1;
+}
+
+// The end of the last window in [from, to) that is mostly the tone; -1 for none.
+long LastWindowEnd(const std::vector<int16_t>& s, size_t from, size_t to, double hz) {
+    long end = -1;
+    for (size_t i = from; i + kWindow <= std::min(to, s.size()); i += kWindow)
+        if (ToneShare(s, i, kWindow, hz) > 0.5) end = long(i + kWindow);
+    return end;
+}
+
+size_t WindowsOf(const std::vector<int16_t>& s, double hz) {
+    size_t n = 0;
+    for (size_t i = 0; i + kWindow <= s.size(); i += kWindow)
+        if (ToneShare(s, i, kWindow, hz) > 0.5) ++n;
+    return n;
+}
+
+// The dictation's sound as 16-bit PCM at the bench rate (GSM 6.10 decoded
+// through the platform's codec); empty when it cannot be read.
+std::vector<int16_t> DictationSamples(const std::string& path) {
+    std::vector<int16_t> out;
+    HANDLE f = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (f == INVALID_HANDLE_VALUE) return out;
+    DWORD size = GetFileSize(f, nullptr), got = 0;
+    std::vector<uint8_t> file(size);
+    ReadFile(f, file.data(), size, &got, nullptr);
+    CloseHandle(f);
+    std::vector<uint8_t> fmt;
+    const uint8_t* data = nullptr;
+    uint32_t dataBytes = 0;
+    for (size_t p = 12; p + 8 <= file.size();) {
+        uint32_t n;
+        std::memcpy(&n, &file[p + 4], 4);
+        if (std::memcmp(&file[p], "fmt ", 4) == 0) fmt.assign(&file[p + 8], &file[p + 8] + std::min<size_t>(n, file.size() - p - 8));
+        if (std::memcmp(&file[p], "data", 4) == 0) {
+            data = &file[p + 8];
+            dataBytes = uint32_t(std::min<size_t>(n, file.size() - p - 8));
+            break;
+        }
+        p += 8 + n + (n & 1);
+    }
+    if (!data || fmt.size() < 16) return out;
+    fmt.resize(std::max<size_t>(fmt.size(), sizeof(WAVEFORMATEX)));
+    auto* src = reinterpret_cast<WAVEFORMATEX*>(fmt.data());
+    if (src->wFormatTag == WAVE_FORMAT_PCM) {
+        out.resize(dataBytes / 2);
+        std::memcpy(out.data(), data, out.size() * 2);
+        return out;
+    }
+    WAVEFORMATEX pcm = vl::test::BenchFormat();
+    HACMSTREAM stream = nullptr;
+    if (acmStreamOpen(&stream, nullptr, src, &pcm, nullptr, 0, 0, ACM_STREAMOPENF_NONREALTIME) != 0) return out;
+    DWORD pcmBytes = 0;
+    acmStreamSize(stream, dataBytes, &pcmBytes, ACM_STREAMSIZEF_SOURCE);
+    std::vector<uint8_t> in(data, data + dataBytes), decoded(pcmBytes + 4096);
+    ACMSTREAMHEADER h{};
+    h.cbStruct = sizeof h;
+    h.pbSrc = in.data();
+    h.cbSrcLength = dataBytes;
+    h.pbDst = decoded.data();
+    h.cbDstLength = DWORD(decoded.size());
+    acmStreamPrepareHeader(stream, &h, 0);
+    acmStreamConvert(stream, &h, 0);
+    acmStreamUnprepareHeader(stream, &h, 0);
+    acmStreamClose(stream, 0);
+    out.resize(h.cbDstLengthUsed / 2);
+    std::memcpy(out.data(), decoded.data(), out.size() * 2);
+    return out;
+}
+
+struct Found {
+    DWORD pid;
+    HWND wnd;
+};
+
+BOOL CALLBACK FindMain(HWND w, LPARAM lp) {
+    auto* f = reinterpret_cast<Found*>(lp);
+    char cls[16] = {};
+    GetClassNameA(w, cls, sizeof cls);
+    DWORD pid = 0;
+    GetWindowThreadProcessId(w, &pid);
+    if (pid == f->pid && std::string(cls) == vlpc::kRecorderWindowClass && IsWindowVisible(w)) {
+        f->wnd = w;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+PROCESS_INFORMATION Start(const std::string& args, const std::string& folder) {
+    std::string exe = vlpc::ProgramFolder() + "\\VLPC.exe";
+    std::string line = "\"" + exe + "\"" + (args.empty() ? "" : " " + args);
+    STARTUPINFOA si{};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi{};
+    CreateProcessA(exe.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, folder.c_str(), &si, &pi);
+    return pi;
+}
+
+// The space key, where the recorder's focus is, as a typed key would go.
+void Space(HWND main) {
+    GUITHREADINFO gi{};
+    gi.cbSize = sizeof gi;
+    HWND to = main;
+    if (GetGUIThreadInfo(GetWindowThreadProcessId(main, nullptr), &gi) && gi.hwndFocus) to = gi.hwndFocus;
+    PostMessageA(to, WM_KEYDOWN, VK_SPACE, 1);
+    PostMessageA(to, WM_KEYUP, VK_SPACE, 0xC0000001);
+}
+
+}  // namespace
+
+int main() {
+    if (!vl::test::ClockedBenchPresent()) {
+        std::printf("record latency: the clocked bench is not there (tools/bench-recorder.sh starts it)\n");
+        return 1;
+    }
+    char cwd[MAX_PATH] = {};
+    GetCurrentDirectoryA(sizeof cwd, cwd);
+    const std::string folder = cwd, dict = folder + "\\latencybench";
+    CreateDirectoryA(dict.c_str(), nullptr);
+    const std::string wav = dict + "\\LAT001.wav";
+    DeleteFileA(wav.c_str());
+    std::vector<std::pair<std::string, std::string>> saved;
+    for (const char* k : kKeys) {
+        char buf[512] = {};
+        GetPrivateProfileStringA("VLE", k, "\x01", buf, sizeof buf, kIni);
+        saved.emplace_back(k, buf);
+    }
+    WritePrivateProfileStringA("VLE", "NetworkDrive", dict.c_str(), kIni);
+    WritePrivateProfileStringA("VLE", "BKZ", "LAT", kIni);
+    WritePrivateProfileStringA("VLE", "Counter", "0", kIni);
+    WritePrivateProfileStringA("VLE", "IPC", nullptr, kIni);
+    WritePrivateProfileStringA("VLE", "VOS", "0", kIni);  // every sample counts, no voice activation
+
+    SignalSource source;
+    ClockedCapture capture;
+    PROCESS_INFORMATION pi = Start("", folder);
+    HWND main = nullptr;
+    const double t0 = Seconds();
+    while (Seconds() - t0 < 60) {
+        Found f{pi.dwProcessId, nullptr};
+        EnumWindows(FindMain, reinterpret_cast<LPARAM>(&f));
+        if ((main = f.wnd) && IsWindowEnabled(GetDlgItem(main, kRecordKey))) break;
+        Sleep(10);
+    }
+    if (!source.Ok() || !capture.Ok() || !main) {
+        std::printf("record latency: the bench or the recorder did not start\n");
+        return 1;
+    }
+    Sleep(1500);
+    // First take: the key, then tone A. A capture of this program's own,
+    // opened at the same moment, measures how the method itself reads a
+    // capture whose start is known.
+    const double key1 = Seconds();
+    Space(main);
+    auto own = std::make_unique<ClockedCapture>();
+    Sleep(700);
+    source.Play(Signal::Tone(kToneA));
+    Sleep(1500);
+    Space(main);  // pause
+    own->Stop();
+    Sleep(300);
+    source.Play(Signal::Tone(kToneB));  // heard only while paused
+    Sleep(2000);
+    source.Play(Signal::Tone(kToneC));
+    Sleep(700);
+    // Later take: the key while C plays, then D.
+    const double key2 = Seconds();
+    Space(main);
+    Sleep(700);
+    source.Play(Signal::Tone(kToneD));
+    Sleep(1500);
+    source.Play(Signal::Silence());
+    Sleep(300);
+    PROCESS_INFORMATION quit = Start("-q", folder);
+    WaitForSingleObject(quit.hProcess, 30000);
+    WaitForSingleObject(pi.hProcess, 30000);
+    capture.Stop();
+
+    const std::vector<int16_t> file = DictationSamples(wav);
+    const std::vector<int16_t>& heard = capture.Heard();
+    const long fileA = FirstWindowOf(file, 0, kToneA), heardA = FirstWindowOf(heard, 0, kToneA);
+    const long fileC = FirstWindowOf(file, 0, kToneC);
+    const long fileD = FirstWindowOf(file, fileC < 0 ? 0 : size_t(fileC), kToneD);
+    const long heardC = FirstWindowOf(heard, heardA < 0 ? 0 : size_t(heardA), kToneC);
+    const long heardD = FirstWindowOf(heard, heardC < 0 ? 0 : size_t(heardC), kToneD);
+    if (file.empty() || fileA < 0 || heardA < 0 || fileC < 0 || fileD < 0 || heardD < 0) {
+        std::printf("record latency: the tones were not found (file %zu samples, heard %zu)\n", file.size(),
+                    heard.size());
+        return 1;
+    }
+    // The moment of the file's first sample, and of the later take's first.
+    const double first1 = capture.TimeOf(size_t(heardA)) - double(fileA) / kBenchRate;
+    const double first2 = capture.TimeOf(size_t(heardD)) - double(fileD - fileC) / kBenchRate;
+    const double leaked = double(WindowsOf(file, kToneB)) * kWindow / kBenchRate;
+    const long ownA = FirstWindowOf(own->Heard(), 0, kToneA);
+    if (ownA >= 0) {
+        const double ownFirst = capture.TimeOf(size_t(heardA)) - double(ownA) / kBenchRate;
+        std::printf("the method on a capture of its own opened with the key: first sample %.0f ms after the key\n",
+                    (ownFirst - key1) * 1000);
+    }
+    std::printf("record key to the first sample in the dictation: first take %.0f ms, later take %.0f ms "
+                "(5 ms windows; the bench's own buffers are 10 ms)\n",
+                (first1 - key1) * 1000, (first2 - key2) * 1000);
+    // The kernel sounds its start beep before it opens the microphone.
+    for (auto [key, first, name] : {std::tuple{key1, first1, "first"}, std::tuple{key2, first2, "later"}}) {
+        const long beepEnd = LastWindowEnd(heard, capture.IndexAt(key), capture.IndexAt(key + 0.6), kBeep);
+        if (beepEnd >= 0) {
+            const double end = capture.TimeOf(size_t(beepEnd) - 1);
+            std::printf("  %s take: the start beep sounds until %.0f ms after the key; the first sample follows "
+                        "%.0f ms after the beep\n",
+                        name, (end - key) * 1000, (first - end) * 1000);
+        }
+    }
+    std::printf("pause to resume: %.0f ms of the 2 s of sound heard while paused are in the dictation\n",
+                leaked * 1000);
+
+    for (auto& [k, v] : saved) WritePrivateProfileStringA("VLE", k.c_str(), v == "\x01" ? nullptr : v.c_str(), kIni);
+    DeleteFileA(wav.c_str());
+    RemoveDirectoryA(dict.c_str());
+    return 0;
+}
