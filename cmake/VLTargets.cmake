@@ -57,6 +57,13 @@ function(vl_add_test name)
   endif()
 endfunction()
 
+# vl_desktop_test(<test>): the test shows windows that take the focus, or
+# moves the one pointer of the test display: two such tests side by side
+# would take each other's focus or pointer, so they run one at a time.
+function(vl_desktop_test name)
+  set_property(TEST ${name} APPEND PROPERTY RESOURCE_LOCK desktop)
+endfunction()
+
 # vl_clocked_test(<test>): puts a test on the clocked bench (see vl_add_test).
 function(vl_clocked_test name)
   set_property(TEST ${name} APPEND PROPERTY LABELS clocked)
