@@ -26,7 +26,7 @@
 #include <utility>
 #include <vector>
 
-#include "recorder/ApiSupport.h"
+#include "recorder/testing/ProgramWindows.h"
 #include "soundkernel/libshared/testing/SoundBench.h"
 
 namespace {
@@ -42,94 +42,10 @@ constexpr double kBeep = 1000;  // the kernel's start beep
 constexpr double kToneA = 700, kToneB = 1900, kToneC = 1100, kToneD = 2900;
 constexpr int kWindow = kBenchRate / 200;  // 5 ms
 
-double Seconds() {
-    static LARGE_INTEGER f{};
-    if (!f.QuadPart) QueryPerformanceFrequency(&f);
-    LARGE_INTEGER t;
-    QueryPerformanceCounter(&t);
-    return double(t.QuadPart) / double(f.QuadPart);
-}
+double Seconds() { return vl::test::BenchClockSeconds(); }
 
-// Records the default wave-in device in 10 ms buffers and notes, for each
-// buffer, the clock when it came back and how many samples were heard by then.
-class ClockedCapture {
-public:
-    ClockedCapture() {
-        done_ = CreateEventA(nullptr, FALSE, FALSE, nullptr);
-        WAVEFORMATEX f = vl::test::BenchFormat();
-        ok_ = waveInOpen(&in_, WAVE_MAPPER, &f, reinterpret_cast<DWORD_PTR>(done_), 0, CALLBACK_EVENT) ==
-              MMSYSERR_NOERROR;
-        if (!ok_) return;
-        for (WAVEHDR& h : ring_.headers) {
-            waveInPrepareHeader(in_, &h, sizeof(WAVEHDR));
-            waveInAddBuffer(in_, &h, sizeof(WAVEHDR));
-        }
-        waveInStart(in_);
-        thread_ = vl::test::HighPriorityThread([this] { Run(); });
-    }
-    ~ClockedCapture() { Stop(); }
-    bool Ok() const { return ok_; }
-    void Stop() {
-        if (!ok_ || stopped_) return;
-        stopped_ = true;
-        stop_ = true;
-        SetEvent(done_);
-        thread_.join();
-        waveInReset(in_);
-        for (WAVEHDR& h : ring_.headers) waveInUnprepareHeader(in_, &h, sizeof(WAVEHDR));
-        waveInClose(in_);
-        CloseHandle(done_);
-    }
-    const std::vector<int16_t>& Heard() const { return heard_; }
-    // The clock when sample n was heard: its buffer's arrival less the
-    // samples that came after it in that buffer (an upper bound by the
-    // delivery time of one buffer).
-    double TimeOf(size_t n) const {
-        for (const auto& [when, count] : arrivals_)
-            if (n < count) return when - double(count - n) / kBenchRate;
-        return -1;
-    }
-
-    // The first sample heard at or after the clock t (the samples' count when none).
-    size_t IndexAt(double t) const {
-        for (const auto& [when, count] : arrivals_) {
-            const double start = when - double(kSamples) / kBenchRate;
-            if (start >= t) return count - kSamples;
-            if (when >= t) return count - size_t((when - t) * kBenchRate);
-        }
-        return heard_.size();
-    }
-
-private:
-    static constexpr int kBuffers = 32;
-    static constexpr int kSamples = kBenchRate / 100;
-
-    void Run() {
-        int next = 0;
-        while (!stop_) {
-            while (ring_.headers[next].dwFlags & WHDR_DONE) {
-                WAVEHDR& h = ring_.headers[next];
-                auto* samples = reinterpret_cast<int16_t*>(h.lpData);
-                heard_.insert(heard_.end(), samples, samples + h.dwBytesRecorded / 2);
-                arrivals_.emplace_back(Seconds(), heard_.size());
-                h.dwFlags &= ~WHDR_DONE;
-                h.dwBytesRecorded = 0;
-                waveInAddBuffer(in_, &h, sizeof(WAVEHDR));
-                next = (next + 1) % kBuffers;
-            }
-            WaitForSingleObject(done_, 50);
-        }
-    }
-
-    HWAVEIN in_ = nullptr;
-    HANDLE done_ = nullptr;
-    bool ok_ = false, stopped_ = false;
-    std::atomic<bool> stop_{false};
-    vl::test::WaveRing<kBuffers, kSamples> ring_;
-    std::vector<int16_t> heard_;
-    std::vector<std::pair<double, size_t>> arrivals_;
-    std::thread thread_;
-};
+// 10 ms buffers: the arrivals tie the heard samples to the clock closely.
+using ClockedCapture = vl::test::BasicCapture<kBenchRate / 100>;
 
 // Energy of one frequency in samples [from, from + n) (Goertzel), against the
 // window's whole energy: near 1 when the window is that tone.
@@ -223,44 +139,6 @@ std::vector<int16_t> DictationSamples(const std::string& path) {
     return out;
 }
 
-struct Found {
-    DWORD pid;
-    HWND wnd;
-};
-
-BOOL CALLBACK FindMain(HWND w, LPARAM lp) {
-    auto* f = reinterpret_cast<Found*>(lp);
-    char cls[16] = {};
-    GetClassNameA(w, cls, sizeof cls);
-    DWORD pid = 0;
-    GetWindowThreadProcessId(w, &pid);
-    if (pid == f->pid && std::string(cls) == vlpc::kRecorderWindowClass && IsWindowVisible(w)) {
-        f->wnd = w;
-        return FALSE;
-    }
-    return TRUE;
-}
-
-PROCESS_INFORMATION Start(const std::string& args, const std::string& folder) {
-    std::string exe = vlpc::ProgramFolder() + "\\VLPC.exe";
-    std::string line = "\"" + exe + "\"" + (args.empty() ? "" : " " + args);
-    STARTUPINFOA si{};
-    si.cb = sizeof si;
-    PROCESS_INFORMATION pi{};
-    CreateProcessA(exe.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, folder.c_str(), &si, &pi);
-    return pi;
-}
-
-// The space key, where the recorder's focus is, as a typed key would go.
-void Space(HWND main) {
-    GUITHREADINFO gi{};
-    gi.cbSize = sizeof gi;
-    HWND to = main;
-    if (GetGUIThreadInfo(GetWindowThreadProcessId(main, nullptr), &gi) && gi.hwndFocus) to = gi.hwndFocus;
-    PostMessageA(to, WM_KEYDOWN, VK_SPACE, 1);
-    PostMessageA(to, WM_KEYUP, VK_SPACE, 0xC0000001);
-}
-
 }  // namespace
 
 int main() {
@@ -288,13 +166,11 @@ int main() {
 
     SignalSource source;
     ClockedCapture capture;
-    PROCESS_INFORMATION pi = Start("", folder);
+    PROCESS_INFORMATION pi = vltest::StartProgram("", folder);
     HWND main = nullptr;
     const double t0 = Seconds();
     while (Seconds() - t0 < 60) {
-        Found f{pi.dwProcessId, nullptr};
-        EnumWindows(FindMain, reinterpret_cast<LPARAM>(&f));
-        if ((main = f.wnd) && IsWindowEnabled(GetDlgItem(main, kRecordKey))) break;
+        if ((main = vltest::MainWindowOf(pi.dwProcessId)) && IsWindowEnabled(GetDlgItem(main, kRecordKey))) break;
         Sleep(10);
     }
     if (!source.Ok() || !capture.Ok() || !main) {
@@ -306,12 +182,12 @@ int main() {
     // opened at the same moment, measures how the method itself reads a
     // capture whose start is known.
     const double key1 = Seconds();
-    Space(main);
+    vltest::SpaceKey(main);
     auto own = std::make_unique<ClockedCapture>();
     Sleep(700);
     source.Play(Signal::Tone(kToneA));
     Sleep(1500);
-    Space(main);  // pause
+    vltest::SpaceKey(main);  // pause
     own->Stop();
     Sleep(300);
     source.Play(Signal::Tone(kToneB));  // heard only while paused
@@ -320,13 +196,13 @@ int main() {
     Sleep(700);
     // Later take: the key while C plays, then D.
     const double key2 = Seconds();
-    Space(main);
+    vltest::SpaceKey(main);
     Sleep(700);
     source.Play(Signal::Tone(kToneD));
     Sleep(1500);
     source.Play(Signal::Silence());
     Sleep(300);
-    PROCESS_INFORMATION quit = Start("-q", folder);
+    PROCESS_INFORMATION quit = vltest::StartProgram("-q", folder);
     WaitForSingleObject(quit.hProcess, 30000);
     WaitForSingleObject(pi.hProcess, 30000);
     capture.Stop();

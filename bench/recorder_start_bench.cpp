@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "recorder/ApiSupport.h"
+#include "recorder/testing/ProgramWindows.h"
 #include "soundkernel/libshared/testing/BenchClock.h"
 
 namespace {
@@ -21,45 +21,8 @@ constexpr const char* kIni = "verolan.ini";
 const char* const kKeys[] = {"NetworkDrive", "BKZ", "Counter", "IPC", "VOS"};
 constexpr int kRecordKey = 1100;  // the keypad's record key
 
-struct Found {
-    DWORD pid;
-    HWND wnd;
-};
-
-BOOL CALLBACK FindMain(HWND w, LPARAM lp) {
-    auto* f = reinterpret_cast<Found*>(lp);
-    char cls[16] = {};
-    GetClassNameA(w, cls, sizeof cls);
-    DWORD pid = 0;
-    GetWindowThreadProcessId(w, &pid);
-    if (pid == f->pid && std::string(cls) == vlpc::kRecorderWindowClass && IsWindowVisible(w)) {
-        f->wnd = w;
-        return FALSE;
-    }
-    return TRUE;
-}
-
-HWND MainWindowOf(DWORD pid) {
-    Found f{pid, nullptr};
-    EnumWindows(FindMain, reinterpret_cast<LPARAM>(&f));
-    return f.wnd;
-}
-
-PROCESS_INFORMATION Start(const std::string& args, const std::string& folder) {
-    std::string exe = vlpc::ProgramFolder() + "\\VLPC.exe";
-    std::string line = "\"" + exe + "\"" + (args.empty() ? "" : " " + args);
-    STARTUPINFOA si{};
-    si.cb = sizeof si;
-    PROCESS_INFORMATION pi{};
-    if (!CreateProcessA(exe.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, folder.c_str(), &si, &pi)) {
-        std::fprintf(stderr, "cannot start %s\n", exe.c_str());
-        std::exit(1);
-    }
-    return pi;
-}
-
 void Quit(PROCESS_INFORMATION& pi, const std::string& folder) {
-    PROCESS_INFORMATION q = Start("-q", folder);
+    PROCESS_INFORMATION q = vltest::StartProgram("-q", folder);
     WaitForSingleObject(q.hProcess, 30000);
     CloseHandle(q.hProcess);
     CloseHandle(q.hThread);
@@ -149,17 +112,17 @@ int main(int argc, char** argv) {
     WritePrivateProfileStringA("VLE", "VOS", "0", kIni);
 
     // One start first, so the prefix, the libraries and the fonts are warm.
-    PROCESS_INFORMATION warm = Start("", folder);
-    Until(vl::test::Now(), [&] { return MainWindowOf(warm.dwProcessId) != nullptr; });
+    PROCESS_INFORMATION warm = vltest::StartProgram("", folder);
+    Until(vl::test::Now(), [&] { return vltest::MainWindowOf(warm.dwProcessId) != nullptr; });
     Quit(warm, folder);
 
     double bestShown = 1e30, bestReady = 1e30;
     PROCESS_INFORMATION pi{};
     for (int i = 0; i < starts; ++i) {
         const double t0 = vl::test::Now();
-        pi = Start("", folder);
+        pi = vltest::StartProgram("", folder);
         HWND main = nullptr;
-        const double shown = Until(t0, [&] { return (main = MainWindowOf(pi.dwProcessId)) != nullptr; });
+        const double shown = Until(t0, [&] { return (main = vltest::MainWindowOf(pi.dwProcessId)) != nullptr; });
         const double ready = Until(t0, [&] { return main && IsWindowEnabled(GetDlgItem(main, kRecordKey)); });
         std::printf("start %d: window shown after %.0f ms, record key ready after %.0f ms\n", i + 1, shown * 1000,
                     ready * 1000);

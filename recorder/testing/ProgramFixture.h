@@ -6,6 +6,7 @@
 
 #include "recorder/ApiSupport.h"
 #include "recorder/modText.h"
+#include "recorder/testing/ProgramWindows.h"
 #include "recorder/testing/ScreenShot.h"
 #include "recorder/testing/TestFolder.h"
 #include "recorder/testing/WindowText.h"
@@ -37,96 +38,6 @@ inline LRESULT CALLBACK IpcTargetProc(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
         return TRUE;
     }
     return DefWindowProcA(w, msg, wp, lp);
-}
-
-inline std::string Cwd() {
-    char buf[MAX_PATH] = {};
-    GetCurrentDirectoryA(sizeof buf, buf);
-    return buf;
-}
-
-inline void Pump() {
-    MSG m;
-    while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
-        TranslateMessage(&m);
-        DispatchMessageA(&m);
-    }
-}
-
-// Waits for a condition while this thread's windows keep answering.
-inline bool WaitFor(const std::function<bool()>& done, DWORD ms) {
-    DWORD start = GetTickCount();
-    while (!done()) {
-        if (GetTickCount() - start > ms) return false;
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
-        Pump();
-    }
-    return true;
-}
-
-inline bool WaitForExit(HANDLE process, DWORD ms) {
-    return WaitFor([&] { return WaitForSingleObject(process, 0) == WAIT_OBJECT_0; }, ms);
-}
-
-struct Found {
-    DWORD pid;
-    HWND wnd;
-};
-
-inline BOOL CALLBACK FindMain(HWND w, LPARAM lp) {
-    auto* f = reinterpret_cast<Found*>(lp);
-    char cls[64] = {};
-    GetClassNameA(w, cls, sizeof cls);
-    DWORD pid = 0;
-    GetWindowThreadProcessId(w, &pid);
-    if (pid == f->pid && std::string(cls) == kRecorderWindowClass && IsWindowVisible(w)) {
-        f->wnd = w;
-        return FALSE;
-    }
-    return TRUE;
-}
-
-// A top-level window of that class in that process, shown or not.
-inline HWND WindowOfClass(DWORD pid, const char* cls) {
-    HWND w = nullptr;
-    while ((w = FindWindowExA(nullptr, w, cls, nullptr)) != nullptr) {
-        DWORD owner = 0;
-        GetWindowThreadProcessId(w, &owner);
-        if (owner == pid) return w;
-    }
-    return nullptr;
-}
-
-inline HWND MainWindowOf(DWORD pid) {
-    Found f{pid, nullptr};
-    EnumWindows(FindMain, reinterpret_cast<LPARAM>(&f));
-    return f.wnd;
-}
-
-// A message box that the process shows.
-inline HWND DialogOf(DWORD pid) {
-    HWND w = WindowOfClass(pid, "#32770");
-    return w && IsWindowVisible(w) ? w : nullptr;
-}
-
-inline BOOL CALLBACK AppendText(HWND w, LPARAM lp) {
-    char buf[1024] = {};
-    GetWindowTextA(w, buf, sizeof buf);
-    *reinterpret_cast<std::string*>(lp) += std::string(buf) + "\n";
-    return TRUE;
-}
-
-// The texts of a dialog's controls, one a line.
-inline std::string DialogText(HWND dialog) {
-    std::string all;
-    EnumChildWindows(dialog, AppendText, reinterpret_cast<LPARAM>(&all));
-    return all;
-}
-
-inline long long FileSize(const std::string& path) {
-    WIN32_FILE_ATTRIBUTE_DATA d;
-    if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &d)) return -1;
-    return (static_cast<long long>(d.nFileSizeHigh) << 32) | d.nFileSizeLow;
 }
 
 class ProgramTest : public ::testing::Test {
@@ -175,13 +86,8 @@ protected:
         vltest::ClearFolder(dict);
     }
     PROCESS_INFORMATION Start(const std::string& args) {
-        std::string exe = ProgramFolder() + "\\VLPC.exe";
-        std::string line = "\"" + exe + "\"" + (args.empty() ? "" : " " + args);
-        STARTUPINFOA si{};
-        si.cb = sizeof si;
-        PROCESS_INFORMATION pi{};
-        EXPECT_TRUE(CreateProcessA(exe.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, folder.c_str(), &si, &pi))
-            << exe;
+        PROCESS_INFORMATION pi = StartProgram(args, folder);
+        EXPECT_NE(pi.hProcess, nullptr) << "VLPC.exe did not start";
         started.push_back(pi);
         return pi;
     }
@@ -197,17 +103,8 @@ protected:
     }
     void Shot(HWND main, const char* name) { vltest::WritePng(vltest::CaptureWindow(main), shots + name); }
     // Keys go where the recorder's focus is, as typed keys would.
-    void Key(HWND main, UINT msg, WPARAM wp, LPARAM lp) {
-        GUITHREADINFO gi{};
-        gi.cbSize = sizeof gi;
-        HWND to = main;
-        if (GetGUIThreadInfo(GetWindowThreadProcessId(main, nullptr), &gi) && gi.hwndFocus) to = gi.hwndFocus;
-        PostMessageA(to, msg, wp, lp);
-    }
-    void Space(HWND main) {
-        Key(main, WM_KEYDOWN, VK_SPACE, 1);
-        Key(main, WM_KEYUP, VK_SPACE, 0xC0000001);
-    }
+    void Key(HWND main, UINT msg, WPARAM wp, LPARAM lp) { KeyTo(main, msg, wp, lp); }
+    void Space(HWND main) { SpaceKey(main); }
 
     std::string folder, dict, shots;
     std::vector<std::pair<std::string, std::string>> saved;

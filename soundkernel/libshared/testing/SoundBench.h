@@ -17,6 +17,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "soundkernel/libshared/testing/TestFiles.h"
@@ -35,6 +36,18 @@ inline WAVEFORMATEX BenchFormat() {
     f.nBlockAlign = 2;
     f.nAvgBytesPerSec = kBenchRate * 2;
     return f;
+}
+
+// Seconds of the performance counter.
+inline double BenchClockSeconds() {
+    static const double frequency = [] {
+        LARGE_INTEGER f{};
+        QueryPerformanceFrequency(&f);
+        return double(f.QuadPart);
+    }();
+    LARGE_INTEGER t;
+    QueryPerformanceCounter(&t);
+    return double(t.QuadPart) / frequency;
 }
 
 // The bench is there when the default devices are the sound server's (the
@@ -178,10 +191,13 @@ private:
     std::thread thread_;
 };
 
-// Records the default wave-in device from construction until Stop.
-class Capture {
+// Records the default wave-in device from construction until Stop, in
+// buffers of Samples samples, noting for each buffer the clock when it came
+// back and how many samples were heard by then.
+template <int Samples = kBenchRate / 20>  // 50 ms
+class BasicCapture {
 public:
-    Capture() {
+    BasicCapture() {
         done_ = CreateEventA(nullptr, FALSE, FALSE, nullptr);
         WAVEFORMATEX f = BenchFormat();
         ok_ = waveInOpen(&in_, WAVE_MAPPER, &f, reinterpret_cast<DWORD_PTR>(done_), 0, CALLBACK_EVENT) ==
@@ -194,9 +210,9 @@ public:
         waveInStart(in_);
         thread_ = HighPriorityThread([this] { Run(); });
     }
-    ~Capture() { Stop(); }
-    Capture(const Capture&) = delete;
-    Capture& operator=(const Capture&) = delete;
+    ~BasicCapture() { Stop(); }
+    BasicCapture(const BasicCapture&) = delete;
+    BasicCapture& operator=(const BasicCapture&) = delete;
 
     bool Ok() const { return ok_; }
     // Ends the capture; the samples heard so far.
@@ -216,10 +232,27 @@ public:
         }
         return heard_;
     }
+    const std::vector<int16_t>& Heard() const { return heard_; }
+    // The clock (seconds of the performance counter) when sample n was heard:
+    // its buffer's arrival less the samples after it in that buffer, so late
+    // by no more than one buffer's delivery; -1 for a sample not heard.
+    double TimeOf(size_t n) const {
+        for (const auto& [when, count] : arrivals_)
+            if (n < count) return when - double(count - n) / kBenchRate;
+        return -1;
+    }
+    // The first sample heard at or after the clock t (the count of samples
+    // heard when none was).
+    size_t IndexAt(double t) const {
+        for (const auto& [when, count] : arrivals_) {
+            if (when - double(Samples) / kBenchRate >= t) return count - Samples;
+            if (when >= t) return count - size_t((when - t) * kBenchRate);
+        }
+        return heard_.size();
+    }
 
 private:
-    static constexpr int kBuffers = 8;
-    static constexpr int kSamples = kBenchRate / 20;  // 50 ms each
+    static constexpr int kBuffers = 400 / (Samples * 1000 / kBenchRate) + 1;  // about 0.4 s in the ring
 
     void Run() {
         int next = 0;
@@ -228,12 +261,13 @@ private:
                 WAVEHDR& h = ring_.headers[next];
                 auto* samples = reinterpret_cast<int16_t*>(h.lpData);
                 heard_.insert(heard_.end(), samples, samples + h.dwBytesRecorded / 2);
+                arrivals_.emplace_back(BenchClockSeconds(), heard_.size());
                 h.dwFlags &= ~WHDR_DONE;
                 h.dwBytesRecorded = 0;
                 waveInAddBuffer(in_, &h, sizeof(WAVEHDR));
                 next = (next + 1) % kBuffers;
             }
-            WaitForSingleObject(done_, 100);
+            WaitForSingleObject(done_, 50);
         }
     }
 
@@ -242,10 +276,12 @@ private:
     bool ok_ = false;
     bool stopped_ = false;
     std::atomic<bool> stop_{false};
-    WaveRing<kBuffers, kSamples> ring_;
+    WaveRing<kBuffers, Samples> ring_;
     std::vector<int16_t> heard_;
+    std::vector<std::pair<double, size_t>> arrivals_;
     std::thread thread_;
 };
+using Capture = BasicCapture<>;
 
 // The sound data of a 16-bit mono PCM wave file (empty for anything else).
 inline std::vector<int16_t> PcmSamples(const std::string& path) {

@@ -1,0 +1,134 @@
+// The recorder program seen from another process: starting VLPC.exe, finding
+// its windows, typing keys into it, and waiting while this thread's windows
+// keep answering. Used by the program's end-to-end tests and its benchmarks.
+#pragma once
+
+#include "recorder/ApiSupport.h"
+
+#include <windows.h>
+
+#include <functional>
+#include <string>
+
+namespace vltest {
+
+using namespace vlpc;
+
+inline std::string Cwd() {
+    char buf[MAX_PATH] = {};
+    GetCurrentDirectoryA(sizeof buf, buf);
+    return buf;
+}
+
+inline void Pump() {
+    MSG m;
+    while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&m);
+        DispatchMessageA(&m);
+    }
+}
+
+// Waits for a condition while this thread's windows keep answering.
+inline bool WaitFor(const std::function<bool()>& done, DWORD ms) {
+    DWORD start = GetTickCount();
+    while (!done()) {
+        if (GetTickCount() - start > ms) return false;
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
+        Pump();
+    }
+    return true;
+}
+
+inline bool WaitForExit(HANDLE process, DWORD ms) {
+    return WaitFor([&] { return WaitForSingleObject(process, 0) == WAIT_OBJECT_0; }, ms);
+}
+
+struct Found {
+    DWORD pid;
+    HWND wnd;
+};
+
+inline BOOL CALLBACK FindMain(HWND w, LPARAM lp) {
+    auto* f = reinterpret_cast<Found*>(lp);
+    char cls[64] = {};
+    GetClassNameA(w, cls, sizeof cls);
+    DWORD pid = 0;
+    GetWindowThreadProcessId(w, &pid);
+    if (pid == f->pid && std::string(cls) == kRecorderWindowClass && IsWindowVisible(w)) {
+        f->wnd = w;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+// A top-level window of that class in that process, shown or not.
+inline HWND WindowOfClass(DWORD pid, const char* cls) {
+    HWND w = nullptr;
+    while ((w = FindWindowExA(nullptr, w, cls, nullptr)) != nullptr) {
+        DWORD owner = 0;
+        GetWindowThreadProcessId(w, &owner);
+        if (owner == pid) return w;
+    }
+    return nullptr;
+}
+
+inline HWND MainWindowOf(DWORD pid) {
+    Found f{pid, nullptr};
+    EnumWindows(FindMain, reinterpret_cast<LPARAM>(&f));
+    return f.wnd;
+}
+
+// A message box that the process shows.
+inline HWND DialogOf(DWORD pid) {
+    HWND w = WindowOfClass(pid, "#32770");
+    return w && IsWindowVisible(w) ? w : nullptr;
+}
+
+inline BOOL CALLBACK AppendText(HWND w, LPARAM lp) {
+    char buf[1024] = {};
+    GetWindowTextA(w, buf, sizeof buf);
+    *reinterpret_cast<std::string*>(lp) += std::string(buf) + "\n";
+    return TRUE;
+}
+
+// The texts of a dialog's controls, one a line.
+inline std::string DialogText(HWND dialog) {
+    std::string all;
+    EnumChildWindows(dialog, AppendText, reinterpret_cast<LPARAM>(&all));
+    return all;
+}
+
+inline long long FileSize(const std::string& path) {
+    WIN32_FILE_ATTRIBUTE_DATA d;
+    if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &d)) return -1;
+    return (static_cast<long long>(d.nFileSizeHigh) << 32) | d.nFileSizeLow;
+}
+
+// Starts the built VLPC.exe (beside this program) with arguments, in folder;
+// hProcess is null when it could not be started.
+inline PROCESS_INFORMATION StartProgram(const std::string& args, const std::string& folder) {
+    std::string exe = ProgramFolder() + "\\VLPC.exe";
+    std::string line = "\"" + exe + "\"" + (args.empty() ? "" : " " + args);
+    STARTUPINFOA si{};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi{};
+    if (!CreateProcessA(exe.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, folder.c_str(), &si, &pi))
+        pi = PROCESS_INFORMATION{};
+    return pi;
+}
+
+// Keys go where the recorder's focus is, as typed keys would.
+inline void KeyTo(HWND main, UINT msg, WPARAM wp, LPARAM lp) {
+    GUITHREADINFO gi{};
+    gi.cbSize = sizeof gi;
+    HWND to = main;
+    if (GetGUIThreadInfo(GetWindowThreadProcessId(main, nullptr), &gi) && gi.hwndFocus) to = gi.hwndFocus;
+    PostMessageA(to, msg, wp, lp);
+}
+
+inline void SpaceKey(HWND main) {
+    KeyTo(main, WM_KEYDOWN, VK_SPACE, 1);
+    KeyTo(main, WM_KEYUP, VK_SPACE, 0xC0000001);
+}
+
+}  // namespace vltest
