@@ -35,8 +35,6 @@ using vl::test::kBenchRate;
 using vl::test::Signal;
 using vl::test::SignalSource;
 
-constexpr const char* kIni = "verolan.ini";
-const char* const kKeys[] = {"NetworkDrive", "BKZ", "Counter", "IPC", "VOS"};
 constexpr int kRecordKey = 1100;
 constexpr double kBeep = 1000;  // the kernel's start beep
 constexpr double kToneA = 700, kToneB = 1900, kToneC = 1100, kToneD = 2900;
@@ -152,17 +150,12 @@ int main() {
     CreateDirectoryA(dict.c_str(), nullptr);
     const std::string wav = dict + "\\LAT001.wav";
     DeleteFileA(wav.c_str());
-    std::vector<std::pair<std::string, std::string>> saved;
-    for (const char* k : kKeys) {
-        char buf[512] = {};
-        GetPrivateProfileStringA("VLE", k, "\x01", buf, sizeof buf, kIni);
-        saved.emplace_back(k, buf);
-    }
-    WritePrivateProfileStringA("VLE", "NetworkDrive", dict.c_str(), kIni);
-    WritePrivateProfileStringA("VLE", "BKZ", "LAT", kIni);
-    WritePrivateProfileStringA("VLE", "Counter", "0", kIni);
-    WritePrivateProfileStringA("VLE", "IPC", nullptr, kIni);
-    WritePrivateProfileStringA("VLE", "VOS", "0", kIni);  // every sample counts, no voice activation
+    vltest::SettingsKeeper settings({"NetworkDrive", "BKZ", "Counter", "IPC", "VOS"});
+    vltest::SettingsKeeper::Set("NetworkDrive", dict.c_str());
+    vltest::SettingsKeeper::Set("BKZ", "LAT");
+    vltest::SettingsKeeper::Set("Counter", "0");
+    vltest::SettingsKeeper::Set("IPC", nullptr);
+    vltest::SettingsKeeper::Set("VOS", "0");  // every sample counts, no voice activation
 
     SignalSource source;
     ClockedCapture capture;
@@ -245,7 +238,6 @@ int main() {
     std::printf("pause to resume: %.0f ms of the 2 s of sound heard while paused are in the dictation\n",
                 leaked * 1000);
 
-    for (auto& [k, v] : saved) WritePrivateProfileStringA("VLE", k.c_str(), v == "\x01" ? nullptr : v.c_str(), kIni);
     DeleteFileA(wav.c_str());
     RemoveDirectoryA(dict.c_str());
     return 0;

@@ -17,8 +17,6 @@
 
 namespace {
 
-constexpr const char* kIni = "verolan.ini";
-const char* const kKeys[] = {"NetworkDrive", "BKZ", "Counter", "IPC", "VOS"};
 constexpr int kRecordKey = 1100;  // the keypad's record key
 
 void Quit(PROCESS_INFORMATION& pi, const std::string& folder) {
@@ -99,17 +97,12 @@ int main(int argc, char** argv) {
     GetCurrentDirectoryA(sizeof cwd, cwd);
     const std::string folder = cwd, dict = folder + "\\startbench";
     CreateDirectoryA(dict.c_str(), nullptr);
-    std::vector<std::pair<std::string, std::string>> saved;
-    for (const char* k : kKeys) {
-        char buf[512] = {};
-        GetPrivateProfileStringA("VLE", k, "\x01", buf, sizeof buf, kIni);
-        saved.emplace_back(k, buf);
-    }
-    WritePrivateProfileStringA("VLE", "NetworkDrive", dict.c_str(), kIni);
-    WritePrivateProfileStringA("VLE", "BKZ", "BEN", kIni);
-    WritePrivateProfileStringA("VLE", "Counter", "0", kIni);
-    WritePrivateProfileStringA("VLE", "IPC", nullptr, kIni);
-    WritePrivateProfileStringA("VLE", "VOS", "0", kIni);
+    vltest::SettingsKeeper settings({"NetworkDrive", "BKZ", "Counter", "IPC", "VOS"});
+    vltest::SettingsKeeper::Set("NetworkDrive", dict.c_str());
+    vltest::SettingsKeeper::Set("BKZ", "BEN");
+    vltest::SettingsKeeper::Set("Counter", "0");
+    vltest::SettingsKeeper::Set("IPC", nullptr);
+    vltest::SettingsKeeper::Set("VOS", "0");
 
     // One start first, so the prefix, the libraries and the fonts are warm.
     PROCESS_INFORMATION warm = vltest::StartProgram("", folder);
@@ -145,7 +138,6 @@ int main(int argc, char** argv) {
                     (c1 - c0) / (w1 - w0) * 100);
     Quit(pi, folder);
 
-    for (auto& [k, v] : saved) WritePrivateProfileStringA("VLE", k.c_str(), v == "\x01" ? nullptr : v.c_str(), kIni);
     WIN32_FIND_DATAA fd;
     HANDLE h = FindFirstFileA((dict + "\\*").c_str(), &fd);
     if (h != INVALID_HANDLE_VALUE) {

@@ -8,7 +8,10 @@
 #include <windows.h>
 
 #include <functional>
+#include <initializer_list>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace vltest {
 
@@ -130,5 +133,27 @@ inline void SpaceKey(HWND main) {
     KeyTo(main, WM_KEYDOWN, VK_SPACE, 1);
     KeyTo(main, WM_KEYUP, VK_SPACE, 0xC0000001);
 }
+
+// Keys of the settings file's "VLE" section set for a run and put back as
+// they were (missing ones removed again) when the keeper goes.
+class SettingsKeeper {
+public:
+    explicit SettingsKeeper(std::initializer_list<const char*> keys) {
+        for (const char* k : keys) {
+            char buf[512] = {};
+            GetPrivateProfileStringA("VLE", k, "\x01", buf, sizeof buf, "verolan.ini");
+            saved_.emplace_back(k, buf);
+        }
+    }
+    ~SettingsKeeper() {
+        for (auto& [k, v] : saved_) Set(k.c_str(), v == "\x01" ? nullptr : v.c_str());
+    }
+    SettingsKeeper(const SettingsKeeper&) = delete;
+    SettingsKeeper& operator=(const SettingsKeeper&) = delete;
+    static void Set(const char* key, const char* value) { WritePrivateProfileStringA("VLE", key, value, "verolan.ini"); }
+
+private:
+    std::vector<std::pair<std::string, std::string>> saved_;
+};
 
 }  // namespace vltest

@@ -117,8 +117,8 @@ TEST(SoundDataBytes, ZeroRunsToTheNextKnownPartOthersAreKept) {
 }
 
 // The format chunk of a header made by our own writer, and its fields changed.
-Bytes FormatOf(const vl::TSoundHeaderSpec& spec) {
-    Bytes h = vl::MakeSoundHeader(spec);
+Bytes FormatOf(const vl::TSoundHeaderSpec& shape) {
+    Bytes h = vl::MakeSoundHeader(shape);
     return Bytes(h.begin() + 20, h.begin() + 20 + Le32(h, 16));
 }
 void Set16(Bytes& b, size_t at, uint16_t v) {
@@ -129,15 +129,15 @@ void Set16(Bytes& b, size_t at, uint16_t v) {
 TEST(WaveFormat, EveryFieldInTheRangeItsFormatAllows) {
     const vl::TSoundHeaderSpec pcm{1, 11025, 16, 1}, pcm8{1, 22050, 8, 2}, ms{2, 11025, 4, 1}, ms2{2, 44100, 4, 2},
         ima{17, 8000, 4, 1}, ima2{17, 22050, 4, 2}, gsm{49, 8000, 0, 1};
-    for (const auto& spec : {pcm, pcm8, ms, ms2, ima, ima2, gsm}) {
-        Bytes f = FormatOf(spec);
-        EXPECT_TRUE(vl::IsReadableWaveFormat(f.data(), int32_t(f.size()))) << spec.formatTag << " " << spec.sampleRate;
+    for (const auto& shape : {pcm, pcm8, ms, ms2, ima, ima2, gsm}) {
+        Bytes f = FormatOf(shape);
+        EXPECT_TRUE(vl::IsReadableWaveFormat(f.data(), int32_t(f.size()))) << shape.formatTag << " " << shape.sampleRate;
     }
     Bytes kernelGsm = vl::MakeSoundHeader(49, 11025);  // avg 2239 for 2239.45
     EXPECT_TRUE(vl::IsReadableWaveFormat(kernelGsm.data() + 20, 20));
 
     // Field offsets: channels 2, rate 4, avg 8, align 12, bits 14, extra 16, samples per block 18.
-    struct Case { const char* what; vl::TSoundHeaderSpec spec; size_t at; uint32_t value; bool wide; };
+    struct Case { const char* what; vl::TSoundHeaderSpec shape; size_t at; uint32_t value; bool wide; };
     const Case bad[] = {
         {"PCM no channels", pcm, 2, 0, false},
         {"PCM 9 channels", pcm, 2, 9, false},
@@ -169,7 +169,7 @@ TEST(WaveFormat, EveryFieldInTheRangeItsFormatAllows) {
     };
     for (const Case& c : bad) {
         SCOPED_TRACE(c.what);
-        Bytes f = FormatOf(c.spec);
+        Bytes f = FormatOf(c.shape);
         if (c.wide) Set32(f, c.at, c.value);
         else Set16(f, c.at, uint16_t(c.value));
         EXPECT_FALSE(vl::IsReadableWaveFormat(f.data(), int32_t(f.size())));

@@ -55,8 +55,8 @@ inline Bytes PcmWave(const Bytes& data, int rate = 11025, int channels = 1) {
 // 32-bit) field of its format chunk changed; at is the offset from the
 // chunk's start (channels 2, rate 4, byte rate 8, block align 12, bits 14,
 // extra size 16, samples per block 18).
-inline Bytes WithFormatField(const TSoundHeaderSpec& spec, size_t at, uint32_t value, bool wide, const Bytes& data) {
-    Bytes f = WaveImage(MakeSoundHeader(spec), data);
+inline Bytes WithFormatField(const TSoundHeaderSpec& shape, size_t at, uint32_t value, bool wide, const Bytes& data) {
+    Bytes f = WaveImage(MakeSoundHeader(shape), data);
     if (wide) {
         Set32(f, 20 + at, value);
     } else {
