@@ -3,6 +3,7 @@
 #include "recorder/frmNetwork.h"
 #include "recorder/frmOptions.h"
 #include "recorder/testing/ProgramFixture.h"
+#include "soundkernel/libshared/testing/MessageBoxCatcher.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -53,9 +54,14 @@ protected:
                             SMTO_ABORTIFHUNG, 10000, nullptr);
     }
     void Quit(const PROCESS_INFORMATION& running) {
+        // A message box the recorder shows holds its quit until answered (in
+        // one run of twelve a box stood open here): it is answered, and its
+        // text goes into the test's output.
+        vl::test::TMessageBoxCatcher boxes({}, running.dwProcessId);
         PROCESS_INFORMATION quit = Start("-q");
         ASSERT_TRUE(WaitForExit(quit.hProcess, 60000));
         ASSERT_TRUE(WaitForExit(running.hProcess, 60000)) << "the recorder did not end";
+        for (const std::string& t : boxes.Texts()) std::printf("message box of the recorder at quit: %s\n", t.c_str());
     }
     bool HasDictation(const std::string& in) {
         WIN32_FIND_DATAA fd;
