@@ -88,27 +88,12 @@ size_t WindowsOf(const std::vector<int16_t>& s, double hz) {
 // through the platform's codec); empty when it cannot be read.
 std::vector<int16_t> DictationSamples(const std::string& path) {
     std::vector<int16_t> out;
-    HANDLE f = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-    if (f == INVALID_HANDLE_VALUE) return out;
-    DWORD size = GetFileSize(f, nullptr), got = 0;
-    std::vector<uint8_t> file(size);
-    ReadFile(f, file.data(), size, &got, nullptr);
-    CloseHandle(f);
-    std::vector<uint8_t> fmt;
-    const uint8_t* data = nullptr;
-    uint32_t dataBytes = 0;
-    for (size_t p = 12; p + 8 <= file.size();) {
-        uint32_t n;
-        std::memcpy(&n, &file[p + 4], 4);
-        if (std::memcmp(&file[p], "fmt ", 4) == 0) fmt.assign(&file[p + 8], &file[p + 8] + std::min<size_t>(n, file.size() - p - 8));
-        if (std::memcmp(&file[p], "data", 4) == 0) {
-            data = &file[p + 8];
-            dataBytes = uint32_t(std::min<size_t>(n, file.size() - p - 8));
-            break;
-        }
-        p += 8 + n + (n & 1);
-    }
-    if (!data || fmt.size() < 16) return out;
+    const vl::test::Bytes file = vl::test::ReadAll(path);
+    vl::test::WaveParts parts;
+    if (!vl::test::FindWaveParts(file, parts) || !parts.format || parts.formatSize < 16) return out;
+    std::vector<uint8_t> fmt(parts.format, parts.format + parts.formatSize);
+    const uint8_t* data = parts.data;
+    const uint32_t dataBytes = uint32_t(parts.dataSize);
     fmt.resize(std::max<size_t>(fmt.size(), sizeof(WAVEFORMATEX)));
     auto* src = reinterpret_cast<WAVEFORMATEX*>(fmt.data());
     if (src->wFormatTag == WAVE_FORMAT_PCM) {

@@ -283,26 +283,43 @@ private:
 };
 using Capture = BasicCapture<>;
 
-// The sound data of a 16-bit mono PCM wave file (empty for anything else).
-inline std::vector<int16_t> PcmSamples(const std::string& path) {
-    const Bytes b = ReadAll(path);
+// Where the format chunk and the sound data of a RIFF WAVE image lie (each
+// cut to what the image holds); false without a "data" chunk.
+struct WaveParts {
+    const uint8_t* format = nullptr;
+    size_t formatSize = 0;
+    const uint8_t* data = nullptr;
+    size_t dataSize = 0;
+};
+inline bool FindWaveParts(const Bytes& b, WaveParts& parts) {
     auto le32 = [&](size_t at) { return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | (uint32_t(b[at + 3]) << 24); };
-    if (b.size() < 12 || std::memcmp(b.data(), "RIFF", 4) != 0 || std::memcmp(b.data() + 8, "WAVE", 4) != 0) return {};
-    bool pcm16 = false;
+    if (b.size() < 12 || std::memcmp(b.data(), "RIFF", 4) != 0 || std::memcmp(b.data() + 8, "WAVE", 4) != 0) return false;
     for (size_t at = 12; at + 8 <= b.size();) {
         const uint32_t size = le32(at + 4);
-        if (std::memcmp(b.data() + at, "fmt ", 4) == 0 && size >= 16 && at + 24 <= b.size()) {
-            pcm16 = b[at + 8] == 1 && b[at + 9] == 0 && b[at + 10] == 1 && b[at + 22] == 16;
+        const size_t held = std::min<size_t>(size, b.size() - at - 8);
+        if (std::memcmp(b.data() + at, "fmt ", 4) == 0) {
+            parts.format = b.data() + at + 8;
+            parts.formatSize = held;
         } else if (std::memcmp(b.data() + at, "data", 4) == 0) {
-            if (!pcm16) return {};
-            const size_t n = std::min<size_t>(size, b.size() - at - 8) / 2;
-            std::vector<int16_t> s(n);
-            std::memcpy(s.data(), b.data() + at + 8, n * 2);
-            return s;
+            parts.data = b.data() + at + 8;
+            parts.dataSize = held;
+            return true;
         }
         at += 8 + size + (size & 1);
     }
-    return {};
+    return false;
+}
+
+// The sound data of a 16-bit mono PCM wave file (empty for anything else).
+inline std::vector<int16_t> PcmSamples(const std::string& path) {
+    const Bytes b = ReadAll(path);
+    WaveParts w;
+    if (!FindWaveParts(b, w) || !w.format || w.formatSize < 16) return {};
+    const uint8_t* f = w.format;
+    if (!(f[0] == 1 && f[1] == 0 && f[2] == 1 && f[14] == 16)) return {};
+    std::vector<int16_t> s(w.dataSize / 2);
+    std::memcpy(s.data(), w.data, s.size() * 2);
+    return s;
 }
 
 // What a stretch of sound holds, in windows of 50 ms: each window is quiet,
