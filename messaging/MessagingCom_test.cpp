@@ -70,11 +70,19 @@ public:
     }
     HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
     HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS* p, VARIANT*, EXCEPINFO*,
-                                     UINT*) override {
+    // An event is heard as its id and its text arguments ("1:C:\\d.wav");
+    // anything else about the call is noted after them, so that it shows:
+    // events are method calls with the locale 0x400 and no result.
+    HRESULT STDMETHODCALLTYPE Invoke(DISPID id, REFIID, LCID lcid, WORD flags, DISPPARAMS* p, VARIANT* result,
+                                     EXCEPINFO*, UINT*) override {
         std::string e = std::to_string(id);
         for (UINT i = 0; i < p->cArgs; ++i)
-            if (p->rgvarg[i].vt == VT_BSTR) e += ":" + Narrow(p->rgvarg[i].bstrVal);
+            e += ":" + (p->rgvarg[i].vt == VT_BSTR ? Narrow(p->rgvarg[i].bstrVal)
+                                                   : "(type " + std::to_string(p->rgvarg[i].vt) + ")");
+        if (p->cNamedArgs) e += " named arguments";
+        if (flags != DISPATCH_METHOD) e += " flags " + std::to_string(flags);
+        if (lcid != 0x400) e += " locale " + std::to_string(lcid);
+        if (result) e += " with a result";
         heard.push_back(e);
         if (inside) inside();
         return S_OK;

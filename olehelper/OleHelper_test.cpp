@@ -110,6 +110,12 @@ TEST_F(OleHelperTest, DragEventsCarryButtonsShiftKeysWindowPointAndState) {
   EXPECT_EQ(drop.shift, 0);
   EXPECT_EQ(drop.x, 300);
   EXPECT_EQ(drop.y, 100);
+  // Every event is a method call with the locale 0x400 and no result.
+  for (const DragEvent& e : sink_->events) {
+    EXPECT_EQ(e.flags, DISPATCH_METHOD) << e.dispid << " " << e.state;
+    EXPECT_EQ(e.lcid, 0x400u) << e.dispid << " " << e.state;
+    EXPECT_FALSE(e.resultAsked) << e.dispid << " " << e.state;
+  }
 }
 
 TEST_F(OleHelperTest, LeaveReportsStateOneAtTheScreenOriginAndReleasesTheData) {
@@ -127,6 +133,8 @@ TEST_F(OleHelperTest, LeaveReportsStateOneAtTheScreenOriginAndReleasesTheData) {
   EXPECT_EQ(leave.shift, 0);
   EXPECT_EQ(leave.x, -100);
   EXPECT_EQ(leave.y, -200);
+  EXPECT_EQ(leave.lcid, 0x400u);
+  EXPECT_FALSE(leave.resultAsked);
   EXPECT_EQ(data_->RefCount(), before);
 }
 

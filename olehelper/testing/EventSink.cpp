@@ -44,11 +44,10 @@ void EventSink::Disconnect() {
   point_ = nullptr;
 }
 
-HRESULT EventSink::Invoke(DISPID id, REFIID, LCID lcid, WORD flags, DISPPARAMS* params, VARIANT*, EXCEPINFO*,
-                          UINT*) {
+HRESULT EventSink::Invoke(DISPID id, REFIID, LCID lcid, WORD flags, DISPPARAMS* params, VARIANT* result,
+                          EXCEPINFO*, UINT*) {
   // Arguments arrive last first; Effect is the first argument, by reference.
   UINT n = params->cArgs;
-  if (lcid != 0x400 || !(flags & DISPATCH_METHOD)) return E_INVALIDARG;
   if ((id == DISPID_DragOver && n != 6) || (id == DISPID_DragDrop && n != 5)) return DISP_E_BADPARAMCOUNT;
   VARIANT* a = params->rgvarg;
   if (V_VT(&a[n - 1]) != (VT_I4 | VT_BYREF)) return DISP_E_TYPEMISMATCH;
@@ -56,6 +55,9 @@ HRESULT EventSink::Invoke(DISPID id, REFIID, LCID lcid, WORD flags, DISPPARAMS* 
     if (V_VT(&a[i]) != VT_I4) return DISP_E_TYPEMISMATCH;
   DragEvent e;
   e.dispid = id;
+  e.flags = flags;
+  e.lcid = lcid;
+  e.resultAsked = result != nullptr;
   LONG& effect = *V_I4REF(&a[n - 1]);
   e.effectIn = effect;
   e.button = V_I4(&a[n - 2]);

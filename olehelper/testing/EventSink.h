@@ -15,6 +15,11 @@ struct DragEvent {
   LONG effectIn = 0;  // what the Effect variable held when the event arrived
   LONG button = 0, shift = 0, x = 0, y = 0;
   LONG state = -1;    // DragOver only
+  // How the event was called: a method call with this locale, with or
+  // without a place for a result.
+  WORD flags = 0;
+  LCID lcid = 0;
+  bool resultAsked = false;
 };
 
 class EventSink final : public IDispatch {
@@ -35,7 +40,7 @@ class EventSink final : public IDispatch {
   HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* n) override { *n = 0; return S_OK; }
   HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE Invoke(DISPID id, REFIID, LCID lcid, WORD flags, DISPPARAMS* params, VARIANT*,
+  HRESULT STDMETHODCALLTYPE Invoke(DISPID id, REFIID, LCID lcid, WORD flags, DISPPARAMS* params, VARIANT* result,
                                    EXCEPINFO*, UINT*) override;
 
  private:

@@ -19,10 +19,8 @@ void ConnectionPoint::Fire(DISPID id, const VARIANT* args, UINT count) {
             VariantCopy(&own[i], const_cast<VARIANT*>(&args[i]));
         }
         DISPPARAMS p{own.data(), nullptr, count, 0};
-        VARIANT result;
-        VariantInit(&result);
-        s.second->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, &p, &result, nullptr, nullptr);
-        VariantClear(&result);
+        // Events are void methods: no result is asked for.
+        s.second->Invoke(id, IID_NULL, kEventLocale, DISPATCH_METHOD, &p, nullptr, nullptr, nullptr);
         for (VARIANT& v : own) VariantClear(&v);
     }
     for (auto& s : snapshot) s.second->Release();

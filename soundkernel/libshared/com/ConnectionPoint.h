@@ -13,6 +13,9 @@
 
 namespace vlcom {
 
+// The locale every event is raised with: the user's default (0x400).
+inline constexpr LCID kEventLocale = 0x400;
+
 class ConnectionPoint : public IConnectionPoint {
 public:
     ConnectionPoint(IConnectionPointContainer* owner, REFIID sourceIid) : owner_(owner), iid_(sourceIid) {}
@@ -21,10 +24,11 @@ public:
     ConnectionPoint& operator=(const ConnectionPoint&) = delete;
 
     REFIID SourceIid() const { return iid_; }
-    // Calls `id` on every sink as a method; `args` in Invoke's order (last
-    // argument first). Each sink gets a copy of the arguments of its own
-    // (arguments by reference still point at the caller's values); a sink
-    // that disconnects meanwhile is still called in this round.
+    // Calls `id` on every sink as a method with the locale kEventLocale and
+    // no result; `args` in Invoke's order (last argument first). Each sink
+    // gets a copy of the arguments of its own (arguments by reference still
+    // point at the caller's values); a sink that disconnects meanwhile is
+    // still called in this round.
     void Fire(DISPID id, const VARIANT* args = nullptr, UINT count = 0);
 
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** out) override;

@@ -58,10 +58,13 @@ public:
     HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT*) override { return E_NOTIMPL; }
     HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
     HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE Invoke(DISPID id, REFIID, LCID, WORD flags, DISPPARAMS* p, VARIANT*, EXCEPINFO*,
-                                     UINT*) override {
+    HRESULT STDMETHODCALLTYPE Invoke(DISPID id, REFIID, LCID lcid, WORD flags, DISPPARAMS* p, VARIANT* result,
+                                     EXCEPINFO*, UINT*) override {
         calls.push_back(id);
+        // Every event is a method call with the locale 0x400 and no result.
         EXPECT_EQ(flags, DISPATCH_METHOD);
+        EXPECT_EQ(lcid, 0x400u);
+        EXPECT_EQ(result, nullptr);
         for (UINT i = 0; i < p->cArgs; ++i) {
             VARIANT& a = p->rgvarg[i];
             if (V_VT(&a) == VT_BSTR) {
