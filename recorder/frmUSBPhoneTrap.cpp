@@ -64,9 +64,40 @@ private:
     ULONG refs_ = 1;
 };
 
-frmUSBPhoneTrap::frmUSBPhoneTrap(IHandsetHost& host) : host_(host) {}
+namespace {
+constexpr const char* kTrapClass = "VLUSBPhoneTrap";
+}
 
-frmUSBPhoneTrap::~frmUSBPhoneTrap() { Release(); }
+frmUSBPhoneTrap::frmUSBPhoneTrap(IHandsetHost& host) : host_(host) {
+    HINSTANCE inst = GetModuleHandleA(nullptr);
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = WndProc;
+    wc.hInstance = inst;
+    wc.lpszClassName = kTrapClass;
+    RegisterClassA(&wc);  // fails harmlessly when already registered
+    wnd_ = CreateWindowExA(0, kTrapClass, "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, inst, nullptr);
+    if (wnd_) SetWindowLongPtrA(wnd_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+}
+
+frmUSBPhoneTrap::~frmUSBPhoneTrap() {
+    if (wnd_) {
+        SetWindowLongPtrA(wnd_, GWLP_USERDATA, 0);
+        DestroyWindow(wnd_);
+    }
+    Release();
+}
+
+LRESULT CALLBACK frmUSBPhoneTrap::WndProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp) {
+    auto* self = reinterpret_cast<frmUSBPhoneTrap*>(GetWindowLongPtrA(wnd, GWLP_USERDATA));
+    if (msg == kHandBackMessage && self) {
+        if (self->handBackPending_) {
+            self->handBackPending_ = false;
+            self->HandBackToSkype();
+        }
+        return 0;
+    }
+    return DefWindowProcA(wnd, msg, wp, lp);
+}
 
 void frmUSBPhoneTrap::InitUSBPhone() {
     if (opened_) return;
@@ -146,7 +177,8 @@ void frmUSBPhoneTrap::OnPhoneHook(long code) {
     if (code != phone::HookOn) return;
     if (hookFlag_) {
         hookFlag_ = false;
-        HandBackToSkype();
+        // Runs once this event has returned to the library.
+        if (!handBackPending_ && wnd_ && PostMessageA(wnd_, kHandBackMessage, 0, 0)) handBackPending_ = true;
     } else {
         hookFlag_ = true;
     }

@@ -1,6 +1,9 @@
 // The USB handset: the vendor library's events turned into recorder keys. A
 // hang-up after keying hands the handset back to Skype: the library is
-// released, Skype started, the recorder stopped and its window hidden.
+// released, Skype started, the recorder stopped and its window hidden. The
+// hand-back is posted to the trap's hidden window and runs after the
+// library's hang-up event has returned: releasing the library from inside
+// its own event would free the object that is firing it.
 #pragma once
 
 #include "recorder/USBPhoneApi.h"
@@ -30,6 +33,10 @@ public:
     bool Opened() const { return opened_; }
     bool HasHandset() const { return commands_ != nullptr; }
     bool HookFlag() const { return hookFlag_; }
+    // A hand-back is posted and waits for the window's messages.
+    bool HandBackPending() const { return handBackPending_; }
+    HWND Handle() const { return wnd_; }
+    static constexpr UINT kHandBackMessage = WM_APP + 20;
 
     // The events of the handset command object.
     void OnPhoneHook(long code);
@@ -39,6 +46,7 @@ public:
 
 private:
     class Sink;
+    static LRESULT CALLBACK WndProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp);
     void SelectFirstHandset();
     void HandBackToSkype();
     void Release();
@@ -51,6 +59,8 @@ private:
     Sink* sink_ = nullptr;
     bool opened_ = false;
     bool hookFlag_ = false;
+    bool handBackPending_ = false;
+    HWND wnd_ = nullptr;  // hidden, message-only
 };
 
 // The new-dictation key with the handset on: a running Skype is stopped

@@ -58,7 +58,17 @@ struct Script {
     void(WINAPI* raise)(DISPID, long, long) = nullptr;
     int(WINAPI* live)() = nullptr;
     int(WINAPI* sinks)() = nullptr;
+    int(WINAPI* releasedWhileFiring)() = nullptr;
 };
+
+// Runs the thread's posted messages (the trap's hand-back among them).
+void RunMessages() {
+    MSG m;
+    while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&m);
+        DispatchMessageA(&m);
+    }
+}
 
 struct RecordingHandsetHost : IHandsetHost {
     std::string keys;
@@ -83,6 +93,9 @@ public:
         s.raise = reinterpret_cast<decltype(s.raise)>(GetProcAddress(s.lib, "FakePhone_Raise"));
         s.live = reinterpret_cast<decltype(s.live)>(GetProcAddress(s.lib, "FakePhone_LiveObjects"));
         s.sinks = reinterpret_cast<decltype(s.sinks)>(GetProcAddress(s.lib, "FakePhone_Sinks"));
+        s.releasedWhileFiring =
+            reinterpret_cast<decltype(s.releasedWhileFiring)>(GetProcAddress(s.lib, "FakePhone_ReleasedWhileFiring"));
+        ASSERT_TRUE(s.setHandsets && s.raise && s.live && s.sinks && s.releasedWhileFiring);
         // Skype in a folder whose name holds a blank.
         skypeFolder = vl::test::Here("My Skype");
         CreateDirectoryA(skypeFolder.c_str(), nullptr);
@@ -147,6 +160,13 @@ TEST_F(Handset, KeysDriveTheRecorderAndHangingUpHandsTheHandsetBackToSkype) {
         EXPECT_EQ(host.stops, 0);
 
         s.raise(phone::OnPhoneHook, phone::HookOn, 0);  // hung up after keying
+        // The hand-back waits until the library's event has returned.
+        EXPECT_TRUE(trap.HandBackPending());
+        EXPECT_TRUE(trap.Opened());
+        EXPECT_EQ(host.stops, 0);
+        RunMessages();
+        EXPECT_FALSE(trap.HandBackPending());
+        EXPECT_EQ(s.releasedWhileFiring(), 0) << "the library's object was freed inside its own event";
         EXPECT_EQ(host.stops, 1);
         EXPECT_EQ(host.hides, 1);
         EXPECT_FALSE(trap.Opened());
@@ -173,6 +193,8 @@ TEST_F(Handset, TheSecondOfTwoHangUpsHandsBack) {
     EXPECT_TRUE(trap.Opened()) << "the first hang-up only arms";
     EXPECT_TRUE(trap.HookFlag());
     s.raise(phone::OnPhoneHook, phone::HookOn, 0);
+    RunMessages();
+    EXPECT_EQ(s.releasedWhileFiring(), 0);
     EXPECT_FALSE(trap.Opened());
     EXPECT_EQ(host.stops, 1);
     EXPECT_EQ(host.keys, "");
@@ -340,6 +362,7 @@ TEST_F(HandsetWindow, KeyingAndHangingUpDriveTheRecorder) {
     kernel.ClearLog();
     Handset::s.raise(phone::OnPhoneHook, phone::HookOn, 0);
     vlpc::test::PumpWindow(window.get(), 100);
+    EXPECT_EQ(Handset::s.releasedWhileFiring(), 0);
     EXPECT_FALSE(kernel.Commands().empty()) << "the stop key paused the take";
     EXPECT_FALSE(IsWindowVisible(window->Handle()));
     EXPECT_FALSE(window->Handset()->Opened());

@@ -37,11 +37,20 @@ HRESULT Answer(IUnknown* self, REFIID riid, const IID& own, void** out) {
 
 class Commands;
 std::vector<Commands*> g_commands;  // every live command object
+// The object raising an event now, and whether one went away meanwhile:
+// like the vendor's library, the stand-in holds no reference of its own
+// while it raises an event, so a sink that releases the last one frees the
+// object under its feet.
+Commands* g_firing = nullptr;
+int g_releasedWhileFiring = 0;
 
 class Commands final : public IUSBPhoneCommands, public IConnectionPointContainer, public vlcom::RefCounted {
 public:
     explicit Commands(std::wstring name) : name_(std::move(name)) { g_commands.push_back(this); }
-    ~Commands() override { g_commands.erase(std::find(g_commands.begin(), g_commands.end(), this)); }
+    ~Commands() override {
+        if (g_firing == this) ++g_releasedWhileFiring;
+        g_commands.erase(std::find(g_commands.begin(), g_commands.end(), this));
+    }
 
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** out) override {
         if (riid == IID_IConnectionPointContainer && out) {
@@ -64,7 +73,12 @@ public:
         return vlcom::FindSingleConnectionPoint(point_, riid, out);
     }
 
-    void Raise(DISPID id, const VARIANT* args, UINT count) { point_.Fire(id, args, count); }
+    // Nothing of this object is touched once the event has been raised.
+    void Raise(DISPID id, const VARIANT* args, UINT count) {
+        g_firing = this;
+        point_.Fire(id, args, count);
+        g_firing = nullptr;
+    }
     int Sinks() {
         int n = 0;
         IEnumConnections* e = nullptr;
@@ -148,7 +162,7 @@ HRESULT WINAPI DllUnregisterServer() { return vlcom::ServerUnregister(kServer); 
 void WINAPI FakePhone_SetHandsets(int count) { g_handsets = count; }
 
 // Raises an event (a phone:: dispatch id) with its one or two arguments on
-// every command object.
+// every command object, holding no reference to it meanwhile.
 void WINAPI FakePhone_Raise(DISPID id, long first, long second) {
     bool two = id == phone::OnPhoneDTMF || id == phone::OnPhoneFunc;
     VARIANT args[2];  // last argument first
@@ -159,12 +173,12 @@ void WINAPI FakePhone_Raise(DISPID id, long first, long second) {
     args[1].vt = VT_I4;
     args[1].lVal = first;
     std::vector<Commands*> all = g_commands;
-    for (Commands* c : all) c->AddRef();
-    for (Commands* c : all) {
-        c->Raise(id, args, two ? 2 : 1);
-        c->Release();
-    }
+    for (Commands* c : all)
+        if (std::find(g_commands.begin(), g_commands.end(), c) != g_commands.end()) c->Raise(id, args, two ? 2 : 1);
 }
+
+// How many command objects were freed while they raised an event.
+int WINAPI FakePhone_ReleasedWhileFiring() { return g_releasedWhileFiring; }
 
 // 0 when nothing of the library is in use (it could be unloaded).
 int WINAPI FakePhone_LiveObjects() { return vlcom::CanUnload() ? 0 : 1; }
