@@ -32,32 +32,60 @@ uint64_t FileSizeOf(const std::string& path) {
     return (uint64_t(a.nFileSizeHigh) << 32) | a.nFileSizeLow;
 }
 
-// The bytes in a new file of the folder: written under a work name, checked,
-// then given the next free name; never replaces a file. "" on any failure
-// (the work file is gone again).
-std::string StoreNewFile(const std::string& folder, const std::string& fileName, const std::string& bytes) {
-    char work[MAX_PATH] = {};
-    if (!GetTempFileNameA(folder.c_str(), "vlm", 0, work)) return "";
-    bool ok = false;
-    HANDLE h = CreateFileA(work, GENERIC_WRITE, 0, nullptr, TRUNCATE_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h != INVALID_HANDLE_VALUE) {
+// A new file of the folder, filled block by block under a work name and
+// given the next free name only when complete; never replaces a file. A
+// work file that is not placed is deleted again.
+class WorkFile {
+public:
+    explicit WorkFile(const std::string& folder) {
+        char work[MAX_PATH] = {};
+        if (!GetTempFileNameA(folder.c_str(), "vlm", 0, work)) return;
+        path_ = work;
+        h_ = CreateFileA(work, GENERIC_WRITE, 0, nullptr, TRUNCATE_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    }
+    ~WorkFile() {
+        Close();
+        if (!path_.empty()) DeleteFileA(path_.c_str());
+    }
+    WorkFile(const WorkFile&) = delete;
+    WorkFile& operator=(const WorkFile&) = delete;
+
+    bool Open() const { return h_ != INVALID_HANDLE_VALUE; }
+    bool Write(const char* data, DWORD n) {
         DWORD written = 0;
-        ok = bytes.empty() || (WriteFile(h, bytes.data(), DWORD(bytes.size()), &written, nullptr) &&
-                               written == bytes.size());
-        ok = FlushFileBuffers(h) && ok;
-        ok = CloseHandle(h) && ok;
+        if (!Open() || !WriteFile(h_, data, n, &written, nullptr) || written != n) return false;
+        size_ += n;
+        return true;
     }
-    ok = ok && FileSizeOf(work) == bytes.size();
-    std::string target;
-    // MoveFile never replaces: a name taken meanwhile moves on to the next one.
-    for (int tries = 0; ok && tries < 100 && target.empty(); ++tries) {
-        std::string candidate = FreeLocalPath(folder, fileName);
-        if (MoveFileA(work, candidate.c_str())) target = candidate;
-        else if (GetLastError() != ERROR_ALREADY_EXISTS && GetLastError() != ERROR_FILE_EXISTS) break;
+    uint64_t Size() const { return size_; }
+    // Closes the file and moves it to the next free name of the folder when
+    // everything written is on the disk; the local path, or "".
+    std::string Place(const std::string& folder, const std::string& fileName) {
+        bool ok = Open() && FlushFileBuffers(h_);
+        ok = Close() && ok && FileSizeOf(path_) == size_;
+        // MoveFile never replaces: a name taken meanwhile moves on to the next one.
+        for (int tries = 0; ok && tries < 100; ++tries) {
+            std::string candidate = FreeLocalPath(folder, fileName);
+            if (MoveFileA(path_.c_str(), candidate.c_str())) {
+                path_.clear();
+                return candidate;
+            }
+            if (GetLastError() != ERROR_ALREADY_EXISTS && GetLastError() != ERROR_FILE_EXISTS) break;
+        }
+        return "";
     }
-    if (target.empty()) DeleteFileA(work);
-    return target;
-}
+
+private:
+    bool Close() {
+        if (!Open()) return false;
+        bool ok = CloseHandle(h_) != FALSE;
+        h_ = INVALID_HANDLE_VALUE;
+        return ok;
+    }
+    std::string path_;
+    HANDLE h_ = INVALID_HANDLE_VALUE;
+    uint64_t size_ = 0;
+};
 
 std::string AddBackslash(std::string folder) {
     if (folder.empty() || folder.back() != '\\') folder += '\\';
@@ -189,10 +217,12 @@ std::string CopyMobileFile(const std::string& devicePath, const std::string& loc
                                FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE || h == nullptr) return "";
 
-    std::string bytes;
-    bool readError = false;
+    // Each block goes straight into the work file: a phone file may be
+    // larger than the memory the recorder has.
+    WorkFile work(folder);
+    bool readError = false, writeError = !work.Open();
     char block[kBlockBytes];
-    for (;;) {
+    while (!writeError) {
         DWORD got = 0;
         if (!r->CeReadFile(h, block, kBlockBytes, &got, nullptr)) {
             g_ui->Message("Error !!! Reading WinCE file. " + std::to_string(r->CeGetLastError()), kTitle, false);
@@ -200,25 +230,25 @@ std::string CopyMobileFile(const std::string& devicePath, const std::string& loc
             break;
         }
         if (got == 0) break;
-        bytes.append(block, got);
+        writeError = !work.Write(block, got);
     }
     std::string local;
-    if (!readError) {
-        if (expected != UINT64_MAX && bytes.size() != expected) {
-            g_ui->Message(IsGerman() ? devicePath + " wurde nicht vollständig gelesen."
-                                     : devicePath + " was not read completely.",
-                          kTitle, false);
-        } else {
-            local = StoreNewFile(folder, fileName, bytes);
-            if (local.empty())
-                g_ui->Message((IsGerman() ? "Die Datei konnte nicht gespeichert werden: "
-                                          : "The file could not be saved: ") +
-                                  folder + "\\" + LowerCase(fileName),
-                              kTitle, true);
-        }
+    uint64_t copied = work.Size();
+    if (!readError && !writeError && expected != UINT64_MAX && copied != expected) {
+        g_ui->Message(IsGerman() ? devicePath + " wurde nicht vollständig gelesen."
+                                 : devicePath + " was not read completely.",
+                      kTitle, false);
+    } else if (!readError) {
+        if (!writeError) local = work.Place(folder, fileName);
+        if (local.empty())
+            g_ui->Message((IsGerman() ? "Die Datei konnte nicht gespeichert werden: "
+                                      : "The file could not be saved: ") +
+                              folder + "\\" + LowerCase(fileName),
+                          kTitle, true);
     }
     r->CeCloseHandle(h);
-    if (!local.empty() && FileSizeOf(local) == bytes.size()) r->CeDeleteFile(device.c_str());
+    // The phone's file goes only when its copy holds the size the phone stated.
+    if (!local.empty() && copied == expected && FileSizeOf(local) == copied) r->CeDeleteFile(device.c_str());
     return local;
 }
 

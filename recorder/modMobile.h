@@ -1,7 +1,8 @@
 // Recordings from a Windows CE phone: every .wav in the phone's
 // "\Storage Card" is copied into the dictation folder over the Remote API and
-// then deleted on the phone. A phone file is deleted only after its copy is
-// complete and its size checked; a file of the same name in the dictation
+// then deleted on the phone. The copy is written block by block as it is
+// read (never the whole file in memory); a phone file is deleted only after
+// its copy is complete and holds the size the phone stated; a file of the same name in the dictation
 // folder is never replaced (the copy takes the next free name); a transfer
 // that breaks off leaves no partial file and keeps the phone's file.
 #pragma once

@@ -22,6 +22,9 @@ struct Script {
     void(WINAPI* setTimes)(const char*, const FILETIME*, const FILETIME*) = nullptr;
     int(WINAPI* sessions)() = nullptr;
     int(WINAPI* readSizes)(DWORD*, int) = nullptr;
+    void(WINAPI* stateSize)(const char*, DWORD) = nullptr;
+    void(WINAPI* watchFolder)(const char*) = nullptr;
+    int(WINAPI* watchedBytes)(DWORD*, int) = nullptr;
 };
 
 std::string FakeRapiPath() { return vlfake::FakePath("rapi\\rapi.dll"); }
@@ -80,6 +83,10 @@ protected:
         Bind(s.lib, "FakeRapi_SetTimes", s.setTimes);
         Bind(s.lib, "FakeRapi_Sessions", s.sessions);
         Bind(s.lib, "FakeRapi_ReadSizes", s.readSizes);
+        Bind(s.lib, "FakeRapi_StateSize", s.stateSize);
+        Bind(s.lib, "FakeRapi_WatchFolder", s.watchFolder);
+        Bind(s.lib, "FakeRapi_WatchedBytes", s.watchedBytes);
+        ASSERT_TRUE(s.stateSize && s.watchFolder && s.watchedBytes);
         card = folder + "\\card";
         dictations = folder + "\\dictations";
         EmptyFolder(card);
@@ -132,6 +139,42 @@ TEST_F(PhoneTransfer, EveryRecordingMovesWithoutReplacingAFileOfTheSameName) {
     std::vector<DWORD> sizes = ReadSizes();
     ASSERT_GE(sizes.size(), 3u);
     EXPECT_EQ(std::vector<DWORD>(sizes.begin(), sizes.begin() + 3), (std::vector<DWORD>{4096, 4096, 1808}));
+}
+
+TEST_F(PhoneTransfer, EachBlockIsOnTheDiskBeforeTheNextIsRead) {
+    // A phone file may be larger than the memory: what was read is in the
+    // work file in the dictation folder before the next block is asked for.
+    const std::string big = Content(10000, 'b');
+    WriteText(card + "\\Big.wav", big);
+    s.watchFolder(dictations.c_str());
+
+    vlpc::FetchMobileClips();
+
+    EXPECT_TRUE(ui.messages.empty()) << ui.messages[0];
+    DWORD watched[16];
+    int n = s.watchedBytes(watched, 16);
+    EXPECT_EQ(std::vector<DWORD>(watched, watched + std::min(n, 16)), (std::vector<DWORD>{0, 4096, 8192, 10000}));
+    EXPECT_EQ(FilesIn(dictations), std::vector<std::string>{"big.wav"});
+    EXPECT_EQ(ReadText(dictations + "\\big.wav"), big);
+    EXPECT_TRUE(FilesIn(card).empty());
+}
+
+TEST_F(PhoneTransfer, ACopyOfAnotherSizeThanThePhoneStatesIsNotKept) {
+    // The phone states more than it delivers, or less: either way the copy
+    // is not what the phone holds, and its file stays there.
+    struct Case {
+        DWORD stated;
+    } cases[] = {{12000}, {8000}, {0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stated);
+        ui.messages.clear();
+        WriteText(card + "\\memo.wav", Content(10000, 'm'));
+        s.stateSize("memo.wav", c.stated);
+        vlpc::FetchMobileClips();
+        EXPECT_EQ(ui.messages, std::vector<std::string>{"Verolan Mobile: \\Storage Card\\memo.wav was not read completely."});
+        EXPECT_TRUE(FilesIn(dictations).empty()) << FilesIn(dictations)[0];
+        EXPECT_EQ(FilesIn(card), std::vector<std::string>{"memo.wav"});
+    }
 }
 
 TEST_F(PhoneTransfer, AReadErrorKeepsThePhoneFileAndStoresNothingOfIt) {

@@ -34,6 +34,9 @@ std::vector<HANDLE> g_events;
 std::map<std::string, ReadFault> g_faults;  // by lower-case file name
 std::map<std::string, Times> g_times;
 std::vector<DWORD> g_readSizes;
+std::map<std::string, DWORD> g_statedSizes;  // sizes the device states instead of the real ones
+std::string g_watched;                       // a host folder looked at before every read
+std::vector<DWORD> g_watchedBytes;           // the bytes of its files then
 struct DeviceFile {
     std::string name;
     DWORD offset = 0;
@@ -45,6 +48,18 @@ const wchar_t kCard[] = L"\\Storage Card\\";
 std::string Lower(std::string s) {
     CharLowerBuffA(s.data(), DWORD(s.size()));
     return s;
+}
+
+DWORD BytesIn(const std::string& folder) {
+    DWORD total = 0;
+    WIN32_FIND_DATAA d;
+    HANDLE f = FindFirstFileA((folder + "\\*").c_str(), &d);
+    if (f == INVALID_HANDLE_VALUE) return 0;
+    do {
+        if (!(d.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) total += d.nFileSizeLow;
+    } while (FindNextFileA(f, &d));
+    FindClose(f);
+    return total;
 }
 
 bool Connected() {
@@ -71,6 +86,11 @@ bool ToDevice(const WIN32_FIND_DATAA& h, CeFindData* out) {
     out->ftLastWriteTime = h.ftLastWriteTime;
     out->nFileSizeHigh = h.nFileSizeHigh;
     out->nFileSizeLow = h.nFileSizeLow;
+    auto stated = g_statedSizes.find(Lower(h.cFileName));
+    if (stated != g_statedSizes.end()) {
+        out->nFileSizeHigh = 0;
+        out->nFileSizeLow = stated->second;
+    }
     auto t = g_times.find(Lower(h.cFileName));
     if (t != g_times.end()) {
         out->ftCreationTime = t->second.creation;
@@ -149,6 +169,7 @@ HANDLE WINAPI CeCreateFile(LPCWSTR name, DWORD access, DWORD share, LPSECURITY_A
 
 BOOL WINAPI CeReadFile(HANDLE h, LPVOID buffer, DWORD size, LPDWORD read, LPOVERLAPPED) {
     if (read) *read = 0;
+    if (!g_watched.empty()) g_watchedBytes.push_back(BytesIn(g_watched));
     if (!Connected()) return FALSE;
     auto it = g_open.find(h);
     if (it == g_open.end()) {
@@ -213,6 +234,22 @@ void WINAPI FakeRapi_Reset(const char* hostFolder) {
     g_faults.clear();
     g_times.clear();
     g_readSizes.clear();
+    g_statedSizes.clear();
+    g_watched.clear();
+    g_watchedBytes.clear();
+}
+
+// The device states this size for the named file, whatever it holds.
+void WINAPI FakeRapi_StateSize(const char* name, DWORD size) { g_statedSizes[Lower(name)] = size; }
+
+// Before every read the bytes of the files in this host folder are noted.
+void WINAPI FakeRapi_WatchFolder(const char* folder) { g_watched = folder ? folder : ""; }
+
+int WINAPI FakeRapi_WatchedBytes(DWORD* out, int max) {
+    int n = 0;
+    for (DWORD b : g_watchedBytes)
+        if (n < max) out[n++] = b;
+    return int(g_watchedBytes.size());
 }
 
 // 0 answers, 1 never answers, 2 answers with a refusal.
