@@ -83,4 +83,11 @@ bool FileExists(const std::string& path) {
     return a != INVALID_FILE_ATTRIBUTES && !(a & FILE_ATTRIBUTE_DIRECTORY);
 }
 
+bool SamePath(const std::string& a, const std::string& b) {
+    char fa[MAX_PATH * 2] = {}, fb[MAX_PATH * 2] = {};
+    GetFullPathNameA(a.c_str(), sizeof fa, fa, nullptr);
+    GetFullPathNameA(b.c_str(), sizeof fb, fb, nullptr);
+    return EqualsNoCase(fa, fb);
+}
+
 }  // namespace vlpc

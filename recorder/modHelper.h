@@ -23,5 +23,7 @@ void ShowHelp();
 std::string NormalizeFolderPath(const std::string& path);
 bool FolderExists(const std::string& path);
 bool FileExists(const std::string& path);
+// True when both name the same file or folder once made full paths (case ignored).
+bool SamePath(const std::string& a, const std::string& b);
 
 }  // namespace vlpc

@@ -132,6 +132,14 @@ std::string SideFilePath(const std::string& dictation, const std::string& ext) {
     return ReplaceExtension(dictation, ext);
 }
 
+std::string CurrentNameInFolder(const std::string& folder) {
+    const std::string& path = vle.CurrentSoundFile;
+    std::string file = FileNameOf(path);
+    if (file.size() <= 4 || !EqualsNoCase(file.substr(file.size() - 4), ".wav")) return "";
+    if (folder.empty() || !SamePath(FolderOf(path), folder)) return "";
+    return file.substr(0, file.size() - 4);
+}
+
 void OpenSoundFile(const std::string& argument) {
     VleSeams& s = Seams();
     SendAudioCommand("pause");

@@ -23,6 +23,9 @@ std::string NewDictationPath(std::string* reason);
 std::string FreeFilePath(const std::string& folder, const std::string& fileName);
 // A side file of a dictation (".bmp", ".avi"): the extension replaced, whatever its case.
 std::string SideFilePath(const std::string& dictation, const std::string& ext);
+// The name (without ".wav") of the current dictation when it is a .wav
+// directly in the folder; "" when none is current or it lives elsewhere.
+std::string CurrentNameInFolder(const std::string& folder);
 
 void OpenSoundFile(const std::string& argument);  // "new", a ".wav" path, or "" (close)
 void CloseDictation(bool deleteFiles);

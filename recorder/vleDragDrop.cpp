@@ -31,13 +31,6 @@ const CLSID kOleHelperClass = {0x005649B1, 0x546C, 0x48FE, {0x93, 0x93, 0xD0, 0x
 const IID kOleHelperEvents = {0x5E3A10A2, 0x0AE1, 0x4280, {0xAE, 0xCB, 0x65, 0x49, 0xA8, 0xD6, 0xC8, 0xD9}};
 enum HelperEvent : DISPID { kDragOverEvent = 1, kDragDropEvent = 2 };
 
-bool SamePath(const std::string& a, const std::string& b) {
-    char fa[MAX_PATH * 2] = {}, fb[MAX_PATH * 2] = {};
-    GetFullPathNameA(a.c_str(), sizeof fa, fa, nullptr);
-    GetFullPathNameA(b.c_str(), sizeof fb, fb, nullptr);
-    return EqualsNoCase(fa, fb);
-}
-
 // A file name from outside (drag source, peer, marker) as one clean name
 // inside the dictation folder; "" when nothing usable is left.
 std::string CleanIncomingName(const std::string& name) { return NameFromWindowTitle(FileNameOf(name)); }

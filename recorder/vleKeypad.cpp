@@ -218,7 +218,25 @@ void vleKeypad::Rename() {
     if (!windowOpen) return;
     std::string typed = f.NameField();
     std::string folder = DictationFolder();
-    RenamePlan plan = PlanRename(folder, old, typed);
+    // Only the current dictation is renamed, and only in the dictation
+    // folder; with none current the field names the next recording.
+    RenamePlan plan;
+    std::string current = CurrentNameInFolder(folder);
+    if (typed == old) {
+    } else if (TrimBlanks(typed).empty()) {
+        plan.outcome = RenameOutcome::RestoreOld;
+    } else if (!vle.CurrentSoundFile.empty()) {
+        plan = current.empty() ? RenamePlan{} : PlanRename(folder, current, typed);
+        if (current.empty() || plan.outcome == RenameOutcome::NoSuchFile) {
+            plan.outcome = RenameOutcome::Refused;
+            plan.reason = current.empty()
+                              ? (IsGerman() ? "Dieses Diktat liegt nicht im Diktatordner und kann hier nicht umbenannt werden:"
+                                            : "This dictation is not in the dictation folder and cannot be renamed here:")
+                              : (IsGerman() ? "Das Diktat konnte nicht umbenannt werden:"
+                                            : "The dictation could not be renamed:");
+            plan.reason += "\r\n" + vle.CurrentSoundFile;
+        }
+    }
     switch (plan.outcome) {
         case RenameOutcome::RestoreOld: f.SetNameField(old); break;
         case RenameOutcome::Refused:
@@ -227,8 +245,8 @@ void vleKeypad::Rename() {
             break;
         case RenameOutcome::Ready: {
             CloseDictation(false);
-            bool ok = MoveDictationFiles(folder, old, plan.newName);
-            OpenSoundFile(folder + "\\" + (ok ? plan.newName : old) + ".wav");
+            bool ok = MoveDictationFiles(folder, current, plan.newName);
+            OpenSoundFile(folder + "\\" + (ok ? plan.newName : current) + ".wav");
             if (!ok)
                 f.ShowError(IsGerman() ? "Das Diktat konnte nicht umbenannt werden." : "The dictation could not be renamed.");
             break;

@@ -224,6 +224,59 @@ TEST_F(KeypadTest, RenameRefusesExistingTargetsBadNamesAndBlanks) {
     EXPECT_EQ(Slurp(dir + "\\other.avi"), "theirs");
 }
 
+TEST_F(KeypadTest, RenameActsOnTheCurrentDictationOnly) {
+    // A dictation "memo" in the folder, and one of the same name elsewhere
+    // (opened by a client, a drop or the command line) that is current.
+    Touch(dir + "\\memo.wav", "folder's");
+    Touch(dir + "\\memo.bmp", "folder's picture");
+    std::string elsewhere = folder + "\\elsewhere";
+    CreateDirectoryA(elsewhere.c_str(), nullptr);
+    Touch(elsewhere + "\\memo.wav", "client's");
+    vle.CurrentSoundFile = elsewhere + "\\memo.wav";
+    files.SetNameField("memo");
+    host.typed = "renamed";
+    keypad.btnAud_Click(pad::Rename);
+    ASSERT_EQ(files.errors.size(), 1u) << "the user is told";
+    EXPECT_NE(files.errors[0].find(elsewhere + "\\memo.wav"), std::string::npos) << files.errors[0];
+    EXPECT_EQ(files.NameField(), "memo") << "the field shows the dictation's name";
+    EXPECT_EQ(Slurp(dir + "\\memo.wav"), "folder's");
+    EXPECT_EQ(Slurp(dir + "\\memo.bmp"), "folder's picture");
+    EXPECT_EQ(Slurp(elsewhere + "\\memo.wav"), "client's");
+    EXPECT_FALSE(Exists("renamed.wav") || Exists("renamed.bmp"));
+    EXPECT_EQ(vle.CurrentSoundFile, elsewhere + "\\memo.wav");
+    DeleteFileA((elsewhere + "\\memo.wav").c_str());
+
+    // No dictation current: the typed name is the next recording's; no file moves.
+    vle.CurrentSoundFile.clear();
+    files.errors.clear();
+    keypad.btnAud_Click(pad::Rename);
+    EXPECT_TRUE(files.errors.empty());
+    EXPECT_EQ(files.NameField(), "renamed");
+    EXPECT_EQ(Slurp(dir + "\\memo.wav"), "folder's");
+    EXPECT_FALSE(Exists("renamed.wav"));
+
+    // The current dictation of the folder is the one renamed, whatever the field showed.
+    Touch(dir + "\\current.wav", "current");
+    vle.CurrentSoundFile = dir + "\\current.wav";
+    files.SetNameField("memo");
+    keypad.btnAud_Click(pad::Rename);
+    EXPECT_TRUE(files.errors.empty()) << files.errors[0];
+    EXPECT_EQ(Slurp(dir + "\\renamed.wav"), "current");
+    EXPECT_FALSE(Exists("current.wav"));
+    EXPECT_EQ(Slurp(dir + "\\memo.wav"), "folder's");
+    EXPECT_EQ(Slurp(dir + "\\memo.bmp"), "folder's picture");
+    EXPECT_EQ(vle.CurrentSoundFile, dir + "\\renamed.wav");
+
+    // A current dictation not yet written cannot be renamed: said, not silent.
+    vle.CurrentSoundFile = dir + "\\unsaved.wav";
+    files.SetNameField("unsaved");
+    host.typed = "later";
+    keypad.btnAud_Click(pad::Rename);
+    ASSERT_EQ(files.errors.size(), 1u);
+    EXPECT_EQ(files.NameField(), "unsaved");
+    EXPECT_FALSE(Exists("later.wav"));
+}
+
 TEST_F(KeypadTest, MoveIsAllOrNothing) {
     Touch(dir + "\\a.wav", "wav");
     Touch(dir + "\\a.bmp", "bmp");

@@ -1,7 +1,9 @@
 #include "recorder/vlePictureView.h"
 
 #include "mediautil/video/BmpFormat.h"
+#include "recorder/ApiSupport.h"
 #include "recorder/DictationName.h"
+#include "recorder/modHelper.h"
 #include "recorder/modIni.h"
 #include "recorder/modText.h"
 #include "recorder/vleDictation.h"
@@ -56,6 +58,9 @@ bool SavePictureFile(HBITMAP picture, const std::string& path) {
 }
 
 vlePictureView::vlePictureView(vleWindow& window) : w_(window) {
+    Ask = [this](const std::string& text, UINT type) {
+        return MessageBoxA(w_.Handle(), text.c_str(), kProgramTitle, type);
+    };
     HWND cam = w_.Control(ctl::imgCAM);
     SetPropA(cam, kSelf, this);
     camDefault_ = reinterpret_cast<WNDPROC>(SetWindowLongPtrA(cam, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(CamProc)));
@@ -145,13 +150,31 @@ void vlePictureView::CloseView() {
 }
 
 void vlePictureView::AttachImage() {
-    // The picture becomes the dictation's picture: folder\<name>.bmp, where the
-    // name must be one plain file name (a failed save leaves no .bmp).
+    // The picture becomes the current dictation's picture: folder\<name>.bmp,
+    // where name is the name field's and the current dictation is
+    // folder\<name>.wav. Another dictation's picture is never touched, the
+    // dictation's own replaced only when the user says so (a failed save
+    // leaves no .bmp).
     SetCamBorder(true);
-    std::string name = CleanDictationName(TrimBlanks(w_.NameField()));
-    if (camPicture_ && !name.empty() && !EqualsNoCase(name, "name")) {
-        std::string bmp = DictationFolder() + "\\" + name + ".bmp";
-        if (SavePictureFile(camPicture_, bmp)) w_.ShowPicture(bmp);
+    if (camPicture_) {
+        bool german = IsGerman();
+        std::string folder = DictationFolder();
+        std::string name = CleanDictationName(TrimBlanks(w_.NameField()));
+        std::string current = CurrentNameInFolder(folder);
+        std::string bmp = folder + "\\" + name + ".bmp";
+        if (name.empty() || current.empty() || !EqualsNoCase(name, current)) {
+            Ask(german ? "Das Bild wurde nicht gespeichert: Es gehört zum geöffneten Diktat im Diktatordner, "
+                         "und dort ist kein Diktat dieses Namens geöffnet."
+                       : "The picture was not saved: it belongs to the open dictation in the dictation folder, "
+                         "and no dictation of this name is open there.",
+                MB_OK | MB_ICONEXCLAMATION);
+        } else if (!FileExists(bmp) ||
+                   Ask((german ? "Dieses Diktat hat schon ein Bild. Soll es ersetzt werden?\r\n"
+                               : "This dictation has a picture already. Replace it?\r\n") +
+                           bmp,
+                       MB_YESNO | MB_ICONQUESTION) == IDYES) {
+            if (SavePictureFile(camPicture_, bmp)) w_.ShowPicture(bmp);
+        }
     }
     DWORD start = GetTickCount();
     while (GetTickCount() - start < 250) {

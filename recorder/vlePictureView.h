@@ -8,6 +8,7 @@
 
 #include <windows.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -42,6 +43,10 @@ public:
     void mnuWebcam_Click();
     void mnuScreenshot_Click();
     void mnuWebcamOptions_Click();
+
+    // The questions and messages of the attach button: a message box over
+    // the main window (its answer, IDYES ...); tests stand in for it.
+    std::function<int(const std::string& text, UINT type)> Ask;
 
     // IVidCapHost
     bool WebcamChecked() override;

@@ -9,6 +9,7 @@
 #include "recorder/modVideoClip.h"
 #include "recorder/testing/RecorderFixture.h"
 #include "recorder/testing/WindowPump.h"
+#include "recorder/vleValues.h"
 #include "recorder/vleWindow.h"
 #include "soundkernel/libshared/testing/TestFiles.h"
 
@@ -31,7 +32,7 @@ protected:
         RecorderTest::SetUp();
         dir = folder + "\\pictures";
         CreateDirectoryA(dir.c_str(), nullptr);
-        for (const char* n : {"memo.bmp", "name.bmp"}) DeleteFileA((dir + "\\" + n).c_str());
+        for (const char* n : {"memo.bmp", "name.bmp", "memo.wav"}) DeleteFileA((dir + "\\" + n).c_str());
         WriteKey(ini::NetworkDrive, dir);
         capture = LoadLibraryA(FakePath("capture\\FakeCapture.dll").c_str());
         ASSERT_NE(capture, nullptr);
@@ -95,6 +96,9 @@ TEST_F(PictureView, TheWebcamPictureBecomesTheDictationsPicture) {
     Pump(400);
     ASSERT_NE(view.CamPicture(), nullptr);
 
+    // The current dictation takes the picture.
+    vl::test::WriteText(dir + "\\memo.wav", "wav");
+    vle.CurrentSoundFile = dir + "\\memo.wav";
     window->SetNameField("memo");
     Press(img::AttachImage);
     int32_t w = 0, h = 0;
@@ -112,6 +116,11 @@ TEST_F(PictureView, TheWebcamPictureBecomesTheDictationsPicture) {
 }
 
 TEST_F(PictureView, APictureIsSavedOnlyUnderAPlainName) {
+    std::vector<std::string> said;
+    window->Pictures()->Ask = [&](const std::string& text, UINT) {
+        said.push_back(text);
+        return IDOK;
+    };
     Press(img::Video);
     Pump(300);
     ASSERT_NE(window->Pictures()->CamPicture(), nullptr);
@@ -123,6 +132,54 @@ TEST_F(PictureView, APictureIsSavedOnlyUnderAPlainName) {
     }
     EXPECT_EQ(vl::test::CountFiles(dir + "\\*.*"), 2) << "only . and .. in the folder";
     EXPECT_EQ(vl::test::CountFiles(folder + "\\*.bmp"), 0);
+    EXPECT_EQ(said.size(), 4u) << "each refusal is said";
+}
+
+TEST_F(PictureView, OnlyTheCurrentDictationTakesThePictureAndItsOwnIsReplacedOnlyWhenAsked) {
+    std::vector<std::string> asked;
+    int answer = IDNO;
+    window->Pictures()->Ask = [&](const std::string& text, UINT) {
+        asked.push_back(text);
+        return answer;
+    };
+    auto attach = [&] {
+        Press(img::Video);
+        Pump(400);
+        ASSERT_NE(window->Pictures()->CamPicture(), nullptr);
+        Press(img::AttachImage);
+    };
+    // Another dictation "memo" with its picture in the folder; the current
+    // one of that name lives elsewhere.
+    vl::test::WriteText(dir + "\\memo.wav", "wav");
+    vl::test::WriteText(dir + "\\memo.bmp", "theirs");
+    std::string elsewhere = folder + "\\elsewhere";
+    CreateDirectoryA(elsewhere.c_str(), nullptr);
+    vl::test::WriteText(elsewhere + "\\memo.wav", "wav");
+    vle.CurrentSoundFile = elsewhere + "\\memo.wav";
+    window->SetNameField("memo");
+    attach();
+    EXPECT_EQ(vl::test::ReadText(dir + "\\memo.bmp"), "theirs");
+    EXPECT_FALSE(Exists(elsewhere + "\\memo.bmp"));
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_NE(asked[0].find("not saved"), std::string::npos) << asked[0];
+
+    // The folder's "memo" current: its own picture goes only when the user says yes.
+    vle.CurrentSoundFile = dir + "\\memo.wav";
+    asked.clear();
+    attach();
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_NE(asked[0].find("Replace"), std::string::npos) << asked[0];
+    EXPECT_EQ(vl::test::ReadText(dir + "\\memo.bmp"), "theirs");
+    answer = IDYES;
+    attach();
+    EXPECT_EQ(asked.size(), 2u);
+    int32_t w = 0, h = 0;
+    ASSERT_TRUE(MeasureBitmapFile(dir + "\\memo.bmp", w, h));
+    EXPECT_EQ(w, 160);
+    EXPECT_EQ(h, 120);
+    vle.CurrentSoundFile.clear();
+    for (const std::string& f : {dir + "\\memo.wav", dir + "\\memo.bmp", elsewhere + "\\memo.wav"})
+        DeleteFileA(f.c_str());
 }
 
 TEST_F(PictureView, ScreenshotModeOpensTheViewWithoutTheCamera) {
