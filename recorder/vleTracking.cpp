@@ -175,11 +175,17 @@ void vleTracking::QueryActiveWindow_Timer() {
 }
 
 void vleTracking::TakeClipboardPicture() {
-    // Only a new clipboard content is read again.
+    // The picture the clipboard holds; a clipboard without one empties the
+    // image. A content already shown is not copied again.
     DWORD seq = GetClipboardSequenceNumber();
-    if (seq != 0 && seq == clipboardSeen_) return;
+    bool shown = host_.CameraPicture() != nullptr;
+    if (seq != 0 && seq == clipboardSeen_ && shown) return;
     clipboardSeen_ = seq;
-    if (!IsClipboardFormatAvailable(CF_BITMAP) || !OpenClipboard(host_.MainHandle())) return;
+    if (!IsClipboardFormatAvailable(CF_BITMAP)) {
+        if (shown) host_.SetCameraPicture(nullptr);
+        return;
+    }
+    if (!OpenClipboard(host_.MainHandle())) return;
     HBITMAP shared = static_cast<HBITMAP>(GetClipboardData(CF_BITMAP));
     HBITMAP copy = shared ? static_cast<HBITMAP>(CopyImage(shared, IMAGE_BITMAP, 0, 0, 0)) : nullptr;
     CloseClipboard();

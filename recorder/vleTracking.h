@@ -43,8 +43,10 @@ public:
     virtual ~ITrackingHost() = default;
     virtual HWND MainHandle() = 0;
     virtual HMENU MenuBar() = 0;
-    // The picture image imgCAM takes the clipboard picture (the host owns it then).
+    // The picture image imgCAM takes the clipboard picture (the host owns it
+    // then); null empties it. CameraPicture: the one it shows, or null.
     virtual void SetCameraPicture(HBITMAP picture) {}
+    virtual HBITMAP CameraPicture() { return nullptr; }
     virtual void ShowIdleTip() {}
 };
 

@@ -5,12 +5,17 @@
 
 #include "recorder/DictationName.h"
 #include "recorder/modIni.h"
+#include "recorder/modVideoClip.h"
+#include "recorder/vlePictureView.h"
 #include "recorder/testing/WindowFixture.h"
 #include "recorder/vleDictation.h"
 #include "recorder/vleKeypad.h"
 #include "recorder/vleValues.h"
+#include "soundkernel/libshared/testing/TestFiles.h"
 
 #include <gtest/gtest.h>
+
+#include <cstring>
 
 namespace {
 
@@ -229,30 +234,86 @@ TEST_F(TrackingTest, PopupsAreNoHostsButTheDesktopIs) {
     EXPECT_EQ(ReadKey(ini::STM).find("VLPopupWindow"), std::string::npos);
 }
 
-TEST_F(TrackingTest, ScreenshotModeTakesTheClipboardPicture) {
+// Puts a picture of one colour on the clipboard; false when it cannot.
+bool ClipboardPicture(int width, int height, COLORREF colour) {
+    HDC screen = GetDC(nullptr);
+    HBITMAP bmp = CreateCompatibleBitmap(screen, width, height);
+    HDC mem = CreateCompatibleDC(screen);
+    HGDIOBJ old = SelectObject(mem, bmp);
+    RECT r{0, 0, width, height};
+    HBRUSH brush = CreateSolidBrush(colour);
+    FillRect(mem, &r, brush);
+    DeleteObject(brush);
+    SelectObject(mem, old);
+    DeleteDC(mem);
+    ReleaseDC(nullptr, screen);
+    if (!OpenClipboard(nullptr)) return false;
+    EmptyClipboard();
+    bool ok = SetClipboardData(CF_BITMAP, bmp) != nullptr;
+    CloseClipboard();
+    return ok;
+}
+
+void EmptyTheClipboard() {
+    if (OpenClipboard(nullptr)) {
+        EmptyClipboard();
+        CloseClipboard();
+    }
+}
+
+TEST_F(TrackingTest, ScreenshotModeShowsAndSavesTheClipboardPicture) {
     WriteKey(ini::WCSS, "SS");
     Load(kLangEnglish);
-    // A picture on the clipboard.
-    HDC screen = GetDC(nullptr);
-    HBITMAP bmp = CreateCompatibleBitmap(screen, 64, 48);
-    ReleaseDC(nullptr, screen);
-    ASSERT_TRUE(OpenClipboard(nullptr));
-    EmptyClipboard();
-    SetClipboardData(CF_BITMAP, bmp);
-    CloseClipboard();
+    ASSERT_TRUE(window->Tracking().MenuChecked(Menu::mnuScreenshot));
+    vlePictureView& view = *window->Pictures();
+    view.Ask = [](const std::string&, UINT) { return IDYES; };
+    auto press = [&](int image) {
+        window->Keypad().btnAudio_MouseDown(image, vleKeypad::kLeft);
+        window->Keypad().btnAudio_MouseUp(image, vleKeypad::kLeft);
+    };
+    // The current dictation, and the picture view open.
+    std::string wav = dir + "\\memo.wav", bmp = dir + "\\memo.bmp";
+    vl::test::WriteText(wav, "wav");
+    vle.CurrentSoundFile = wav;
+    window->SetNameField("memo");
+    press(img::Video);
+    ASSERT_TRUE(view.ViewOpen());
+    EXPECT_EQ(view.CamPicture(), nullptr);
+
+    // A red picture is copied while another program is in front.
+    ASSERT_TRUE(ClipboardPicture(64, 48, RGB(255, 0, 0)));
     TitledWindow editor("Editor");
     SetForegroundWindow(editor.wnd);
     window->Tracking().QueryActiveWindow_Timer();
-    HBITMAP shown = reinterpret_cast<HBITMAP>(SendMessageA(window->Control(ctl::imgCAM), STM_GETIMAGE, IMAGE_BITMAP, 0));
+    HBITMAP shown = view.CamPicture();  // what the view paints
     ASSERT_NE(shown, nullptr);
     BITMAP info{};
     GetObjectA(shown, sizeof info, &info);
     EXPECT_EQ(info.bmWidth, 64);
     EXPECT_EQ(info.bmHeight, 48);
-    if (OpenClipboard(nullptr)) {
-        EmptyClipboard();
-        CloseClipboard();
-    }
+
+    // The attach button keeps it as the dictation's picture.
+    press(img::AttachImage);
+    int32_t w = 0, h = 0;
+    ASSERT_TRUE(MeasureBitmapFile(bmp, w, h));
+    EXPECT_EQ(w, 64);
+    EXPECT_EQ(h, 48);
+    std::string file = vl::test::ReadText(bmp);
+    ASSERT_GT(file.size(), 60u);
+    uint32_t offset = 0;
+    memcpy(&offset, file.data() + 10, 4);
+    ASSERT_LT(offset + 3, file.size());
+    EXPECT_EQ(file.substr(offset, 3), std::string("\x00\x00\xff", 3)) << "the first pixel is red";
+
+    // The next tick shows the clipboard's picture again; an empty clipboard empties it.
+    // (The press made the recorder the window in front, as a click does.)
+    SetForegroundWindow(editor.wnd);
+    window->Tracking().QueryActiveWindow_Timer();
+    EXPECT_NE(view.CamPicture(), nullptr);
+    EmptyTheClipboard();
+    window->Tracking().QueryActiveWindow_Timer();
+    EXPECT_EQ(view.CamPicture(), nullptr);
+    vle.CurrentSoundFile.clear();
 }
 
 }  // namespace

@@ -671,10 +671,10 @@ void vleWindow::ShowPicture(const std::string& bmpPath) {
 }
 
 void vleWindow::SetCameraPicture(HBITMAP picture) {
-    SetWindowLongA(imgCAM_, GWL_STYLE, (GetWindowLongA(imgCAM_, GWL_STYLE) & ~SS_TYPEMASK) | SS_BITMAP | SS_CENTERIMAGE);
-    HBITMAP old = reinterpret_cast<HBITMAP>(
-        SendMessageA(imgCAM_, STM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(picture)));
-    if (old && old != picture) DeleteObject(old);
+    if (pictures_)
+        pictures_->ShowCamPicture(picture);
+    else if (picture)
+        DeleteObject(picture);
 }
 
 void vleWindow::ShowError(const std::string& text) {

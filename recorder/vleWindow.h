@@ -163,7 +163,9 @@ public:
     // ITrackingHost
     HWND MainHandle() override { return wnd_; }
     HMENU MenuBar() override { return menus_; }
+    // The picture view owns the camera picture in both capture modes.
     void SetCameraPicture(HBITMAP picture) override;
+    HBITMAP CameraPicture() override { return pictures_ ? pictures_->CamPicture() : nullptr; }
     void ShowIdleTip() override { ShowTip(); }
 
     // IDragDropHost
