@@ -233,11 +233,14 @@ std::string UnsupportedFormatText(const std::string& path, bool german) {
 
 std::string AcceptIncomingFile(const std::string& path) {
     std::string p = path;
-    size_t marker = p.rfind(kIncomingMarker);
+    // The marker counts in the file's own name only: a folder whose name
+    // holds it says nothing about the files in it.
+    const std::string fileName = FileNameOf(p);
+    size_t marker = fileName.rfind(kIncomingMarker);
     if (marker != std::string::npos) {
         // Moved in under the name from the marker on, never over a file
         // already there; a name that cannot be one stays where it is.
-        std::string name = CleanIncomingName(p.substr(marker));
+        std::string name = CleanIncomingName(fileName.substr(marker));
         std::string target = name.empty() ? "" : FreeFilePath(DictationFolder(), name);
         if (!target.empty() && !SamePath(target, p) && MoveFileA(p.c_str(), target.c_str())) p = target;
     }

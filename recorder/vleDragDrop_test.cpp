@@ -106,11 +106,22 @@ TEST_F(DragDropTest, IncomingCheckMovesMarkedFilesInWithoutReplacingAny) {
     EXPECT_EQ(AcceptIncomingFile(outside + "\\x-osvle17.wav"), dir + "\\osvle17_2.wav");
     EXPECT_EQ(Slurp(dir + "\\osvle17.wav"), "handed over");
     EXPECT_EQ(Slurp(dir + "\\osvle17_2.wav"), "second");
-    // A marker in a folder name: only the file's own name is taken.
-    CreateDirectoryA((outside + "\\osvle").c_str(), nullptr);
-    Touch(outside + "\\osvle\\memo.wav", "in a marked folder");
-    EXPECT_EQ(AcceptIncomingFile(outside + "\\osvle\\memo.wav"), dir + "\\memo.wav");
-    RemoveDirectoryA((outside + "\\osvle").c_str());
+    // A marker in a folder's name marks no file: the file stays in its folder.
+    for (const char* marked : {"\\osvle", "\\Akte-osvle9"}) {
+        const std::string sub = outside + marked, memo = sub + "\\memo.wav";
+        CreateDirectoryA(sub.c_str(), nullptr);
+        Touch(memo, "in a marked folder");
+        EXPECT_EQ(AcceptIncomingFile(memo), memo);
+        EXPECT_EQ(Slurp(memo), "in a marked folder");
+        EXPECT_FALSE(FileExists(dir + "\\memo.wav")) << marked;
+        DeleteFileA(memo.c_str());
+        RemoveDirectoryA(sub.c_str());
+    }
+    // A marked file in a marked folder: the name from the file's own marker on.
+    CreateDirectoryA((outside + "\\osvle-in").c_str(), nullptr);
+    Touch(outside + "\\osvle-in\\Brief-osvle4.wav", "both");
+    EXPECT_EQ(AcceptIncomingFile(outside + "\\osvle-in\\Brief-osvle4.wav"), dir + "\\osvle4.wav");
+    RemoveDirectoryA((outside + "\\osvle-in").c_str());
     // Unmarked WAV files stay where they are; the check is blind to case.
     EXPECT_EQ(AcceptIncomingFile(outside + "\\plain.WAV"), outside + "\\plain.WAV");
     EXPECT_TRUE(files.errors.empty());
