@@ -249,13 +249,8 @@ void vleKeypad::Send() {
     }
     if (vle.CurrentSoundFile.empty()) return;
     std::string path = vle.CurrentSoundFile;
-    std::string avi = TrimBlanks(SideFilePath(path, ".avi"));
     SendAudioCommand("close");
-    // A clip that could not be made now is not replaced by an older one of
-    // the same name: the mail then carries the sound file itself.
-    bool made = MakeVideoClip(path);
-    bool picture = FileExists(VideoClipPathsFor(path).bmp);
-    host_.SendByMail((made || (!picture && FileExists(avi))) ? avi : path);
+    host_.SendByMail(HandOnFile(path));
     OpenSoundFile(path);
 }
 
