@@ -80,8 +80,8 @@ FolderListing ListFolder(const std::string& path) {
 
 std::string FolderProblem(const std::string& folder, bool german) {
     if (FolderExists(folder)) return "";
-    return german ? "Der Ordner \"" + folder + "\" ist nicht erreichbar.\r\nDer bisherige Diktatordner bleibt eingestellt."
-                  : "The folder \"" + folder + "\" cannot be reached.\r\nThe dictation folder stays as it was.";
+    return FolderUnreachableText(folder, german) +
+           (german ? "\r\nDer bisherige Diktatordner bleibt eingestellt." : "\r\nThe dictation folder stays as it was.");
 }
 
 frmNetwork::frmNetwork(HINSTANCE inst, HWND owner, ISettingsStore& settings, Callbacks callbacks)

@@ -133,6 +133,9 @@ void vleKeypad::RecordKey(bool fromImage) {
     } else if (vle.TakeActive) {
         RecordWithFile();
     } else {
+        // No file to record into and a dictation folder that cannot take
+        // one: said at once, and no name is taken.
+        if ((vle.CurrentSoundFile.empty() || !FileExists(vle.CurrentSoundFile)) && !DictationFolderReady()) return;
         IFileView& f = *Seams().files;
         // The image arms the take (the name is shown until the release);
         // the keypad arms and records at once.
