@@ -4,6 +4,7 @@
 // window the settings key IPC names and ends; "-q" ends the running one.
 #include "recorder/testing/ProgramFixture.h"
 #include "soundkernel/libshared/testing/TestFiles.h"
+#include "soundkernel/libshared/testing/WavFixture.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -160,6 +161,37 @@ TEST_F(ProgramTest, AnUnusableDictationFolderIsNamedWhenTheRecordKeyIsPressed) {
     EXPECT_EQ(listing, "not a folder.txt\n");
     EXPECT_EQ(DialogOf(pi.dwProcessId), nullptr);
     EXPECT_EQ(WaitForSingleObject(pi.hProcess, 0), static_cast<DWORD>(WAIT_TIMEOUT));
+}
+
+// Two dictations opened from the file manager at once start two copies at
+// the same moment: the copy that made the single-instance mutex is the
+// recorder and opens its file, the other hands its file over and ends.
+TEST_F(ProgramTest, TwoStartsAtOnceLeaveOneRecorderWithItsFile) {
+    const std::string files[2] = {dict + "\\eins.wav", dict + "\\zwei.wav"};
+    for (const std::string& f : files)
+        vl::test::WriteAll(f, vl::test::PcmWave(vl::test::Samples16(11025, [](size_t i) {
+                                                    return static_cast<int16_t>((i % 50) * 300);
+                                                })));
+    // Both copies made first, then let go together.
+    PROCESS_INFORMATION copies[2] = {Start(files[0], CREATE_SUSPENDED), Start(files[1], CREATE_SUSPENDED)};
+    ASSERT_NE(copies[0].hProcess, nullptr);
+    ASSERT_NE(copies[1].hProcess, nullptr);
+    ResumeThread(copies[0].hThread);
+    ResumeThread(copies[1].hThread);
+    auto ended = [&](int i) { return WaitForSingleObject(copies[i].hProcess, 0) == WAIT_OBJECT_0; };
+    ASSERT_TRUE(WaitFor([&] { return ended(0) || ended(1); }, 60000)) << "neither copy handed over";
+    const int stays = ended(0) ? 1 : 0, ends = 1 - stays;
+    HWND main = nullptr;
+    ASSERT_TRUE(WaitFor([&] { return ended(stays) || (main = MainWindowOf(copies[stays].dwProcessId)) != nullptr; },
+                        60000));
+    ASSERT_FALSE(ended(stays)) << "both copies ended: no recorder runs";
+    // The recorder opens its own file; the other file went to the hand-over window.
+    const std::string own = stays == 0 ? "eins" : "zwei";
+    EXPECT_TRUE(WaitFor([&] { return Text(GetDlgItem(main, ctl::txtPOName)) == own; }, 30000))
+        << Text(GetDlgItem(main, ctl::txtPOName));
+    EXPECT_EQ(g_handOvers, 1);
+    EXPECT_EQ(g_handedOver, LowerCase(files[ends]));
+    EXPECT_EQ(DialogOf(copies[stays].dwProcessId), nullptr);
 }
 
 }  // namespace
