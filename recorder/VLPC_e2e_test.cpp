@@ -3,12 +3,15 @@
 // space key records, pauses and plays; a second start hands its file to the
 // window the settings key IPC names and ends; "-q" ends the running one.
 #include "recorder/testing/ProgramFixture.h"
+#include "soundkernel/libshared/testing/TestFiles.h"
+#include "soundkernel/libshared/testing/WavFixture.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -105,6 +108,90 @@ TEST_F(ProgramTest, RecordPausePlayHandOverAndQuit) {
     EXPECT_EQ(std::string(head, 4), "RIFF");
     EXPECT_EQ(std::string(head + 8, 4), "WAVE");
     EXPECT_GT(FileSize(wav), 1000);
+}
+
+// A dictation folder that cannot take a dictation (gone, a share or a drive
+// that cannot be reached, a file) is named as soon as the record key is
+// pressed, and nothing is made: no name taken, no file, no recording.
+TEST_F(ProgramTest, AnUnusableDictationFolderIsNamedWhenTheRecordKeyIsPressed) {
+    const std::string file = dict + "\\not a folder.txt";
+    vl::test::WriteText(file, "a file");
+    std::vector<std::string> folders = {dict + "\\gone", "\\\\nowhere\\share\\dict", file};
+    DWORD drives = GetLogicalDrives();
+    for (char d = 'Z'; d >= 'D'; --d)
+        if (!(drives & (1u << (d - 'A')))) {
+            folders.push_back(std::string(1, d) + ":\\Diktate");
+            break;
+        }
+    Write("NetworkDrive", folders[0]);
+    PROCESS_INFORMATION pi = Start("");
+    HWND main = nullptr;
+    ASSERT_TRUE(WaitFor([&] { return (main = MainWindowOf(pi.dwProcessId)) != nullptr; }, 60000));
+    SetWindowPos(main, nullptr, 700, 560, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    ASSERT_TRUE(WaitFor([&] { return IsWindowEnabled(GetDlgItem(main, ctl::btnAud0)) != FALSE; }, 30000));
+    WaitFor([] { return false; }, 300);
+    for (const std::string& folder : folders) {
+        Write("NetworkDrive", folder);
+        Space(main);
+        HWND box = nullptr;
+        ASSERT_TRUE(WaitFor([&] { return (box = DialogOf(pi.dwProcessId)) != nullptr; }, 20000))
+            << "no message about " << folder;
+        std::string text = DialogText(box);
+        EXPECT_NE(text.find("\"" + folder + "\" cannot be reached"), std::string::npos) << text;
+        PostMessageA(box, WM_COMMAND, IDOK, 0);
+        ASSERT_TRUE(WaitFor([&] { return !IsWindow(box); }, 10000));
+        WaitFor([] { return false; }, 500);
+        char counter[32] = {};
+        GetPrivateProfileStringA("VLE", "Counter", "", counter, sizeof counter, vltest::kIni);
+        EXPECT_STREQ(counter, "0") << folder;
+        if (folder != file) {
+            EXPECT_EQ(GetFileAttributesA(folder.c_str()), INVALID_FILE_ATTRIBUTES) << folder;
+        }
+    }
+    EXPECT_EQ(vl::test::ReadText(file), "a file");
+    // Nothing was made beside it.
+    WIN32_FIND_DATAA fd;
+    HANDLE h = FindFirstFileA((dict + "\\*.*").c_str(), &fd);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    std::string listing;
+    do
+        if (fd.cFileName[0] != '.') listing += std::string(fd.cFileName) + "\n";
+    while (FindNextFileA(h, &fd));
+    FindClose(h);
+    EXPECT_EQ(listing, "not a folder.txt\n");
+    EXPECT_EQ(DialogOf(pi.dwProcessId), nullptr);
+    EXPECT_EQ(WaitForSingleObject(pi.hProcess, 0), static_cast<DWORD>(WAIT_TIMEOUT));
+}
+
+// Two dictations opened from the file manager at once start two copies at
+// the same moment: the copy that made the single-instance mutex is the
+// recorder and opens its file, the other hands its file over and ends.
+TEST_F(ProgramTest, TwoStartsAtOnceLeaveOneRecorderWithItsFile) {
+    const std::string files[2] = {dict + "\\eins.wav", dict + "\\zwei.wav"};
+    for (const std::string& f : files)
+        vl::test::WriteAll(f, vl::test::PcmWave(vl::test::Samples16(11025, [](size_t i) {
+                                                    return static_cast<int16_t>((i % 50) * 300);
+                                                })));
+    // Both copies made first, then let go together.
+    PROCESS_INFORMATION copies[2] = {Start(files[0], CREATE_SUSPENDED), Start(files[1], CREATE_SUSPENDED)};
+    ASSERT_NE(copies[0].hProcess, nullptr);
+    ASSERT_NE(copies[1].hProcess, nullptr);
+    ResumeThread(copies[0].hThread);
+    ResumeThread(copies[1].hThread);
+    auto ended = [&](int i) { return WaitForSingleObject(copies[i].hProcess, 0) == WAIT_OBJECT_0; };
+    ASSERT_TRUE(WaitFor([&] { return ended(0) || ended(1); }, 60000)) << "neither copy handed over";
+    const int stays = ended(0) ? 1 : 0, ends = 1 - stays;
+    HWND main = nullptr;
+    ASSERT_TRUE(WaitFor([&] { return ended(stays) || (main = MainWindowOf(copies[stays].dwProcessId)) != nullptr; },
+                        60000));
+    ASSERT_FALSE(ended(stays)) << "both copies ended: no recorder runs";
+    // The recorder opens its own file; the other file went to the hand-over window.
+    const std::string own = stays == 0 ? "eins" : "zwei";
+    EXPECT_TRUE(WaitFor([&] { return Text(GetDlgItem(main, ctl::txtPOName)) == own; }, 30000))
+        << Text(GetDlgItem(main, ctl::txtPOName));
+    EXPECT_EQ(g_handOvers, 1);
+    EXPECT_EQ(g_handedOver, LowerCase(files[ends]));
+    EXPECT_EQ(DialogOf(copies[stays].dwProcessId), nullptr);
 }
 
 }  // namespace

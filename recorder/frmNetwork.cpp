@@ -80,8 +80,8 @@ FolderListing ListFolder(const std::string& path) {
 
 std::string FolderProblem(const std::string& folder, bool german) {
     if (FolderExists(folder)) return "";
-    return german ? "Der Ordner \"" + folder + "\" ist nicht erreichbar.\r\nDer bisherige Diktatordner bleibt eingestellt."
-                  : "The folder \"" + folder + "\" cannot be reached.\r\nThe dictation folder stays as it was.";
+    return FolderUnreachableText(folder, german) +
+           (german ? "\r\nDer bisherige Diktatordner bleibt eingestellt." : "\r\nThe dictation folder stays as it was.");
 }
 
 frmNetwork::frmNetwork(HINSTANCE inst, HWND owner, ISettingsStore& settings, Callbacks callbacks)
@@ -235,13 +235,15 @@ void frmNetwork::cmdOK_Click() {
         std::string old;
         bool had = settings_.Read(ini::NetworkDrive.name, old);
         if (!(had && old == path)) {
-            CloseDictation(false);
+            // The dictation closes only once the new folder is stored: a
+            // write that fails leaves it open in the folder that stays.
             if (!WriteSettingsWhole(settings_, {{ini::NetworkDrive.name, path}})) {
                 if (cb_.message)
                     cb_.message(IsGerman() ? "Der Diktatordner konnte nicht gespeichert werden; der bisherige bleibt eingestellt."
                                            : "The dictation folder could not be saved; the old one stays.");
                 return;
             }
+            CloseDictation(false);
         }
         if (cb_.accepted) cb_.accepted();
     }

@@ -182,4 +182,32 @@ TEST_F(FolderDialogTest, AFolderThatWentAwayIsRefusedAndTheOldOneStays) {
     EXPECT_EQ(ReadKey(ini::NetworkDrive), stored);
 }
 
+// A settings file that takes no writes (write-protected, say).
+struct RefusingStore : ISettingsStore {
+    IniSettingsStore file;
+    bool Read(const std::string& key, std::string& value) override { return file.Read(key, value); }
+    bool Write(const std::string&, const std::string*) override { return false; }
+};
+
+TEST_F(FolderDialogTest, AFolderThatCannotBeStoredLeavesTheDictationOpen) {
+    WriteKey(ini::NetworkDrive, stored);
+    OpenDictation();
+    RefusingStore refusing;
+    frmNetwork::Callbacks cb;
+    cb.message = [this](const std::string& t) { messages.push_back(t); };
+    cb.accepted = [this] { ++accepted; };
+    dialog = std::make_unique<frmNetwork>(GetModuleHandleA(nullptr), nullptr, refusing, cb);
+    ASSERT_TRUE(dialog->Load());
+    ASSERT_TRUE(dialog->PointFolderListAt(other));
+    kernel.ClearLog();
+    Press(frmNetwork::kOK);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_NE(messages[0].find("could not be saved"), std::string::npos) << messages[0];
+    EXPECT_EQ(ReadKey(ini::NetworkDrive), stored);
+    EXPECT_EQ(vle.CurrentSoundFile, stored + "\\open.wav");  // still open: nothing was closed
+    EXPECT_EQ(kernel.Commands(), "");
+    EXPECT_EQ(accepted, 0);
+    EXPECT_NE(dialog->Handle(), nullptr);  // the dialog stays for another choice
+}
+
 }  // namespace

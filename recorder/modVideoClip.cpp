@@ -93,6 +93,14 @@ bool MakeVideoClip(std::string& soundPath) {
     return CallMakeAVIEx(soundPath, paths.avi, request) == 0;
 }
 
+std::string HandOnFile(const std::string& soundPath) {
+    std::string sound = soundPath;
+    bool made = MakeVideoClip(sound);
+    VideoClipPaths paths = VideoClipPathsFor(soundPath);
+    bool picture = FileExists(paths.bmp);
+    return made || (!picture && FileExists(paths.avi)) ? paths.avi : soundPath;
+}
+
 void ResetPictureLists() {
     g_pictureNames = {""};
     g_pictureTitles = {""};

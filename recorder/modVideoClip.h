@@ -34,6 +34,12 @@ struct VideoClipRequest {
 // library made it.
 bool MakeVideoClip(std::string& soundPath);
 
+// The file that hands a closed dictation on (mail, drag-out): the clip made
+// now when the dictation has its picture, a clip of its name when it has
+// none, else the sound file. A clip that cannot be made now is never
+// replaced by an older one of the same name.
+std::string HandOnFile(const std::string& soundPath);
+
 // Picture lists of the send path, reset to one empty entry before each send.
 void ResetPictureLists();
 const std::vector<std::string>& PictureNames();

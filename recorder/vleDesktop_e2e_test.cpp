@@ -141,7 +141,8 @@ public:
     HRESULT STDMETHODCALLTYPE GiveFeedback(DWORD) override { return DRAGDROP_S_USEDEFAULTCURSORS; }
 };
 
-// A drag this process starts from the editor window.
+// A drag this process starts from the editor window. It offers copy and
+// move, as a file manager or an editor does.
 IDataObject* g_dragData = nullptr;
 bool g_dragDone = false;
 DWORD g_dragEffect = DROPEFFECT_NONE;
@@ -150,7 +151,7 @@ LRESULT CALLBACK EditorProc(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
     if (msg == WM_LBUTTONDOWN && g_dragData) {
         DragSourceOfTest source;
         DWORD effect = DROPEFFECT_NONE;
-        HRESULT hr = DoDragDrop(g_dragData, &source, DROPEFFECT_COPY, &effect);
+        HRESULT hr = DoDragDrop(g_dragData, &source, DROPEFFECT_COPY | DROPEFFECT_MOVE, &effect);
         g_dragEffect = hr == DRAGDROP_S_DROP ? effect : DROPEFFECT_NONE;
         g_dragDone = true;
         return 0;
@@ -324,6 +325,8 @@ TEST_F(DesktopTest, TheEditorInFrontNamesTheDictationAndStaysBelowOnlyWithStayOn
     Space(main);
 }
 
+// Every drag offers copy and move: the recorder answers copy for what it
+// took (the source keeps its original) and none for what it refused.
 TEST_F(DesktopTest, FilesAndAttachmentsDraggedInAreCopiedUnderAFreeNameAndMp3IsRefused) {
     Registered helper("OleGlue32.dll");
     Write("SOT", "1");
@@ -359,6 +362,16 @@ TEST_F(DesktopTest, FilesAndAttachmentsDraggedInAreCopiedUnderAFreeNameAndMp3IsR
     EXPECT_TRUE(WaitFor([&] { return Text(GetDlgItem(main, ctl::txtPOName)) == "Anhang"; }, 10000));
     EXPECT_TRUE(ReadText(dict + "\\Anhang.wav") == original);
 
+    // A path dragged as text from an editor: opened where it is.
+    olehelper::testing::TestDataObject* text = olehelper::testing::TestDataObject::Create();
+    text->SetText(source);
+    EXPECT_EQ(DragIn(text, from, to), static_cast<DWORD>(DROPEFFECT_COPY));
+    EXPECT_TRUE(WaitFor([&] { return Text(GetDlgItem(main, ctl::txtPOName)) == "Brief"; }, 10000));
+    text->SetText("   ");  // nothing to take
+    EXPECT_EQ(DragIn(text, from, to), static_cast<DWORD>(DROPEFFECT_NONE));
+    text->Release();
+    EXPECT_TRUE(ReadText(source) == original);
+
     // Anything but a WAV file: the warning, and no dictation open.
     const std::string mp3 = outside + "\\song.mp3";
     std::ofstream(mp3, std::ios::binary) << "ID3 not a dictation";
@@ -366,7 +379,7 @@ TEST_F(DesktopTest, FilesAndAttachmentsDraggedInAreCopiedUnderAFreeNameAndMp3IsR
     song->SetDropFiles({mp3});
     std::string warning;
     std::thread box([&] { warning = TakeBox(pi.dwProcessId); });
-    DragIn(song, from, to);
+    EXPECT_EQ(DragIn(song, from, to), static_cast<DWORD>(DROPEFFECT_NONE));
     box.join();
     song->Release();
     EXPECT_NE(warning.find("not supported"), std::string::npos) << warning;

@@ -62,6 +62,26 @@ std::string DictationFolder() {
     return folder.empty() ? ProgramFolder() : folder;
 }
 
+std::string FolderUnreachableText(const std::string& folder, bool german) {
+    return german ? "Der Ordner \"" + folder + "\" ist nicht erreichbar."
+                  : "The folder \"" + folder + "\" cannot be reached.";
+}
+
+std::string DictationFolderProblem(const std::string& folder, bool german) {
+    if (FolderExists(folder)) return "";
+    return FolderUnreachableText(folder, german) +
+           (german ? "\r\nEs wird nichts aufgenommen. Verbinden Sie den Diktatordner oder wählen Sie in den "
+                     "Optionen einen anderen."
+                   : "\r\nNothing is recorded. Connect the dictation folder or choose another one in the options.");
+}
+
+bool DictationFolderReady() {
+    std::string problem = DictationFolderProblem(DictationFolder(), IsGerman());
+    if (problem.empty()) return true;
+    Seams().files->ShowError(problem);
+    return false;
+}
+
 std::string NextNumberedName() {
     long counter = ParseLong(ReadKey(ini::Counter));
     if (counter > 999 || counter < 0) counter = 0;
@@ -86,6 +106,13 @@ std::string GetNewFileName() {
 std::string NewDictationPath(std::string* reason) {
     IFileView& f = *Seams().files;
     std::string folder = DictationFolder();
+    // Checked before a name is taken: nothing is named or made for a
+    // dictation that cannot be made.
+    std::string problem = DictationFolderProblem(folder, IsGerman());
+    if (!problem.empty()) {
+        if (reason) *reason = problem;
+        return "";
+    }
     bool numbered = NoProposal(f.NameField()) || Contains(f.NameField(), ". . .");
     std::string name = CleanDictationName(GetNewFileName(), reason);
     if (name.empty()) return "";

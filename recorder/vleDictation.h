@@ -12,6 +12,15 @@ namespace vlpc {
 std::string DictationFolder();
 // The next numbered name: counter step (999 -> 1000 -> "000", above 999 starts at 1) and BKZ.
 std::string NextNumberedName();
+// "The folder "<folder>" cannot be reached." in the user's language.
+std::string FolderUnreachableText(const std::string& folder, bool german);
+// The message for a dictation folder that cannot take a new dictation (it
+// does not exist, its share or drive cannot be reached, it is a file); ""
+// when it can.
+std::string DictationFolderProblem(const std::string& folder, bool german);
+// Before a new dictation is named: true when the dictation folder can take
+// it, else the message is shown at once and false returned.
+bool DictationFolderReady();
 // The name field's name, or a numbered one when the field holds no proposal.
 std::string GetNewFileName();
 // Full path of a new dictation that names no existing file: a taken

@@ -285,6 +285,52 @@ TEST_F(DictationTest, RefusedNameStopsTheRecordKey) {
     EXPECT_EQ(Slurp(closed), "RIFF the closed dictation");
 }
 
+// A drive letter this machine does not have ("" when every one is taken).
+std::string MissingDrive() {
+    DWORD drives = GetLogicalDrives();
+    for (char d = 'Z'; d >= 'D'; --d)
+        if (!(drives & (1u << (d - 'A')))) return std::string(1, d) + ":\\Diktate";
+    return "";
+}
+
+// A dictation folder that cannot take a dictation is named at once, when the
+// record key is pressed: no name is taken, the kernel is given no file, and
+// nothing is left half made.
+TEST_F(DictationTest, AnUnusableDictationFolderIsSaidAtOnceAndNothingIsMade) {
+    const std::string file = dir + "\\a file.txt";
+    Touch(file, "not a folder");
+    IKeypadHost host;
+    vleKeypad keypad(host);
+    for (const std::string& folder :
+         {dir + "\\no such folder", std::string("\\\\nowhere\\share\\dict"), MissingDrive(), file}) {
+        if (folder.empty()) continue;
+        WriteKey(ini::NetworkDrive, folder);
+        WriteKey(ini::Counter, "7");
+        OpenSoundFile("");
+        files.SetNameField("name");
+        kernel.ClearLog();
+        files.errors.clear();
+        keypad.btnAud_Click(pad::Record);
+        ASSERT_EQ(files.errors.size(), 1u) << folder;
+        EXPECT_NE(files.errors[0].find("\"" + folder + "\" cannot be reached"), std::string::npos) << files.errors[0];
+        EXPECT_EQ(BackupPathSent(), "") << folder;
+        EXPECT_EQ(kernel.Commands().find("259"), std::string::npos) << kernel.Commands();
+        EXPECT_EQ(vle.CurrentSoundFile, "") << folder;
+        EXPECT_FALSE(vle.RecordKeyActive);
+        EXPECT_EQ(ReadKey(ini::Counter), "7") << folder;
+        // The same for every other way to a new dictation.
+        files.errors.clear();
+        OpenSoundFile("new");
+        ASSERT_EQ(files.errors.size(), 1u) << folder;
+        EXPECT_EQ(vle.CurrentSoundFile, "") << folder;
+        EXPECT_EQ(BackupPathSent(), "") << folder;
+        EXPECT_FALSE(FolderExists(folder)) << folder;
+    }
+    EXPECT_EQ(Slurp(file), "not a folder");
+    EXPECT_EQ(DictationFolderProblem(file, true).rfind("Der Ordner \"" + file + "\" ist nicht erreichbar.", 0), 0u);
+    EXPECT_EQ(DictationFolderProblem(dir, false), "");
+}
+
 TEST_F(DictationTest, ShowFileInfoTexts) {
     vle.RecordFlag = true;
     ShowFileInfo("");

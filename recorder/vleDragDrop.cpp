@@ -226,11 +226,14 @@ std::string UnsupportedFormatText(const std::string& path, bool german) {
 
 std::string AcceptIncomingFile(const std::string& path) {
     std::string p = path;
-    size_t marker = p.rfind(kIncomingMarker);
+    // The marker counts in the file's own name only: a folder whose name
+    // holds it says nothing about the files in it.
+    const std::string fileName = FileNameOf(p);
+    size_t marker = fileName.rfind(kIncomingMarker);
     if (marker != std::string::npos) {
         // Moved in under the name from the marker on, never over a file
         // already there; a name that cannot be one stays where it is.
-        std::string name = CleanIncomingName(p.substr(marker));
+        std::string name = CleanIncomingName(fileName.substr(marker));
         std::string target = name.empty() ? "" : FreeFilePath(DictationFolder(), name);
         if (!target.empty() && !SamePath(target, p) && MoveFileA(p.c_str(), target.c_str())) p = target;
     }
@@ -304,17 +307,14 @@ LONG vleDragDrop::DragOver(IDropData& data, LONG effect) {
     return offered && effect != 0 ? kDropCopy : kDropNone;
 }
 
-LONG vleDragDrop::DragDrop(IDropData& data, LONG effect) {
+// The answer of a drop is the one effect carried out: the recorder copies
+// what it takes and never moves it, so the source keeps its original; a
+// drop refused or ignored answers none.
+LONG vleDragDrop::DragDrop(IDropData& data, LONG) {
     if (OwnDragRunning()) return kDropNone;
     std::string folder = DictationFolder();
-    if (data.HasFormat(FileGroupDescriptorFormat())) {
-        DropVirtualFile(data, folder);
-        return kDropCopy;
-    }
-    if (data.HasFormat(CF_HDROP)) {
-        DropFileList(data, folder);
-        return effect;
-    }
+    if (data.HasFormat(FileGroupDescriptorFormat())) return DropVirtualFile(data, folder) ? kDropCopy : kDropNone;
+    if (data.HasFormat(CF_HDROP)) return DropFileList(data, folder) ? kDropCopy : kDropNone;
     if (data.HasFormat(CF_TEXT)) {
         std::string text = data.Text();
         size_t first = text.find_first_not_of(" \t\r\n"), last = text.find_last_not_of(" \t\r\n");
@@ -322,42 +322,45 @@ LONG vleDragDrop::DragDrop(IDropData& data, LONG effect) {
         if (!text.empty()) {
             OpenSoundFile(text);
             Seams().display->ShowPosition();
+            // The text was taken when the dictation it names is open now.
+            return vle.CurrentSoundFile == text && FileExists(text) ? kDropCopy : kDropNone;
         }
     }
-    return effect;
+    return kDropNone;
 }
 
-void vleDragDrop::OpenIncoming(const std::string& path) {
+bool vleDragDrop::OpenIncoming(const std::string& path) {
     std::string accepted = AcceptIncomingFile(path);
     if (!vle.CurrentSoundFile.empty()) SendAudioCommand("close");
     host_.HideCover();
     OpenSoundFile(accepted);
     Seams().display->ShowPosition();
+    return !accepted.empty();
 }
 
-void vleDragDrop::DropVirtualFile(IDropData& data, const std::string& folder) {
+bool vleDragDrop::DropVirtualFile(IDropData& data, const std::string& folder) {
     long count = data.VirtualFileCount();
-    if (count <= 0) return;
+    if (count <= 0) return false;
     // The last attachment, saved under a free name: nothing is replaced.
     std::string name = CleanIncomingName(data.VirtualFileName(count - 1));
     std::string target = name.empty() ? "" : FreeFilePath(folder, name);
-    if (target.empty() || !data.SaveVirtualFile(count - 1, folder, FileNameOf(target))) return;
-    OpenIncoming(target);
+    if (target.empty() || !data.SaveVirtualFile(count - 1, folder, FileNameOf(target))) return false;
+    return OpenIncoming(target);
 }
 
-void vleDragDrop::DropFileList(IDropData& data, const std::string& folder) {
+bool vleDragDrop::DropFileList(IDropData& data, const std::string& folder) {
     // One file per drop: the first of the list.
-    if (data.FileCount() <= 0) return;
+    if (data.FileCount() <= 0) return false;
     std::string source = data.FileName(0);
     std::string name = CleanIncomingName(source);
-    if (name.empty() || !FileExists(source)) return;
+    if (name.empty() || !FileExists(source)) return false;
     // A file of the dictation folder itself is taken as it is; any other
     // is copied in under a free name.
     std::string copy = SamePath(folder + "\\" + name, source) ? source : FreeFilePath(folder, name);
-    if (copy.empty() || (copy != source && !CopyFileA(source.c_str(), copy.c_str(), TRUE))) return;
+    if (copy.empty() || (copy != source && !CopyFileA(source.c_str(), copy.c_str(), TRUE))) return false;
     std::string ext = LowerCase(copy.size() >= 4 ? copy.substr(copy.size() - 4) : copy);
     if (ext != ".txt" && ext != ".dic") {
-        OpenIncoming(copy);
+        if (!OpenIncoming(copy)) return false;
         for (const char* side : {".dic", ".txt"}) {
             std::string doc = ReplaceExtension(copy, side);
             if (FileExists(doc)) {
@@ -365,18 +368,19 @@ void vleDragDrop::DropFileList(IDropData& data, const std::string& folder) {
                 break;
             }
         }
-        return;
+        return true;
     }
     // A text document: its dictation is the same-named .wav in the folder.
     std::string wav = folder + "\\" + ReplaceExtension(name, ".wav");
     if (!FileExists(wav)) {
         CloseDictation(false);
         InitDictate(copy);
-        return;
+        return true;
     }
     if (!vle.CurrentSoundFile.empty()) SendAudioCommand("close");
     OpenSoundFile(wav);
     InitDictate(copy);
+    return true;
 }
 
 void vleDragDrop::DropFiles(HDROP drop) {
@@ -401,6 +405,7 @@ DWORD vleDragDrop::StartDragOut() {
     if (dragInProgress_) return DROPEFFECT_NONE;
     dragInProgress_ = true;
     rendered_ = false;
+    renderedFile_.clear();
     DWORD effect = DROPEFFECT_NONE;
     if (vle.CurrentSoundFile.empty()) {
         DragCompleted(kDropNone);
@@ -424,12 +429,11 @@ std::string vleDragDrop::DragOutFile() {
     if (!rendered_) {
         rendered_ = true;
         SendAudioCommand("close");  // the kernel writes the file completely
-        // A dictation with its picture goes out as a clip made now.
-        std::string sound = file;
-        MakeVideoClip(sound);
+        // A dictation with its picture goes out as a clip made now, never
+        // as an older clip when this one cannot be made.
+        renderedFile_ = HandOnFile(file);
     }
-    std::string video = ReplaceExtension(file, ".avi");
-    return FileExists(video) ? video : file;
+    return renderedFile_;
 }
 
 void vleDragDrop::DragCompleted(LONG effect) {
@@ -468,6 +472,7 @@ void vleDragDrop::DragCompleted(LONG effect) {
     DragOutRunning = false;
     dragInProgress_ = false;
     rendered_ = false;
+    renderedFile_.clear();
 }
 
 }  // namespace vlpc

@@ -76,6 +76,7 @@ public:
     bool HasDropTarget() const { return helper_ != nullptr; }
 
     // The helper's events (also driven by tests with data of their own).
+    // Each answers the effect for the drag source: copy or none.
     LONG DragOver(IDropData& data, LONG effect);
     LONG DragDrop(IDropData& data, LONG effect);
     // A shell file drop (WM_DROPFILES) takes the same way.
@@ -93,15 +94,17 @@ public:
     bool DragInProgress() const { return dragInProgress_; }
 
 private:
-    void OpenIncoming(const std::string& path);
-    void DropFileList(IDropData& data, const std::string& folder);
-    void DropVirtualFile(IDropData& data, const std::string& folder);
+    // Each true when the file was taken (copied in and opened).
+    bool OpenIncoming(const std::string& path);
+    bool DropFileList(IDropData& data, const std::string& folder);
+    bool DropVirtualFile(IDropData& data, const std::string& folder);
 
     IDragDropHost& host_;
     IDispatch* helper_ = nullptr;
     ComEventSink* sink_ = nullptr;
     bool dragInProgress_ = false;
     bool rendered_ = false;  // the drag-out's target asked for the file
+    std::string renderedFile_;  // what it was given
 };
 
 }  // namespace vlpc

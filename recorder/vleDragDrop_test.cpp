@@ -106,11 +106,22 @@ TEST_F(DragDropTest, IncomingCheckMovesMarkedFilesInWithoutReplacingAny) {
     EXPECT_EQ(AcceptIncomingFile(outside + "\\x-osvle17.wav"), dir + "\\osvle17_2.wav");
     EXPECT_EQ(Slurp(dir + "\\osvle17.wav"), "handed over");
     EXPECT_EQ(Slurp(dir + "\\osvle17_2.wav"), "second");
-    // A marker in a folder name: only the file's own name is taken.
-    CreateDirectoryA((outside + "\\osvle").c_str(), nullptr);
-    Touch(outside + "\\osvle\\memo.wav", "in a marked folder");
-    EXPECT_EQ(AcceptIncomingFile(outside + "\\osvle\\memo.wav"), dir + "\\memo.wav");
-    RemoveDirectoryA((outside + "\\osvle").c_str());
+    // A marker in a folder's name marks no file: the file stays in its folder.
+    for (const char* marked : {"\\osvle", "\\Akte-osvle9"}) {
+        const std::string sub = outside + marked, memo = sub + "\\memo.wav";
+        CreateDirectoryA(sub.c_str(), nullptr);
+        Touch(memo, "in a marked folder");
+        EXPECT_EQ(AcceptIncomingFile(memo), memo);
+        EXPECT_EQ(Slurp(memo), "in a marked folder");
+        EXPECT_FALSE(FileExists(dir + "\\memo.wav")) << marked;
+        DeleteFileA(memo.c_str());
+        RemoveDirectoryA(sub.c_str());
+    }
+    // A marked file in a marked folder: the name from the file's own marker on.
+    CreateDirectoryA((outside + "\\osvle-in").c_str(), nullptr);
+    Touch(outside + "\\osvle-in\\Brief-osvle4.wav", "both");
+    EXPECT_EQ(AcceptIncomingFile(outside + "\\osvle-in\\Brief-osvle4.wav"), dir + "\\osvle4.wav");
+    RemoveDirectoryA((outside + "\\osvle-in").c_str());
     // Unmarked WAV files stay where they are; the check is blind to case.
     EXPECT_EQ(AcceptIncomingFile(outside + "\\plain.WAV"), outside + "\\plain.WAV");
     EXPECT_TRUE(files.errors.empty());
@@ -147,6 +158,51 @@ TEST_F(DragDropTest, DragOverOffersCopyForKnownFormatsUnlessOurOwnDragRuns) {
     EXPECT_EQ(drops.DragDrop(own, DROPEFFECT_COPY), kDropNone);
     EXPECT_EQ(vle.CurrentSoundFile, "");
     EXPECT_FALSE(FileExists(dir + "\\a.wav"));
+}
+
+// The drag source learns what was done: the recorder copies what it takes,
+// so a source offering copy and move never hears "move" and keeps its file.
+TEST_F(DragDropTest, ADropAnswersCopyWhenTakenAndNoneWhenRefusedOrIgnored) {
+    Touch(outside + "\\Brief.wav", "wav");
+    Touch(outside + "\\song.mp3", "ID3");
+    Touch(outside + "\\Akte.dic", "doc");
+    Touch(dir + "\\Text.wav", "wav");
+    FakeDrop text;
+    text.formats = {CF_TEXT};
+    text.text = dir + "\\Text.wav";
+    FakeDrop blank = text, nowhere = text, picture;
+    blank.text = "  ";
+    nowhere.text = outside + "\\missing.wav";
+    picture.formats = {CF_BITMAP};
+    FakeDrop mail;
+    mail.formats = {FileGroupDescriptorFormat()};
+    mail.virtualNames = {"Anhang.wav"};
+    FakeDrop device = mail, noName = mail;
+    device.virtualNames = {"CON"};
+    noName.virtualNames.clear();
+    struct {
+        const char* what;
+        FakeDrop drop;
+        LONG answer;
+    } cases[] = {
+        {"a wav file", FileDrop(outside + "\\Brief.wav"), kDropCopy},
+        {"a text document", FileDrop(outside + "\\Akte.dic"), kDropCopy},
+        {"an mp3 file", FileDrop(outside + "\\song.mp3"), kDropNone},
+        {"a file that is gone", FileDrop(outside + "\\gone.wav"), kDropNone},
+        {"a path as text", text, kDropCopy},
+        {"blank text", blank, kDropNone},
+        {"text naming no file", nowhere, kDropNone},
+        {"a mail attachment", mail, kDropCopy},
+        {"an attachment that cannot be saved", device, kDropNone},
+        {"no attachment", noName, kDropNone},
+        {"a picture", picture, kDropNone},
+    };
+    for (auto& c : cases) {
+        EXPECT_EQ(drops.DragDrop(c.drop, DROPEFFECT_COPY | DROPEFFECT_MOVE), c.answer) << c.what;
+        EXPECT_EQ(drops.DragDrop(c.drop, DROPEFFECT_MOVE), c.answer) << c.what;
+    }
+    EXPECT_EQ(Slurp(outside + "\\Brief.wav"), "wav");  // the sources stay
+    EXPECT_EQ(Slurp(outside + "\\song.mp3"), "ID3");
 }
 
 TEST_F(DragDropTest, DroppedFilesAreCopiedInUnderAFreeNameAndOpened) {
@@ -262,9 +318,13 @@ TEST_F(DragDropTest, DragOutOffersTheVideoWhenThereIsOneAndReopensAfterTheDrop) 
     kernel.ClearLog();
     EXPECT_EQ(drops.DragOutFile(), wav);
     EXPECT_EQ(kernel.Commands(), "258");  // closed, so the file is complete
+    EXPECT_EQ(drops.DragOutFile(), wav);
+    EXPECT_EQ(kernel.Commands(), "258");  // once per drag
+    OwnDragActive = true;
+    drops.DragCompleted(DROPEFFECT_NONE);
+    // The next drag of a dictation with a clip (and no picture) offers the clip.
     Touch(dir + "\\Memo.avi", "RIFF AVI");
     EXPECT_EQ(drops.DragOutFile(), dir + "\\Memo.avi");
-    EXPECT_EQ(kernel.Commands(), "258");  // once per drag
     // The target took it: the dictation opens again.
     OwnDragActive = true;
     kernel.ClearLog();
@@ -275,6 +335,21 @@ TEST_F(DragDropTest, DragOutOffersTheVideoWhenThereIsOneAndReopensAfterTheDrop) 
     EXPECT_FALSE(DragOutRunning);
     EXPECT_GE(host.forgets, 1);
     EXPECT_EQ(host.nexts, 0);
+}
+
+// A dictation with its picture goes out as a clip made now; when that clip
+// cannot be made, an older clip of its name does not go in its place.
+TEST_F(DragDropTest, DragOutNeverOffersAnOlderClipWhenTheClipCannotBeMade) {
+    const std::string wav = dir + "\\Bild.wav";
+    Touch(wav, "RIFF");
+    Touch(dir + "\\Bild.bmp", "damaged picture");
+    Touch(dir + "\\Bild.avi", "an older clip");
+    OpenSoundFile(wav);
+    EXPECT_EQ(drops.DragOutFile(), wav);
+    EXPECT_EQ(Slurp(dir + "\\Bild.avi"), "an older clip");
+    OwnDragActive = true;
+    drops.DragCompleted(DROPEFFECT_COPY);
+    EXPECT_EQ(vle.CurrentSoundFile, wav);
 }
 
 TEST_F(DragDropTest, ADictationThatVanishedDuringTheDragMovesToTheNext) {

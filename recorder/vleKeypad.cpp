@@ -133,6 +133,9 @@ void vleKeypad::RecordKey(bool fromImage) {
     } else if (vle.TakeActive) {
         RecordWithFile();
     } else {
+        // No file to record into and a dictation folder that cannot take
+        // one: said at once, and no name is taken.
+        if ((vle.CurrentSoundFile.empty() || !FileExists(vle.CurrentSoundFile)) && !DictationFolderReady()) return;
         IFileView& f = *Seams().files;
         // The image arms the take (the name is shown until the release);
         // the keypad arms and records at once.
@@ -267,13 +270,8 @@ void vleKeypad::Send() {
     }
     if (vle.CurrentSoundFile.empty()) return;
     std::string path = vle.CurrentSoundFile;
-    std::string avi = TrimBlanks(SideFilePath(path, ".avi"));
     SendAudioCommand("close");
-    // A clip that could not be made now is not replaced by an older one of
-    // the same name: the mail then carries the sound file itself.
-    bool made = MakeVideoClip(path);
-    bool picture = FileExists(VideoClipPathsFor(path).bmp);
-    host_.SendByMail((made || (!picture && FileExists(avi))) ? avi : path);
+    host_.SendByMail(HandOnFile(path));
     OpenSoundFile(path);
 }
 

@@ -344,6 +344,15 @@ void vleWindow::SaveAs() {
     }
     const std::string from = vle.CurrentSoundFile;
     if (chosen.empty() || from.empty() || EqualsNoCase(chosen, from)) return;
+    // The kernel opens sound files by the .wav name only: any other name
+    // would leave a current dictation it never opened. The recorder stays
+    // on the dictation it had.
+    if (!EndsWithNoCase(chosen, ".wav")) {
+        ShowMessage(IsGerman() ? "Ein Diktat wird nur als .wav-Datei gespeichert. \"" + chosen + "\" wurde nicht angelegt."
+                               : "A dictation is saved as a .wav file only. \"" + chosen + "\" was not made.",
+                    true);
+        return;
+    }
     SendAudioCommand("close");
     // The copy replaces a file only when the user agreed in the dialog. A
     // failed copy leaves the recorder on the dictation it had.

@@ -199,6 +199,20 @@ TEST_F(MenuTest, SaveAsGoesOnWithTheCopy) {
     EXPECT_EQ(vle.CurrentSoundFile, chosen);
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_NE(messages[0].find("could not be saved"), std::string::npos);
+
+    // A name that is no .wav is refused before anything is closed or copied:
+    // the recorder stays on its dictation and the record key goes on with it.
+    for (const char* name : {"\\copy.mp3", "\\copy", "\\copy.wav.txt"}) {
+        kernel.ClearLog();
+        window->AskSaveAsName = [&](const std::string&) { return dir + name; };
+        Command(Menu::mnuSaveAs);
+        EXPECT_EQ(vle.CurrentSoundFile, chosen) << name;
+        EXPECT_FALSE(FileExists(dir + name)) << name;
+        EXPECT_EQ(kernel.Commands(), "") << name;
+        EXPECT_NE(messages.back().find(".wav file only"), std::string::npos) << messages.back();
+        EXPECT_NE(messages.back().find(dir + name), std::string::npos) << messages.back();
+    }
+    EXPECT_EQ(messages.size(), 4u);
 }
 
 TEST_F(MenuTest, OptionsPanelFromTheMenuTheKeypadAndTheImages) {

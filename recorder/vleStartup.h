@@ -36,7 +36,7 @@ enum class StartAction {
     Exit,               // another instance runs; nothing to hand on
 };
 struct StartFacts {
-    bool otherInstance = false;  // the mutex existed or the process scan found a copy
+    bool otherInstance = false;  // the mutex existed (the process scan when none could be made)
     bool quit = false;           // "-q"
     std::string wave;            // the file of the command line
     bool commandLineEmpty = true;

@@ -258,9 +258,11 @@ StartAction vleWindow::Form_Load(const LoadOptions& o) {
     }
     // 9.
     vle.MainWindowActivated = false;
-    // 10. Single instance, part two: another copy of this very program. A
-    // failed process list leaves the decision to the mutex.
-    if (o.instanceChecks && !otherInstance &&
+    // 10. Single instance, part two. The copy that made the mutex is the
+    // running recorder: a copy started at the same moment is still in the
+    // process list, about to hand over and end. Only when no mutex could be
+    // made does the process list decide.
+    if (o.instanceChecks && !otherInstance && !mutex_ &&
         ScanForOtherInstance(ProgramPath(), GetCurrentProcessId()) == ScanResult::OtherRunning)
         otherInstance = true;
     // 11. Stored window size.

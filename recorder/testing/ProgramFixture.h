@@ -85,8 +85,8 @@ protected:
     void ClearDict() {
         vltest::ClearFolder(dict);
     }
-    PROCESS_INFORMATION Start(const std::string& args) {
-        PROCESS_INFORMATION pi = StartProgram(args, folder);
+    PROCESS_INFORMATION Start(const std::string& args, DWORD flags = 0) {
+        PROCESS_INFORMATION pi = StartProgram(args, folder, flags);
         EXPECT_NE(pi.hProcess, nullptr) << "VLPC.exe did not start";
         started.push_back(pi);
         return pi;

@@ -108,14 +108,15 @@ inline long long FileSize(const std::string& path) {
 }
 
 // Starts the built VLPC.exe (beside this program) with arguments, in folder;
-// hProcess is null when it could not be started.
-inline PROCESS_INFORMATION StartProgram(const std::string& args, const std::string& folder) {
+// hProcess is null when it could not be started. flags: CreateProcess's
+// (CREATE_SUSPENDED makes a copy that runs only once its thread is resumed).
+inline PROCESS_INFORMATION StartProgram(const std::string& args, const std::string& folder, DWORD flags = 0) {
     std::string exe = ProgramFolder() + "\\VLPC.exe";
     std::string line = "\"" + exe + "\"" + (args.empty() ? "" : " " + args);
     STARTUPINFOA si{};
     si.cb = sizeof si;
     PROCESS_INFORMATION pi{};
-    if (!CreateProcessA(exe.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, folder.c_str(), &si, &pi))
+    if (!CreateProcessA(exe.c_str(), line.data(), nullptr, nullptr, FALSE, flags, nullptr, folder.c_str(), &si, &pi))
         pi = PROCESS_INFORMATION{};
     return pi;
 }
