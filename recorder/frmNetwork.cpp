@@ -1,6 +1,6 @@
 #include "recorder/frmNetwork.h"
 
-#include "recorder/frmOptions.h"
+#include "recorder/SettingsStore.h"
 #include "recorder/modHelper.h"
 #include "recorder/modIni.h"
 #include "recorder/ApiSupport.h"

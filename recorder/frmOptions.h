@@ -7,6 +7,7 @@
 // file (section "VLE") or the registry, whole or not at all.
 #pragma once
 
+#include "recorder/SettingsStore.h"
 #include "recorder/frmNetwork.h"
 
 #include <windows.h>
@@ -45,25 +46,6 @@ inline constexpr const char* kRunKey = "Software\\Microsoft\\Windows\\CurrentVer
 inline constexpr const char* kRunValue = "Verolan Windows PC Recorder";
 inline constexpr const char* kUsbPhoneDeviceName = "VoIPvoice USB Phone";
 inline constexpr const char* kProgramVersion = "1.0.1";
-
-// Settings the panel writes: one key or several belonging together.
-class ISettingsStore {
-public:
-    virtual ~ISettingsStore() = default;
-    // false when the key is missing.
-    virtual bool Read(const std::string& key, std::string& value) = 0;
-    // value null: the key is removed. false when it could not be stored.
-    virtual bool Write(const std::string& key, const std::string* value) = 0;
-};
-// Section "VLE" of the settings file; a write counts when it reads back.
-class IniSettingsStore : public ISettingsStore {
-public:
-    bool Read(const std::string& key, std::string& value) override;
-    bool Write(const std::string& key, const std::string* value) override;
-};
-// Writes every pair or none: when one fails, those already written get
-// their old values back (a missing key is removed again). false on failure.
-bool WriteSettingsWhole(ISettingsStore& store, const std::vector<std::pair<std::string, std::string>>& values);
 
 // The sound devices and volumes the panel shows and sets.
 class IOptionsAudio {

@@ -14,6 +14,7 @@
 #include "recorder/vleTransport.h"
 #include "recorder/vleValues.h"
 #include "recorder/ClipList.h"
+#include "recorder/SettingsStore.h"
 #include "recorder/modKernel.h"
 #include "recorder/modSound.h"
 #include "recorder/vleTimers.h"

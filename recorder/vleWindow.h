@@ -4,6 +4,7 @@
 // file view, main-window actions) and the keypad's host.
 #pragma once
 
+#include "recorder/SettingsStore.h"
 #include "recorder/clsSystray.h"
 #include "recorder/frmBackupFiles.h"
 #include "recorder/frmUSBPhoneTrap.h"
