@@ -206,6 +206,8 @@ public:
     void ShowMessage(const std::string& text, bool error) override;
 
 private:
+    static constexpr UINT_PTR kBlinkTimerId = 104;
+    static constexpr UINT kBlinkInterval = 500;
     static LRESULT CALLBACK WndProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp);
     static LRESULT CALLBACK ImageProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp);
     static LRESULT CALLBACK NameFieldProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp);
