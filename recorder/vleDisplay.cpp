@@ -167,7 +167,7 @@ void vleWindow::ShowTip() {
     tipShown_ = true;
     posFontTag_ = posFontSize_;
     SetLabelFont(lblPos_, posFont_, 10);
-    SetWindowTextA(lblPos_, IdleTipText(usbPhone_, IsGerman()).c_str());
+    SetWindowTextA(lblPos_, IdleTipText(vle.UsbPhone, IsGerman()).c_str());
     OneShot.Tag = "clear";
     OneShot.SetInterval(8000);
     OneShot.SetEnabled(true);
@@ -250,6 +250,7 @@ void vleWindow::ShowPicture(const std::string& bmpPath) {
     if (old) DeleteObject(old);
     Place(imgPhoto_, layout_.imgCAM);
     ShowWindow(imgPhoto_, SW_SHOW);
+    ArrangeForPicture();
 }
 
 void vleWindow::SetCameraPicture(HBITMAP picture) {

@@ -100,6 +100,7 @@ vleWindow::~vleWindow() {
     for (HBRUSH b : brushes_)
         if (b) DeleteObject(b);
     if (menus_) DestroyMenu(menus_);
+    if (icon_) DestroyIcon(icon_);
 }
 
 // ---------------------------------------------------------------- creation
@@ -136,6 +137,9 @@ bool vleWindow::Create(HINSTANCE inst) {
                            nullptr, nullptr, inst, this);
     if (!wnd_) return false;
     g_main = this;
+    icon_ = MakeIcon(RGB(157, 120, 68));
+    SendMessageA(wnd_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon_));
+    SendMessageA(wnd_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon_));
     CreateControls();
     CreateMenus();
     pictures_ = std::make_unique<vlePictureView>(*this);
@@ -303,8 +307,8 @@ StartAction vleWindow::Form_Load(const LoadOptions& o) {
     // without it the window takes the stored values itself.
     vle.VosValue = static_cast<int32_t>(ParseLong(ReadKey(ini::VOS)));
     vle.VosStepText = ReadKey(ini::VOSSTEP);
-    usbPhone_ = false;
-    if (IsUSBPhoneApiInstalled()) usbPhone_ = ReadKey(ini::USBPhone) != "0" && IsUSBPhoneConnected();
+    vle.UsbPhone = false;
+    if (IsUSBPhoneApiInstalled()) vle.UsbPhone = ReadKey(ini::USBPhone) != "0" && IsUSBPhoneConnected();
     // 22.
     tracking_.LoadHosts();
     // 23.
@@ -344,7 +348,7 @@ StartAction vleWindow::Form_Load(const LoadOptions& o) {
     OneShot.SetEnabled(true);
     // 37. Tray icon: the window's icon and the recording icon blink in turn.
     if (o.trayIcon) {
-        tray_->InitSysTray(wnd_, kProgramTitle, MakeIcon(RGB(157, 120, 68)), MakeIcon(RGB(240, 0, 0)));
+        tray_->InitSysTray(wnd_, kProgramTitle, icon_, MakeIcon(RGB(240, 0, 0)));
         trayPresent_ = true;
     }
     // 38. The OLE helper makes the window a drop target (the shell's file
@@ -703,7 +707,9 @@ LRESULT vleWindow::OnMessage(UINT msg, WPARAM wp, LPARAM lp) {
             break;
         case WM_LBUTTONDOWN:
             if (vle.NameEditing) return 0;
-            // The borderless window moves with the mouse.
+            // A left press on the display and its labels does nothing; on the
+            // background the borderless window moves with the mouse.
+            if (!IsWindowVisible(lblCover_) && OnPositionDisplay(POINT{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)})) return 0;
             ReleaseCapture();
             SendMessageA(wnd_, WM_NCLBUTTONDOWN, HTCAPTION, 0);
             return 0;
@@ -711,9 +717,13 @@ LRESULT vleWindow::OnMessage(UINT msg, WPARAM wp, LPARAM lp) {
             if (vle.NameEditing) return 0;
             POINT p{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)};
             // On the drop cover: it goes, and the tray menu shows. On the
-            // display and its labels: the position-bar menu.
+            // picture: its own menu. On the display and its labels: the
+            // position-bar menu.
             if (IsWindowVisible(lblCover_)) {
                 HideCover();
+            } else if (OnPhoto(p)) {
+                ShowPhotoMenu();
+                return 0;
             } else if (OnPositionDisplay(p)) {
                 ShowPositionMenu();
                 return 0;

@@ -18,6 +18,7 @@
 #include "recorder/vleStartup.h"
 #include "recorder/vleStateDisplay.h"
 #include "recorder/vleTracking.h"
+#include "recorder/vleValues.h"
 
 #include <windows.h>
 #include <shellapi.h>
@@ -87,7 +88,7 @@ public:
     vleDragDrop& DragDrop() { return dragDrop_; }
     vlePictureView* Pictures() { return pictures_.get(); }
     frmUSBPhoneTrap* Handset() { return handset_.get(); }
-    bool USBPhoneOn() const { return usbPhone_; }
+    bool USBPhoneOn() const { return vle.UsbPhone; }
     // The digit keys (also the handset's), with the keypad's enabling.
     void Form_KeyPress(char key);
 
@@ -108,6 +109,10 @@ public:
     void SetGermanCaptions();
     void SetEnglishCaptions();
     void ArrangeControls();
+    // After the picture of the picture area changed: a layout when its
+    // shape (wider than high or not) changed.
+    void ArrangeForPicture();
+    bool PictureWide() const;
 
     // IStateDisplay
     void UpdateButtons(int code) override;
@@ -200,6 +205,8 @@ public:
 
     // IOptionsHost
     bool TrayPresent() override { return trayPresent_; }
+    std::string HostCaption() override;
+    HICON MainIcon() override { return icon_; }
     void SetMouseTrackMark(bool on) override;
     void WebcamButtonChanged() override { ArrangeControls(); }
     void DictationFolderChosen() override { ShowRecNum(); }
@@ -217,6 +224,8 @@ private:
     void OnCommand(int id, int code);
     void FetchFromPhone();
     bool OnPositionDisplay(POINT clientPoint) const;
+    bool OnPhoto(POINT clientPoint) const;
+    void ShowPhotoMenu();
     void DeletePart(bool toEnd);
     void SaveAs();
     void CopyPathToClipboard();
@@ -253,6 +262,7 @@ private:
     HMENU menus_ = nullptr;     // the window's pop-up menus (one bar, never shown as such)
     HMENU mnuSystray_ = nullptr;
     HMENU mnuPopUp2_ = nullptr;
+    HMENU mnuPopUpDoc_ = nullptr;  // the picture button's menu
     std::array<HMENU, static_cast<int>(Menu::Count)> menuOwner_{};
 
     // Display state.
@@ -279,7 +289,6 @@ private:
     HANDLE mutex_ = nullptr;
     bool xp_ = true;
     bool debug_ = false;
-    bool usbPhone_ = false;
     bool firstPaintDone_ = false;
     bool shuttingDown_ = false;
     bool editWait_ = false;
@@ -292,6 +301,8 @@ private:
     int focusKey_ = -1;  // the keypad button the focus was last sent to
     FunctionNames functionNames_;
     LayoutResult layout_;
+    bool layoutWide_ = false;  // the shape the picture area was laid out for
+    HICON icon_ = nullptr;      // the window's icon (also the tray's first icon)
     HFONT posFont_{}, pos1Font_{}, nameFont_{}, lenFont_{}, dateFont_{}, recNumFont_{}, keyFont_{};
     HBRUSH brushes_[8]{};
     uint32_t brushColours_[8]{};
