@@ -1,6 +1,6 @@
 #include "recorder/frmNetwork.h"
 
-#include "recorder/frmOptions.h"
+#include "recorder/SettingsStore.h"
 #include "recorder/modHelper.h"
 #include "recorder/modIni.h"
 #include "recorder/ApiSupport.h"
@@ -124,9 +124,9 @@ bool frmNetwork::Load() {
 
 void frmNetwork::Form_Load() {
     // 1. The main window's icon.
-    if (owner_) {
-        HICON icon = reinterpret_cast<HICON>(GetClassLongPtrA(owner_, GCLP_HICON));
-        if (icon) SendMessageA(wnd_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon));
+    if (icon) {
+        SendMessageA(wnd_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon));
+        SendMessageA(wnd_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon));
     }
     // 2. English texts.
     if (!IsGerman()) {

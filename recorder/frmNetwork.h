@@ -45,6 +45,8 @@ public:
 
     // Drive roots of one Windows drive type (tests stand in for the machine's drives).
     std::function<std::vector<std::string>(UINT driveType)> drives;
+    // The main window's icon, which the dialog shows (set before Load).
+    HICON icon = nullptr;
 
     bool Load();  // creates the window (hidden) and fills it
     void Show();

@@ -1,7 +1,7 @@
 #include "recorder/frmNetwork.h"
 
 #include "recorder/ApiSupport.h"
-#include "recorder/frmOptions.h"
+#include "recorder/SettingsStore.h"
 #include "recorder/modHelper.h"
 #include "recorder/modIni.h"
 #include "recorder/modText.h"

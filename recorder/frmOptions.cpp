@@ -6,6 +6,7 @@
 #include "recorder/modIni.h"
 #include "recorder/modMixerHelper.h"
 #include "recorder/modRegistry.h"
+#include "recorder/modSkype.h"
 #include "recorder/modSound.h"
 #include "recorder/modText.h"
 #include "recorder/modWavExt.h"
@@ -62,51 +63,11 @@ std::string AutostartValue(bool on, const std::string& programFolder) {
     return on ? "\"" + programFolder + "\\vlpc.exe\"" : "";
 }
 
-namespace {
-constexpr const char* kMissing = "\x01";
-}  // namespace
-
-bool IniSettingsStore::Read(const std::string& key, std::string& value) {
-    char buf[1024] = {};
-    GetPrivateProfileStringA(kDefaultSection, key.c_str(), kMissing, buf, sizeof buf, SettingsFileName.c_str());
-    if (std::string(buf) == kMissing) return false;
-    value = TrimBlanks(buf);
-    return true;
-}
-
-bool IniSettingsStore::Write(const std::string& key, const std::string* value) {
-    if (!WritePrivateProfileStringA(kDefaultSection, key.c_str(), value ? value->c_str() : nullptr,
-                                    SettingsFileName.c_str()))
-        return false;
-    std::string back;
-    bool present = Read(key, back);
-    return value ? (present && back == TrimBlanks(*value)) : !present;
-}
-
-bool WriteSettingsWhole(ISettingsStore& store, const std::vector<std::pair<std::string, std::string>>& values) {
-    struct Old {
-        std::string key, value;
-        bool present;
-    };
-    std::vector<Old> written;
-    for (const auto& [key, value] : values) {
-        Old old{key, "", false};
-        old.present = store.Read(key, old.value);
-        if (!store.Write(key, &value)) {
-            // The key that failed may be half changed too: it gets its old value as well.
-            written.push_back(old);
-            for (auto it = written.rbegin(); it != written.rend(); ++it)
-                store.Write(it->key, it->present ? &it->value : nullptr);
-            return false;
-        }
-        written.push_back(old);
-    }
-    return true;
-}
-
 // ---------------------------------------------------------------- the machine's sound devices
 
 std::string IOptionsAudio::PreferredRecordDevice() { return GetPreferredRecordDevice(); }
+bool IOptionsAudio::UsbPhoneInstalled() { return IsUSBPhoneApiInstalled(); }
+bool IOptionsAudio::UsbPhoneConnected() { return IsUSBPhoneConnected(); }
 std::string IOptionsAudio::PreferredPlaybackDevice() { return GetPreferredPlaybackDevice(); }
 int IOptionsAudio::WaveInIndex(const std::string& name) { return GetWaveInDeviceIndex(name); }
 int IOptionsAudio::WaveOutIndex(const std::string& name) { return GetWaveOutDeviceIndex(name); }
@@ -142,7 +103,7 @@ namespace {
 constexpr const char* kClass = "frmOptions";
 constexpr UINT_PTR kVolTimer = 1, kDeviceTimer = 2;
 constexpr int kClientW = 380, kClientH = 230;
-constexpr int kSliderW = 260, kSliderH = 20, kRowPitch = 58, kLabelH = 16;
+constexpr int kSliderW = 260, kSliderH = 20, kRowPitch = 58, kLabelH = 16, kImageSize = 16;
 
 struct EntryText {
     OptEntry entry;
@@ -255,6 +216,11 @@ bool frmOptions::Load() {
         if (sliders_[row]) sliders_[row]->ChangedPosition = [this, row] { OnSlider(row); };
         minus_[row] = label(kMinus + row, "-", SS_CENTER);
         plus_[row] = label(kPlus + row, "+", SS_CENTER);
+        images_[row] = CreateWindowExA(0, "STATIC", "", WS_CHILD | WS_VISIBLE | SS_ICON | SS_REALSIZECONTROL, 0, 0,
+                                       kImageSize, kImageSize, wnd_,
+                                       reinterpret_cast<HMENU>(static_cast<INT_PTR>(kImage + row)), inst_, nullptr);
+        if (HICON icon = host_.MainIcon())
+            SendMessageA(images_[row], STM_SETICON, reinterpret_cast<WPARAM>(icon), 0);
     }
     for (const EntryText& t : kEntries) items_[Index(t.entry)].caption = t.english;
     for (OptEntry e : {OptEntry::mnuEmail, OptEntry::mnuMMS, OptEntry::mnuHotkey, OptEntry::mnuWavExt,
@@ -318,8 +284,8 @@ void frmOptions::Form_Load() {
     // 12. The USB handset, when its software and a handset are there.
     if (audio_.UsbPhoneInstalled() && audio_.UsbPhoneConnected()) {
         items_[Index(OptEntry::mnuUSBPhone)].visible = true;
-        items_[Index(OptEntry::mnuUSBPhone)].checked = usbPhone_;
-        if (usbPhone_)
+        items_[Index(OptEntry::mnuUSBPhone)].checked = vle.UsbPhone;
+        if (vle.UsbPhone)
             recordDevice_ = playbackDevice_ = kUsbPhoneDeviceName;
         else
             TakePreferredDevices();
@@ -331,6 +297,8 @@ void frmOptions::Form_Load() {
     items_[Index(OptEntry::mnuWebCamVis)].checked = !vle.WebcamButtonFlag;
     // 13. Devices, volumes, normal speed.
     ShowDevices(true);
+    // 14. The images beside the sliders are hidden.
+    for (HWND image : images_) ShowWindow(image, SW_HIDE);
     BuildMenu();
 }
 
@@ -372,6 +340,8 @@ void frmOptions::ArrangeRows() {
         SetWindowPos(labels_[row + 2], nullptr, left + 25, top - kLabelH - 4, kSliderW - 25, kLabelH, SWP_NOZORDER);
         SetWindowPos(minus_[row], nullptr, left - 16, top + 2, 12, kLabelH, SWP_NOZORDER);
         SetWindowPos(plus_[row], nullptr, left + kSliderW + 4, top + 2, 12, kLabelH, SWP_NOZORDER);
+        // The row's image left of the slider.
+        SetWindowPos(images_[row], nullptr, left - kImageSize - 4, top - 4, kImageSize, kImageSize, SWP_NOZORDER);
     }
 }
 
@@ -502,7 +472,7 @@ void frmOptions::tmrVolCheck_Timer() {
 }
 
 void frmOptions::tmrDeviceCheck_Timer() {
-    if (usbPhone_ || !wnd_) return;
+    if (vle.UsbPhone || !wnd_) return;
     KillTimer(wnd_, kVolTimer);
     for (int row = 0; row < 2; ++row) {
         std::string now = row == 0 ? audio_.PreferredRecordDevice() : audio_.PreferredPlaybackDevice();
@@ -537,7 +507,7 @@ void frmOptions::ToggleUsbPhone() {
     bool on = !Checked(OptEntry::mnuUSBPhone);
     if (!Store({{ini::USBPhone.name, on ? kTrueText : "0"}})) return;
     SetCheck(OptEntry::mnuUSBPhone, on);
-    usbPhone_ = on;
+    vle.UsbPhone = on;
     if (on)
         recordDevice_ = playbackDevice_ = kUsbPhoneDeviceName;
     else
@@ -605,6 +575,7 @@ void frmOptions::ShowFolderDialog() {
         if (wnd_) PostMessageA(wnd_, WM_APP + 1, 0, 0);
     };
     network_ = std::make_unique<frmNetwork>(inst_, wnd_, settings_, cb);
+    network_->icon = host_.MainIcon();
     network_->Show();
 }
 

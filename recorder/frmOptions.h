@@ -7,7 +7,9 @@
 // file (section "VLE") or the registry, whole or not at all.
 #pragma once
 
+#include "recorder/SettingsStore.h"
 #include "recorder/frmNetwork.h"
+#include "recorder/vleValues.h"
 
 #include <windows.h>
 
@@ -46,25 +48,6 @@ inline constexpr const char* kRunValue = "Verolan Windows PC Recorder";
 inline constexpr const char* kUsbPhoneDeviceName = "VoIPvoice USB Phone";
 inline constexpr const char* kProgramVersion = "1.0.1";
 
-// Settings the panel writes: one key or several belonging together.
-class ISettingsStore {
-public:
-    virtual ~ISettingsStore() = default;
-    // false when the key is missing.
-    virtual bool Read(const std::string& key, std::string& value) = 0;
-    // value null: the key is removed. false when it could not be stored.
-    virtual bool Write(const std::string& key, const std::string* value) = 0;
-};
-// Section "VLE" of the settings file; a write counts when it reads back.
-class IniSettingsStore : public ISettingsStore {
-public:
-    bool Read(const std::string& key, std::string& value) override;
-    bool Write(const std::string& key, const std::string* value) override;
-};
-// Writes every pair or none: when one fails, those already written get
-// their old values back (a missing key is removed again). false on failure.
-bool WriteSettingsWhole(ISettingsStore& store, const std::vector<std::pair<std::string, std::string>>& values);
-
 // The sound devices and volumes the panel shows and sets.
 class IOptionsAudio {
 public:
@@ -81,8 +64,9 @@ public:
     virtual void SetMicrophoneVolume(int percent);
     virtual void SetPlaybackVolume(int percent);
     virtual void SetPlaybackRate(double rate);
-    virtual bool UsbPhoneInstalled() { return false; }
-    virtual bool UsbPhoneConnected() { return false; }
+    // The handset vendor's library is installed; a handset is connected.
+    virtual bool UsbPhoneInstalled();
+    virtual bool UsbPhoneConnected();
     // Starts the Windows sound settings; false when this system has none.
     virtual bool OpenSoundSettings(int windowsVersion);
 };
@@ -92,6 +76,7 @@ class IOptionsHost {
 public:
     virtual ~IOptionsHost() = default;
     virtual std::string HostCaption() { return ""; }  // caption of the remembered host window
+    virtual HICON MainIcon() { return nullptr; }      // the main window's icon (the folder dialog shows it)
     virtual bool TrayPresent() { return false; }
     virtual void SetMouseTrackMark(bool on) {}
     virtual void WebcamButtonChanged() {}
@@ -113,7 +98,8 @@ class frmOptions {
 public:
     // Control ids of the panel's children.
     static constexpr int kLabel1 = 101, kLabel2 = 102, kLabel3 = 103, kLabel4 = 104, kSlider1 = 111, kSlider2 = 112,
-                         kSlider3 = 113, kMinus = 120, kPlus = 130;  // + row 0..2
+                         kSlider3 = 113, kMinus = 120, kPlus = 130,  // + row 0..2
+                         kImage = 140;  // + row 0..2: Image1b, Image1, Image1c beside the sliders
     static constexpr int kMenuBase = 41000;  // + OptEntry
 
     frmOptions(HINSTANCE inst, IOptionsHost& host, IOptionsAudio& audio, ISettingsStore& settings);
@@ -152,7 +138,7 @@ public:
     std::string RecordDeviceName() const { return recordDevice_; }
     std::string PlaybackDeviceName() const { return playbackDevice_; }
     frmNetwork* FolderDialog() { return network_.get(); }
-    bool UsbPhoneOn() const { return usbPhone_; }
+    bool UsbPhoneOn() const { return vle.UsbPhone; }
 
     // Where "start with Windows" is written (tests point it elsewhere).
     HKEY autostartRoot = HKEY_CURRENT_USER;
@@ -191,12 +177,11 @@ private:
     HWND wnd_ = nullptr;
     HMENU menu_ = nullptr;
     HWND labels_[5]{};  // Label1..Label4 (index 1..4)
-    HWND minus_[3]{}, plus_[3]{};
+    HWND minus_[3]{}, plus_[3]{}, images_[3]{};
     UCTransparentSlider* sliders_[3]{};
     std::array<Item, static_cast<int>(OptEntry::Count)> items_{};
     bool refreshGuard_ = false;
     bool deviceCheck_ = false;
-    bool usbPhone_ = false;
     std::string micText_ = "Microphone volume", playText_ = "Master volume";
     std::string recordDevice_, playbackDevice_;
     std::unique_ptr<frmNetwork> network_;

@@ -370,4 +370,24 @@ TEST_F(HandsetWindow, KeyingAndHangingUpDriveTheRecorder) {
     EXPECT_TRUE(IsProcessAlive(SkypeProcessId())) << "Skype runs again";
 }
 
+TEST_F(HandsetWindow, ThePanelOffersTheConnectedHandsetAndSharesTheWindowsFlag) {
+    WriteKey(ini::USBPhone, "True");
+    Load();
+    ASSERT_TRUE(window->USBPhoneOn());
+    window->OptionsCommand();
+    frmOptions* panel = window->Options();
+    ASSERT_TRUE(panel && panel->Loaded());
+    EXPECT_TRUE(panel->Shown(OptEntry::mnuUSBPhone)) << "the handset software is installed and a handset connected";
+    EXPECT_TRUE(panel->Checked(OptEntry::mnuUSBPhone));
+    EXPECT_EQ(panel->RecordDeviceName(), kUsbPhoneDeviceName);
+
+    panel->OnMenu(OptEntry::mnuUSBPhone);  // off
+    EXPECT_EQ(ReadKey(ini::USBPhone), "0");
+    EXPECT_FALSE(window->USBPhoneOn()) << "the window follows the panel";
+    EXPECT_FALSE(panel->UsbPhoneOn());
+    panel->OnMenu(OptEntry::mnuUSBPhone);  // on again
+    EXPECT_TRUE(window->USBPhoneOn());
+    window->HideOptionsPanel();
+}
+
 }  // namespace

@@ -14,6 +14,7 @@
 #include "recorder/vleTransport.h"
 #include "recorder/vleValues.h"
 #include "recorder/ClipList.h"
+#include "recorder/SettingsStore.h"
 #include "recorder/modKernel.h"
 #include "recorder/modSound.h"
 #include "recorder/vleTimers.h"
@@ -67,7 +68,7 @@ void vleWindow::CreateMenus() {
     mnuPopUp2_ = CreatePopupMenu();
     for (Menu m : {Menu::mnuInsert, Menu::mnudel2end, Menu::mnuDelFStart, Menu::Count, Menu::mnuCopy,
                    Menu::mnuSaveAs, Menu::mnuRename, Menu::mnuEncrypt, Menu::mnuDecrypt, Menu::mnuLock, Menu::mnuSend,
-                   Menu::Count, Menu::nmuClear, Menu::mnuClearDoc, Menu::mnuUnload}) {
+                   Menu::Count, Menu::nmuClear, Menu::mnuUnload}) {
         if (m == Menu::Count) {
             AppendMenuA(mnuPopUp2_, MF_SEPARATOR, 0, nullptr);
         } else if (m == Menu::mnuSend) {
@@ -85,7 +86,11 @@ void vleWindow::CreateMenus() {
         }
     }
     AppendMenuA(menus_, MF_POPUP, reinterpret_cast<UINT_PTR>(mnuSystray_), "mnuSystray");
+    // The picture button's own menu: its "Delete" removes the picture, never the dictation.
+    mnuPopUpDoc_ = CreatePopupMenu();
+    item(mnuPopUpDoc_, Menu::mnuClearDoc);
     AppendMenuA(menus_, MF_POPUP, reinterpret_cast<UINT_PTR>(mnuPopUp2_), "mnuPopUp2");
+    AppendMenuA(menus_, MF_POPUP, reinterpret_cast<UINT_PTR>(mnuPopUpDoc_), "mnuPopUpDoc");
 }
 
 void vleWindow::SetMenuCaption(Menu m, const std::string& text) {
@@ -138,6 +143,20 @@ bool vleWindow::OnPositionDisplay(POINT p) const {
     return false;
 }
 
+bool vleWindow::OnPhoto(POINT p) const {
+    if (!IsWindowVisible(imgPhoto_)) return false;
+    RECT r;
+    GetWindowRect(imgPhoto_, &r);
+    MapWindowPoints(nullptr, wnd_, reinterpret_cast<POINT*>(&r), 2);
+    return PtInRect(&r, p) != FALSE;
+}
+
+void vleWindow::ShowPhotoMenu() {
+    POINT p;
+    GetCursorPos(&p);
+    TrackPopupMenu(mnuPopUpDoc_, TPM_LEFTALIGN | TPM_RIGHTBUTTON, p.x, p.y, 0, wnd_, nullptr);
+}
+
 void vleWindow::ShowPositionMenu() {
     PreparePositionMenu();
     POINT p;
@@ -165,9 +184,10 @@ void vleWindow::cmdNEW_Click() {
     ShowTip();
     if (!vle.CurrentSoundFile.empty()) ShowFileInfo(vle.CurrentSoundFile);
     SetWindowTextA(lblRecNum_, "");
+    ShowLevel(false, 0);  // the level bar back to its start: none
     ShowRecNum();
     RefreshDisplay();
-    if (usbPhone_) {
+    if (vle.UsbPhone) {
         if (!handset_) handset_ = std::make_unique<frmUSBPhoneTrap>(*this);
         TakeHandsetFromSkype(*handset_);
     }
@@ -403,6 +423,10 @@ void vleWindow::ToggleOptionsPanel() {
     if (!options_) return;
     if (vle.OptionsOpen) {
         HideOptionsPanel();
+        // The window docks again: to the window the host filter took last,
+        // or else to the one found at start while it is still a window.
+        if (DockHostWindow ? DockHostWindow != wnd_ : StartHostWindow && IsWindow(StartHostWindow))
+            tracking_.MarkDocked();
     } else {
         vle.OptionsOpen = true;
         options_->Show();
@@ -461,6 +485,11 @@ void vleWindow::OnChildMouseMove(HWND child) {
             if (!vle.NameEditing) ClearNameHighlight();
             return;
         }
+    for (HWND key : btnAud_)
+        if (key == child) {
+            ClearNameHighlight();
+            return;
+        }
     if (child == cmdNEW_ || child == cmdNEXT_ || child == lblPos_ || child == txtPOName_) ClearNameHighlight();
 }
 
@@ -468,13 +497,19 @@ void vleWindow::OnTray(LPARAM mouseMessage) {
     if (vle.NameEditing) return;
     if (mouseMessage == WM_LBUTTONDOWN) {
         BringWindowToView();
-        SetForegroundWindow(wnd_);
+        tracking_.BringToFront();  // in front, with the idle tip
     } else if (mouseMessage == WM_RBUTTONUP) {
         POINT p;
         GetCursorPos(&p);
         SetForegroundWindow(wnd_);
         TrackPopupMenu(mnuSystray_, TPM_LEFTALIGN | TPM_RIGHTBUTTON, p.x, p.y, 0, wnd_, nullptr);
     }
+}
+
+// The caption of the host window remembered at start-up: the options panel
+// chooses the recording format by it.
+std::string vleWindow::HostCaption() {
+    return StartHostWindow && IsWindow(StartHostWindow) ? WindowText(StartHostWindow) : "";
 }
 
 }  // namespace vlpc

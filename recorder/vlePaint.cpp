@@ -48,7 +48,9 @@ void vleWindow::ArrangeControls() {
     in.twipsPerPixelY = tppY_;
     in.xp = xp_;
     in.webcamButtonFlag = vle.WebcamButtonFlag;
+    in.cameraWide = PictureWide();
     layout_ = ArrangeRule(in);
+    layoutWide_ = in.cameraWide;
     const LayoutResult& r = layout_;
 
     for (HWND w : {lblCover_, lblPos1_, lblVL_, imgVL_, btnAudio_[img::Record]}) ShowWindow(w, SW_HIDE);
@@ -79,6 +81,10 @@ void vleWindow::ArrangeControls() {
     Place(imgCAM_, r.imgCAM);
     Place(imgPhoto_, r.imgPhoto);
     ShowWindow(btnAudio_[img::Video], r.videoButtonVisible ? SW_SHOW : SW_HIDE);
+    // While the picture view is open its button stays small in the view's corner.
+    if (pictures_ && pictures_->ViewOpen())
+        SetWindowPos(btnAudio_[img::Video], HWND_TOP, TwipsToPixels(r.imgCAM.left, tppX_),
+                     TwipsToPixels(r.imgCAM.top, tppY_), 16, 16, 0);
     for (int i : {img::Stop, img::Play, img::Options, img::Undock, img::ToBeginning, img::ToEnd})
         ShowWindow(btnAudio_[i], SW_SHOW);
     Place(cmdNEW_, r.cmdNEW);
@@ -101,6 +107,24 @@ void vleWindow::ArrangeControls() {
     ShowWindow(imgVL_, SW_SHOW);
     InvalidateRect(imgVL_, nullptr, TRUE);
     InvalidateRect(wnd_, nullptr, TRUE);
+}
+
+namespace {
+bool Wide(HBITMAP picture) {
+    BITMAP bm{};
+    return picture && GetObjectA(picture, sizeof bm, &bm) && bm.bmWidth > bm.bmHeight;
+}
+}  // namespace
+
+// The picture area's shape follows its picture: the webcam or clipboard
+// picture while the view is open, else the dictation's picture.
+bool vleWindow::PictureWide() const {
+    if (pictures_ && IsWindowVisible(imgCAM_)) return Wide(pictures_->CamPicture());
+    return Wide(reinterpret_cast<HBITMAP>(SendMessageA(imgPhoto_, STM_GETIMAGE, IMAGE_BITMAP, 0)));
+}
+
+void vleWindow::ArrangeForPicture() {
+    if (PictureWide() != layoutWide_) ArrangeControls();
 }
 
 // While the window is minimized the keypad is not laid out: a button-state

@@ -236,6 +236,7 @@ void vlePictureView::ShowCamPicture(HBITMAP picture) {
     if (camPicture_) DeleteObject(camPicture_);
     camPicture_ = picture;
     InvalidateRect(w_.Control(ctl::imgCAM), nullptr, TRUE);
+    w_.ArrangeForPicture();
 }
 
 LRESULT CALLBACK vlePictureView::CamProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp) {

@@ -55,6 +55,8 @@ struct VleValues {
     bool OptionsOpen = false;
     bool MainWindowActivated = false;
     bool WebcamButtonFlag = true;  // settings key WCAMV
+    // The USB handset is the sound device: chosen (settings key USBPhone) and connected.
+    bool UsbPhone = false;
     bool PhoneTransferActive = false;
     bool MailBusy = false;  // a dictation is being mailed; the keypad ignores keys
 };

@@ -6,7 +6,6 @@
 #include "recorder/modHelper.h"
 #include "recorder/modIni.h"
 #include "recorder/modMail.h"
-#include "recorder/modMicWatch.h"
 #include "recorder/modMixerHelper.h"
 #include "recorder/modProcess.h"
 #include "recorder/modSkype.h"
@@ -30,8 +29,6 @@ namespace vlpc {
 namespace {
 
 constexpr const char* kImageClass = "vleImage";
-constexpr UINT_PTR kBlinkTimerId = 104;
-constexpr UINT kBlinkInterval = 500;
 // Mouse events of the transport images: wParam index, lParam kind | button << 16.
 constexpr UINT kImageMouse = WM_APP + 0x52;
 enum ImageEvent { kDown = 0, kUp = 1, kDblClick = 2 };
@@ -103,6 +100,7 @@ vleWindow::~vleWindow() {
     for (HBRUSH b : brushes_)
         if (b) DeleteObject(b);
     if (menus_) DestroyMenu(menus_);
+    if (icon_) DestroyIcon(icon_);
 }
 
 // ---------------------------------------------------------------- creation
@@ -139,6 +137,9 @@ bool vleWindow::Create(HINSTANCE inst) {
                            nullptr, nullptr, inst, this);
     if (!wnd_) return false;
     g_main = this;
+    icon_ = MakeIcon(RGB(157, 120, 68));
+    SendMessageA(wnd_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon_));
+    SendMessageA(wnd_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon_));
     CreateControls();
     CreateMenus();
     pictures_ = std::make_unique<vlePictureView>(*this);
@@ -308,8 +309,8 @@ StartAction vleWindow::Form_Load(const LoadOptions& o) {
     // without it the window takes the stored values itself.
     vle.VosValue = static_cast<int32_t>(ParseLong(ReadKey(ini::VOS)));
     vle.VosStepText = ReadKey(ini::VOSSTEP);
-    usbPhone_ = false;
-    if (IsUSBPhoneApiInstalled()) usbPhone_ = ReadKey(ini::USBPhone) != "0" && IsUSBPhoneConnected();
+    vle.UsbPhone = false;
+    if (IsUSBPhoneApiInstalled()) vle.UsbPhone = ReadKey(ini::USBPhone) != "0" && IsUSBPhoneConnected();
     // 22.
     tracking_.LoadHosts();
     // 23.
@@ -349,7 +350,7 @@ StartAction vleWindow::Form_Load(const LoadOptions& o) {
     OneShot.SetEnabled(true);
     // 37. Tray icon: the window's icon and the recording icon blink in turn.
     if (o.trayIcon) {
-        tray_->InitSysTray(wnd_, kProgramTitle, MakeIcon(RGB(157, 120, 68)), MakeIcon(RGB(240, 0, 0)));
+        tray_->InitSysTray(wnd_, kProgramTitle, icon_, MakeIcon(RGB(240, 0, 0)));
         trayPresent_ = true;
     }
     // 38. The OLE helper makes the window a drop target (the shell's file
@@ -438,254 +439,6 @@ void vleWindow::ApplyCaptions(const CaptionSet& set) {
 
 void vleWindow::SetGermanCaptions() { ApplyCaptions(GermanCaptions()); }
 void vleWindow::SetEnglishCaptions() { ApplyCaptions(EnglishCaptions()); }
-
-// ---------------------------------------------------------------- state display
-
-void vleWindow::EnableBlinkTimer(bool on) {
-    blinkEnabled_ = on;
-    if (!wnd_) return;
-    if (on)
-        SetTimer(wnd_, kBlinkTimerId, kBlinkInterval, nullptr);
-    else
-        KillTimer(wnd_, kBlinkTimerId);
-}
-
-void vleWindow::ShowTransportState() {
-    SetColour(posBack_, kColourRecording, lblPos_);
-    SetColour(pos1Back_, posBack_, lblPos1_);
-    SetColour(levelColour_, posBack_, shpLevel_);
-    SetColour(key0Back_, posBack_, btnAud_[pad::Record]);
-    ShowWindow(btnAudio_[img::Drag], SW_SHOW);
-    EnableBlinkTimer(true);
-    SetWindowPos(btnAudio_[img::Record], HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
-    for (HWND img : btnAudio_) InvalidateRect(img, nullptr, TRUE);
-}
-
-void vleWindow::ShowReadyState() {
-    SetColour(posBack_, kColourReady, lblPos_);
-    SetColour(pos1Back_, posBack_, lblPos1_);
-    SetColour(levelColour_, posBack_, shpLevel_);
-    ShowWindow(btnAudio_[img::Drag], SW_SHOW);
-    for (HWND img : btnAudio_) InvalidateRect(img, nullptr, TRUE);
-}
-
-void vleWindow::RefreshDisplay() {
-    SetColour(key0Back_, kWindowBackColour, btnAud_[pad::Record]);
-    SetColour(posBack_, kColourNormal, lblPos_);
-    SetColour(pos1Back_, posBack_, lblPos1_);
-    SetColour(levelColour_, posBack_, shpLevel_);
-    SetColour(lenBack_, posBack_, lblLen_);
-    SetColour(dateBack_, posBack_, lblDate_);
-    SetColour(recNumBack_, posBack_, lblRecNum_);
-    SetColour(nameBack_, posBack_, txtPOName_);
-    EnableBlinkTimer(false);
-    if (tray_) tray_->BlinkStop();
-    for (HWND img : btnAudio_) InvalidateRect(img, nullptr, TRUE);
-}
-
-void vleWindow::BlinkTimer_Timer() {
-    if (tray_) tray_->BlinkIcon();
-    if (key0Back_ == pos1Back_) {
-        SetColour(key0Back_, kWindowBackColour, btnAud_[pad::Record]);
-    } else {
-        SetColour(key0Back_, pos1Back_, btnAud_[pad::Record]);
-        MicWatchTick();  // once a second while the recording look is on
-    }
-}
-
-void vleWindow::MicWatchTick() {
-    MicWatchStep step = MicWatchRule(silentTicks_, WindowText(lblPos1_));
-    silentTicks_ = step.silentTicks;
-    if (!step.pauseTake) return;
-    SendAudioCommand("pause");
-    RefreshDisplay();  // ends the recording look and the blinking before the box
-    MessageBoxA(wnd_, MicProblemText(IsGerman()).c_str(), WindowText(wnd_).c_str(), MB_ICONEXCLAMATION | MB_OK);
-}
-
-std::string vleWindow::GetExeFromHWND(HWND window) { return ExeNameOfWindow(window); }
-
-void vleWindow::Beep(int count) {
-    for (int i = 0; i < count; ++i) {
-        if (i > 0) ShortPause();
-        MessageBeep(MB_OK);
-    }
-}
-
-void vleWindow::ShowPosition() {
-    const int32_t len = static_cast<int32_t>(std::lround(GetAudioTimeMs()));
-    const int32_t pos = static_cast<int32_t>(std::lround(GetAudioPosition()));
-    if (len == 0) return;
-    if (IsWindowVisible(lblCover_)) return;
-    EndOfFile end = EndOfFileRule(GetAudioState(), len, pos);
-    if (end != EndOfFile::None) {
-        vle.OneShotPending = 0;
-        if (end == EndOfFile::Playing) SendAudioCommand("pause");
-        if (!resumeRecordAfterPlay_) {
-            UpdateButtons(3);
-        } else {
-            resumeRecordAfterPlay_ = false;
-            SetPlayPicture(false);
-            SetAudioPosition(len);
-            PressRecordButton();
-        }
-    }
-    if (len > 0) {
-        EnableWindow(btnAudio_[img::Drag], TRUE);  // a take with sound can be dragged out
-        SetWindowTextA(lblPos1_, PositionCaption(pos).c_str());
-        SetWindowTextA(lblLen_, LengthCaption(len, IsGerman()).c_str());
-        if (GetAudioState() == rsRecording) {
-            int32_t max = GetMaxRecordSeconds();
-            RecordLimitStep step = RecordLimitRule(len, max);
-            if (step.limitNear) {
-                SetColour(posBack_, kColourLimitNear, lblPos_);
-                SetColour(pos1Back_, posBack_, lblPos1_);
-            }
-            if (step.bringToView) BringWindowToView();
-            Beep(warnings_.Warn(step.warning));
-            if (RecordLimitReached(vle.TakeIsInsert, pos, len, GetMaxRecordSeconds())) {
-                vle.RecordKeyActive = false;
-                keypad_.ToggleRecordPause();
-            }
-        }
-    } else {
-        SetWindowTextA(lblPos1_, "");
-        SetWindowTextA(lblLen_, "");
-        SetWindowTextA(lblRecNum_, "");
-    }
-    ShowWindow(lblLen_, SW_SHOW);
-    ShowWindow(lblRecNum_, SW_SHOW);
-    currentState_ = GetAudioState();
-    if (currentState_ != lastShownState_) {
-        RefreshDisplay();
-        if (currentState_ == rsRecording) ShowTransportState();
-    }
-    lastShownState_ = currentState_;
-}
-
-void vleWindow::BringWindowToView() {
-    if (!IsWindowVisible(wnd_)) ShowWindow(wnd_, SW_SHOW);
-    if (IsIconic(wnd_)) ShowWindow(wnd_, SW_RESTORE);
-}
-
-void vleWindow::ShowRecNum() {
-    RecordNumberInput in;
-    in.bkz = ReadKey(ini::BKZ);
-    IClipList& clips = *Seams().clips;
-    in.listLoaded = clips.InitForm();
-    if (in.listLoaded) in.entries = clips.Entries();
-    in.currentFile = vle.CurrentSoundFile;
-    in.lengthText = WindowText(lblLen_);
-    in.positionText = WindowText(lblPos1_);
-    RecordNumberResult r = RecordNumberRule(in);
-    SetWindowTextA(lblRecNum_, r.text.c_str());
-    if (r.enableNew) EnableWindow(cmdNEW_, TRUE);
-    clips.Unload();
-}
-
-void vleWindow::ShowTip() {
-    if (!vle.CurrentSoundFile.empty() || tipShown_) return;
-    tipShown_ = true;
-    posFontTag_ = posFontSize_;
-    SetLabelFont(lblPos_, posFont_, 10);
-    SetWindowTextA(lblPos_, IdleTipText(usbPhone_, IsGerman()).c_str());
-    OneShot.Tag = "clear";
-    OneShot.SetInterval(8000);
-    OneShot.SetEnabled(true);
-}
-
-void vleWindow::ClearPositionTip() {
-    SetWindowTextA(lblPos_, "");
-    if (posFontTag_ > 0) {
-        SetLabelFont(lblPos_, posFont_, posFontTag_, true);
-        posFontTag_ = 0;
-    }
-}
-
-void vleWindow::ClearPositionTexts() {
-    SetWindowTextA(lblPos1_, "");
-    SetWindowTextA(lblLen_, "");
-    SetWindowTextA(lblRecNum_, "");
-}
-
-std::string vleWindow::RecordNumberText() { return WindowText(lblRecNum_); }
-
-void vleWindow::ShowLevel(bool visible, double fraction) {
-    if (!visible) {
-        ShowWindow(shpLevel_, SW_HIDE);
-        return;
-    }
-    RECT r;
-    GetWindowRect(lblPos1_, &r);
-    MapWindowPoints(nullptr, wnd_, reinterpret_cast<POINT*>(&r), 2);
-    int width = std::max(1, static_cast<int>(levelReference_ * std::clamp(fraction, 0.0, 1.0)));
-    MoveWindow(shpLevel_, r.left, r.top - 6, width, 4, TRUE);
-    SetWindowPos(shpLevel_, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_SHOWWINDOW);
-}
-
-void vleWindow::SetPlayPicture(bool alternate) {
-    playAlternate_ = alternate;
-    InvalidateRect(btnAudio_[img::Play], nullptr, TRUE);
-    SetToolTip(btnAudio_[img::Play], alternate ? functionNames_.quickBack : functionNames_.play);
-}
-
-// ---------------------------------------------------------------- file view
-
-std::string vleWindow::NameField() { return WindowText(txtPOName_); }
-
-void vleWindow::SetNameField(const std::string& text) {
-    SetWindowTextA(txtPOName_, text.c_str());
-    ShowWindow(txtPOName_, LowerCase(TrimBlanks(text)) == "name" ? SW_HIDE : SW_SHOW);
-}
-
-// "Space: Record / Stop" while a take runs: on the record key.
-void vleWindow::SetTransportHint(const std::string& text) { SetToolTip(btnAud_[pad::Record], text); }
-
-void vleWindow::EnableNameField(bool on) { EnableWindow(txtPOName_, on); }
-
-void vleWindow::SetDateLabel(const std::string& text) { SetWindowTextA(lblDate_, text.c_str()); }
-
-void vleWindow::ShowDateLabel(bool visible) { ShowWindow(lblDate_, visible ? SW_SHOW : SW_HIDE); }
-
-void vleWindow::EnableButton(FileButton b, bool on) {
-    switch (b) {
-        case FileButton::EndButton: EnableWindow(btnAudio_[img::Drag], on); break;
-        case FileButton::Index10Button: EnableWindow(btnAud_[pad::ToEnd], on); break;
-        case FileButton::PictureButton: EnableWindow(btnAudio_[img::Video], on); break;
-        case FileButton::NewDictation: EnableWindow(cmdNEW_, on); break;
-    }
-}
-
-void vleWindow::ClearPicture() {
-    HBITMAP old = reinterpret_cast<HBITMAP>(SendMessageA(imgPhoto_, STM_SETIMAGE, IMAGE_BITMAP, 0));
-    if (old) DeleteObject(old);
-    ShowWindow(imgPhoto_, SW_HIDE);
-}
-
-void vleWindow::ShowPicture(const std::string& bmpPath) {
-    HBITMAP bmp = static_cast<HBITMAP>(
-        LoadImageA(nullptr, bmpPath.c_str(), IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE));
-    if (!bmp) return;
-    HBITMAP old = reinterpret_cast<HBITMAP>(
-        SendMessageA(imgPhoto_, STM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(bmp)));
-    if (old) DeleteObject(old);
-    Place(imgPhoto_, layout_.imgCAM);
-    ShowWindow(imgPhoto_, SW_SHOW);
-}
-
-void vleWindow::SetCameraPicture(HBITMAP picture) {
-    if (pictures_)
-        pictures_->ShowCamPicture(picture);
-    else if (picture)
-        DeleteObject(picture);
-}
-
-void vleWindow::ShowError(const std::string& text) {
-    MessageBoxA(wnd_, text.c_str(), kProgramTitle, MB_ICONEXCLAMATION | MB_OK);
-}
-
-void vleWindow::Information(const std::string& text, const std::string& title) {
-    MessageBoxA(wnd_, text.c_str(), title.c_str(), MB_ICONINFORMATION | MB_OK);
-}
 
 // ---------------------------------------------------------------- main-window actions
 
@@ -956,7 +709,9 @@ LRESULT vleWindow::OnMessage(UINT msg, WPARAM wp, LPARAM lp) {
             break;
         case WM_LBUTTONDOWN:
             if (vle.NameEditing) return 0;
-            // The borderless window moves with the mouse.
+            // A left press on the display and its labels does nothing; on the
+            // background the borderless window moves with the mouse.
+            if (!IsWindowVisible(lblCover_) && OnPositionDisplay(POINT{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)})) return 0;
             ReleaseCapture();
             SendMessageA(wnd_, WM_NCLBUTTONDOWN, HTCAPTION, 0);
             return 0;
@@ -964,9 +719,13 @@ LRESULT vleWindow::OnMessage(UINT msg, WPARAM wp, LPARAM lp) {
             if (vle.NameEditing) return 0;
             POINT p{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)};
             // On the drop cover: it goes, and the tray menu shows. On the
-            // display and its labels: the position-bar menu.
+            // picture: its own menu. On the display and its labels: the
+            // position-bar menu.
             if (IsWindowVisible(lblCover_)) {
                 HideCover();
+            } else if (OnPhoto(p)) {
+                ShowPhotoMenu();
+                return 0;
             } else if (OnPositionDisplay(p)) {
                 ShowPositionMenu();
                 return 0;

@@ -4,6 +4,7 @@
 // file view, main-window actions) and the keypad's host.
 #pragma once
 
+#include "recorder/SettingsStore.h"
 #include "recorder/clsSystray.h"
 #include "recorder/frmBackupFiles.h"
 #include "recorder/frmUSBPhoneTrap.h"
@@ -17,6 +18,7 @@
 #include "recorder/vleStartup.h"
 #include "recorder/vleStateDisplay.h"
 #include "recorder/vleTracking.h"
+#include "recorder/vleValues.h"
 
 #include <windows.h>
 #include <shellapi.h>
@@ -86,7 +88,7 @@ public:
     vleDragDrop& DragDrop() { return dragDrop_; }
     vlePictureView* Pictures() { return pictures_.get(); }
     frmUSBPhoneTrap* Handset() { return handset_.get(); }
-    bool USBPhoneOn() const { return usbPhone_; }
+    bool USBPhoneOn() const { return vle.UsbPhone; }
     // The digit keys (also the handset's), with the keypad's enabling.
     void Form_KeyPress(char key);
 
@@ -107,6 +109,10 @@ public:
     void SetGermanCaptions();
     void SetEnglishCaptions();
     void ArrangeControls();
+    // After the picture of the picture area changed: a layout when its
+    // shape (wider than high or not) changed.
+    void ArrangeForPicture();
+    bool PictureWide() const;
 
     // IStateDisplay
     void UpdateButtons(int code) override;
@@ -201,12 +207,16 @@ public:
 
     // IOptionsHost
     bool TrayPresent() override { return trayPresent_; }
+    std::string HostCaption() override;
+    HICON MainIcon() override { return icon_; }
     void SetMouseTrackMark(bool on) override;
     void WebcamButtonChanged() override { ArrangeControls(); }
     void DictationFolderChosen() override { ShowRecNum(); }
     void ShowMessage(const std::string& text, bool error) override;
 
 private:
+    static constexpr UINT_PTR kBlinkTimerId = 104;
+    static constexpr UINT kBlinkInterval = 500;
     static LRESULT CALLBACK WndProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp);
     static LRESULT CALLBACK ImageProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp);
     static LRESULT CALLBACK NameFieldProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp);
@@ -216,6 +226,8 @@ private:
     void OnCommand(int id, int code);
     void FetchFromPhone();
     bool OnPositionDisplay(POINT clientPoint) const;
+    bool OnPhoto(POINT clientPoint) const;
+    void ShowPhotoMenu();
     void DeletePart(bool toEnd);
     void SaveAs();
     void CopyPathToClipboard();
@@ -252,6 +264,7 @@ private:
     HMENU menus_ = nullptr;     // the window's pop-up menus (one bar, never shown as such)
     HMENU mnuSystray_ = nullptr;
     HMENU mnuPopUp2_ = nullptr;
+    HMENU mnuPopUpDoc_ = nullptr;  // the picture button's menu
     std::array<HMENU, static_cast<int>(Menu::Count)> menuOwner_{};
 
     // Display state.
@@ -278,7 +291,6 @@ private:
     HANDLE mutex_ = nullptr;
     bool xp_ = true;
     bool debug_ = false;
-    bool usbPhone_ = false;
     bool firstPaintDone_ = false;
     bool shuttingDown_ = false;
     bool editWait_ = false;
@@ -291,6 +303,8 @@ private:
     int focusKey_ = -1;  // the keypad button the focus was last sent to
     FunctionNames functionNames_;
     LayoutResult layout_;
+    bool layoutWide_ = false;  // the shape the picture area was laid out for
+    HICON icon_ = nullptr;      // the window's icon (also the tray's first icon)
     HFONT posFont_{}, pos1Font_{}, nameFont_{}, lenFont_{}, dateFont_{}, recNumFont_{}, keyFont_{};
     HBRUSH brushes_[8]{};
     uint32_t brushColours_[8]{};

@@ -1,0 +1,31 @@
+// The settings store: the user settings of section "VLE" of the settings
+// file, read and written key by key, and a write of several keys that
+// belong together, whole or not at all.
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace vlpc {
+
+// Settings written one key or several belonging together.
+class ISettingsStore {
+public:
+    virtual ~ISettingsStore() = default;
+    // false when the key is missing.
+    virtual bool Read(const std::string& key, std::string& value) = 0;
+    // value null: the key is removed. false when it could not be stored.
+    virtual bool Write(const std::string& key, const std::string* value) = 0;
+};
+// Section "VLE" of the settings file; a write counts when it reads back.
+class IniSettingsStore : public ISettingsStore {
+public:
+    bool Read(const std::string& key, std::string& value) override;
+    bool Write(const std::string& key, const std::string* value) override;
+};
+// Writes every pair or none: when one fails, those already written get
+// their old values back (a missing key is removed again). false on failure.
+bool WriteSettingsWhole(ISettingsStore& store, const std::vector<std::pair<std::string, std::string>>& values);
+
+}  // namespace vlpc
