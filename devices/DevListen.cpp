@@ -125,7 +125,8 @@ void Stop() {
     }
     for (auto& t : gThreads) {
         // A thread that does not end in time keeps its object (and handles):
-        // freeing them under it would be worse than the leak.
+        // freeing them under it would be worse than the leak. One stopped
+        // from inside its own walk frees them itself once the walk returns.
         if (!t->Stop()) t.release();
     }
     gThreads.clear();

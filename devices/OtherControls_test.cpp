@@ -15,6 +15,8 @@
 #include <mmsystem.h>
 
 #include <atomic>
+#include <functional>
+#include <memory>
 #include <deque>
 #include <mutex>
 
@@ -366,6 +368,42 @@ TEST_F(GamePortTest, NothingToPollAnswersOne) {
     PumpFor(300);
     EXPECT_EQ(CloseDevice(), 0);
     EXPECT_EQ(OpenDevice("COM1", host.Handle(), 200, nullptr), 1);
+}
+
+// A host that closes the device, or opens another code, in answer to a pedal
+// text: the polling thread waits for that very text, so the close must not
+// wait for it. The thread ends once the text is answered and frees itself.
+TEST_F(GamePortTest, ClosingFromAPedalTextLeavesNothingBehind) {
+    game.joysticks = 1;
+    game.readableJoystick = 0;
+    struct Case {
+        const char* what;
+        std::function<int32_t()> nested;
+        int32_t result;
+    } cases[] = {
+        {"close", [] { return CloseDevice(); }, 0},
+        {"open of another code", [&] { return OpenDevice("", host.Handle(), 104, nullptr); }, -1},
+    };
+    for (const Case& c : cases) {
+        const std::set<DWORD> before = ThreadsOfProcess();
+        ASSERT_EQ(OpenDevice("COM1", host.Handle(), 200, nullptr), 0) << c.what;
+        const std::set<DWORD> pollers = NewThreads(before);
+        std::vector<int32_t> nested;
+        host.Clear();
+        host.onText = [&](const std::string&) {
+            if (nested.empty()) nested.push_back(c.nested());
+        };
+        game.buttons = JOY_BUTTON1;
+        ASSERT_TRUE(PumpUntil([&] { return !host.Texts().empty(); })) << c.what;
+        host.onText = nullptr;
+        EXPECT_EQ(nested, std::vector<int32_t>{c.result}) << c.what;
+        EXPECT_FALSE(LFH109Game::IsOpen()) << c.what;
+        for (DWORD id : pollers) EXPECT_TRUE(PumpUntil([&] { return ThreadGone(id); })) << c.what;
+        EXPECT_EQ(TStoppableWorker::Alive(), 0) << c.what;
+        EXPECT_EQ(host.Texts(), Texts{"REW-ON"}) << c.what;
+        game.buttons = 0;
+        InitDeviceLibrary();
+    }
 }
 
 TEST(CloseOnlyCode, Code104) {
