@@ -44,6 +44,7 @@ public:
     void FolderNames(const char* text) { Fn<void(WINAPI*)(const char*)>("FakeFolderNames")(text); }
     void Answer(const char* fn, int answer) { Fn<void(WINAPI*)(const char*, int32_t)>("FakeAnswer")(fn, answer); }
     void UnplugAfter(int blocks) { Fn<void(WINAPI*)(int32_t)>("FakeUnplugAfter")(blocks); }
+    void BytesPerRead(int bytes) { Fn<void(WINAPI*)(int32_t)>("FakeBytesPerRead")(bytes); }
     int Calls(const char* fn) { return Fn<int32_t(WINAPI*)(const char*)>("FakeCalls")(fn); }
     int FileCount(int folder) { return Fn<int32_t(WINAPI*)(int32_t)>("FakeFileCount")(folder); }
     HWND PortWindow() { return Fn<HWND(WINAPI*)()>("FakePortWindow")(); }
@@ -291,6 +292,43 @@ TEST_F(PocketRecorders, BrokenDownloadsLeaveNoFile) {
         ASSERT_FALSE(host.Texts().empty()) << c.what;
         EXPECT_EQ(host.Texts().back(), Progress(target, "-1")) << c.what;
         DeleteFileA((folder + "t.DSS").c_str());
+    }
+}
+
+// A library that does not keep to the size it reported: it counts past it,
+// stops counting, or counts too little ever to get there. The download reads
+// no more blocks than that size needs, gives up on a stall, and leaves no file.
+TEST_F(PocketRecorders, DownloadsOfAMiscountingLibraryEnd) {
+    struct Case {
+        const char* what;
+        int family;
+        TFake* fake;
+        const char* read;
+        int size;
+        int bytesPerRead;
+        int maxReads;
+    } cases[] = {
+        {"family 0 counts past the end", 0, &dsx, "DSXReadFile", 5 * 512 + 100, 1024, 3},
+        {"family 1 counts too little", 1, &dss1, "ReadDS1File", 5 * 512 + 100, 100, 6},
+        {"family 2 counts past the end", 2, &vvr, "VVRReadFile", 5 * 512, 700, 4},
+        {"family 0 stops counting", 0, &dsx, "DSXReadFile", 1000 * 512, 0, 8},
+        {"family 2 stops counting", 2, &vvr, "VVRReadFile", 1000 * 512, 0, 8},
+    };
+    for (const Case& c : cases) {
+        c.fake->Reset();
+        core.Reset();
+        adpcm.Reset();
+        c.fake->AddFile(1, "F.DSS", c.size, c.family == 2 ? "1,6,1,1,0,0,0" : "A|260101|000000|000001");
+        c.fake->BytesPerRead(c.bytesPerRead);
+        host.Clear();
+        const std::string target = folder + "t.wav";
+        EXPECT_EQ(Download(c.family, target, 1, 1), 3) << c.what;
+        EXPECT_LE(c.fake->Calls(c.read), c.maxReads) << c.what;
+        EXPECT_FALSE(Exists(target)) << c.what;
+        EXPECT_EQ(FilesHere(), 0) << c.what;
+        EXPECT_EQ(TempFiles(), 0) << c.what;
+        ASSERT_FALSE(host.Texts().empty()) << c.what;
+        EXPECT_EQ(host.Texts().back(), Progress(target, "-1")) << c.what;
     }
 }
 
