@@ -212,6 +212,34 @@ TEST_F(Listener, StopLeavesNoThreadNoHandleAndTheOldProcedure) {
     for (DWORD id : fresh) EXPECT_TRUE(PumpUntil([&] { return ThreadGone(id); })) << id;
 }
 
+// Another subclass put on the device-change window after ours: the stop
+// leaves ours in the chain passing every message on to the window's own
+// procedure; a start on the same window takes ours up again (device changes
+// wake the listener through the other's procedure), and a stop once the
+// other has gone restores the window's own procedure.
+TEST_F(Listener, StopKeepsTheChainOfALaterSubclass) {
+    const LONG_PTR ownProc = GetWindowLongPtrA(changes.Handle(), GWLP_WNDPROC);
+    ASSERT_EQ(DevListen::Start(host.Handle(), changes.Handle()), 0);
+    auto other = std::make_unique<TOtherSubclass>(changes.Handle());
+    DevListen::Stop();
+    EXPECT_EQ(GetWindowLongPtrA(changes.Handle(), GWLP_WNDPROC), TOtherSubclass::Procedure());
+    SendMessageA(changes.Handle(), WM_SETTEXT, 0, reinterpret_cast<LPARAM>("own"));
+    EXPECT_EQ(changes.Texts(), (Texts{"own"}));
+    EXPECT_EQ(other->Messages(), 1);
+
+    ASSERT_EQ(DevListen::Start(host.Handle(), changes.Handle()), 0);
+    PumpFor(300);
+    bus.PlugDevice("ROOT0", 1, 0xEEFF, 0x0001);
+    EXPECT_EQ(DeviceChange(0x8000), 0);
+    ASSERT_TRUE(HostGot(1));
+    EXPECT_EQ(host.Texts(), (Texts{"Connected Device: Grundig Digta"}));
+    SendMessageA(changes.Handle(), WM_SETTEXT, 0, reinterpret_cast<LPARAM>("again"));
+    EXPECT_EQ(changes.Texts(), (Texts{"own", "again"}));
+    other->Remove();
+    DevListen::Stop();
+    EXPECT_EQ(GetWindowLongPtrA(changes.Handle(), GWLP_WNDPROC), ownProc);
+}
+
 TEST_F(Listener, StopWhileARemovalWaitsForTheHost) {
     bus.PlugDevice("ROOT0", 3, 0x07B4, 0x0201);
     ASSERT_EQ(DevListen::Start(host.Handle(), changes.Handle()), 0);

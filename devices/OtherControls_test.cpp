@@ -100,6 +100,33 @@ TEST_F(DictCtrlTest, Code2OpensTheAliasAndTurnsNotificationsIntoEvents) {
     EXPECT_EQ(StatusOfDevice(), 0);
 }
 
+// Another subclass put on the host window after ours: the close leaves
+// ours in the chain passing every message on to the window's own procedure,
+// and the device's notifications no longer become texts; opening again takes
+// ours up again, and a close once the other has gone restores the window's
+// own procedure.
+TEST_F(DictCtrlTest, Code2KeepsTheChainOfALaterSubclass) {
+    const LONG_PTR ownProc = GetWindowLongPtrA(host.Handle(), GWLP_WNDPROC);
+    ASSERT_EQ(OpenDevice("COM1", host.Handle(), 2, nullptr), 0);
+    auto other = std::make_unique<TOtherSubclass>(host.Handle());
+    EXPECT_EQ(CloseDevice(), 0);
+    EXPECT_EQ(GetWindowLongPtrA(host.Handle(), GWLP_WNDPROC), TOtherSubclass::Procedure());
+    host.Clear();
+    SendMessageA(host.Handle(), WM_SETTEXT, 0, reinterpret_cast<LPARAM>("own"));
+    SendMessageA(host.Handle(), DictCtrlNotifyMessage, 0, 0x1000E);
+    EXPECT_EQ(host.Texts(), Texts{"own"});
+    EXPECT_EQ(other->Messages(), 2);
+    EXPECT_EQ(StatusOfDevice(), 0);
+
+    ASSERT_EQ(OpenDevice("COM1", host.Handle(), 2, nullptr), 0);
+    host.Clear();
+    SendMessageA(host.Handle(), DictCtrlNotifyMessage, 0, 0x1000E);
+    EXPECT_EQ(host.Texts(), Texts{"FF-ON"});
+    other->Remove();
+    EXPECT_EQ(CloseDevice(), 0);
+    EXPECT_EQ(GetWindowLongPtrA(host.Handle(), GWLP_WNDPROC), ownProc);
+}
+
 TEST_F(DictCtrlTest, LampCommands) {
     // The alias closed: the lamp's own open (two blanks), activate, the lamp.
     EXPECT_EQ(SetSMLamp(1, 1, 1), 0);

@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -473,6 +474,36 @@ TEST_F(PocketRecorders, Code103ReportsTheRecordersKeys) {
     EXPECT_TRUE(host.Texts().empty());
     EXPECT_EQ(status(), 0);
     EXPECT_EQ(close(), 0);
+    lib.Get<SkipFn>("SkipListen")(0);
+}
+
+// Another subclass put on the host window after ours: the close leaves ours
+// in the chain (the other's stays on top) passing every message on to the
+// window's own procedure, and keys no longer become texts; opening again
+// takes ours up again, and a close once the other has gone restores the
+// window's own procedure.
+TEST_F(PocketRecorders, Code103KeepsTheChainOfALaterSubclass) {
+    auto open = lib.Get<OpenFn>("OpenComPortEx");
+    auto close = lib.Get<NoArgFn>("CloseComPortEx");
+    lib.Get<SkipFn>("SkipListen")(1);
+    const LONG_PTR ownProc = GetWindowLongPtrA(host.Handle(), GWLP_WNDPROC);
+    ASSERT_EQ(open("", host.Handle(), 103, nullptr), 0);
+    auto other = std::make_unique<TOtherSubclass>(host.Handle());
+    EXPECT_EQ(close(), 0);
+    EXPECT_EQ(GetWindowLongPtrA(host.Handle(), GWLP_WNDPROC), TOtherSubclass::Procedure());
+    host.Clear();
+    SendMessageA(host.Handle(), WM_SETTEXT, 0, reinterpret_cast<LPARAM>("own"));
+    SendMessageA(host.Handle(), vl::dev::vendor::RecorderKeyMessage, 4, 0);
+    EXPECT_EQ(host.Texts(), Texts{"own"});
+    EXPECT_EQ(other->Messages(), 2);
+
+    ASSERT_EQ(open("", host.Handle(), 103, nullptr), 0);
+    host.Clear();
+    SendMessageA(host.Handle(), vl::dev::vendor::RecorderKeyMessage, 8, 0);
+    EXPECT_EQ(host.Texts(), Texts{"FF-ON"});
+    other->Remove();
+    EXPECT_EQ(close(), 0);
+    EXPECT_EQ(GetWindowLongPtrA(host.Handle(), GWLP_WNDPROC), ownProc);
     lib.Get<SkipFn>("SkipListen")(0);
 }
 
