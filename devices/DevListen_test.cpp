@@ -291,7 +291,8 @@ TEST_F(Listener, ClosingOrOpeningFromAnArrivalTextLeavesNothingBehind) {
         PumpFor(300);
         EXPECT_EQ(host.Texts().size(), c.running ? 2u : 1u) << c.what;  // the new listener's own arrivals
         DevListen::Stop();
-        EXPECT_TRUE(NewThreads(before).empty()) << c.what;
+        // A joined listener has set its ended event; its thread exits just after.
+        EXPECT_TRUE(PumpUntil([&] { return NewThreads(before).empty(); })) << c.what;
         EXPECT_EQ(bus.OpenHandles(), 0) << c.what;
         EXPECT_EQ(GetWindowLongPtrA(changes.Handle(), GWLP_WNDPROC), ownProc) << c.what;
     }

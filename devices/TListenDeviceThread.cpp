@@ -64,7 +64,13 @@ bool TListenDeviceThread::Stop(DWORD timeoutMs) {
 DWORD WINAPI TListenDeviceThread::ThreadProc(void* self) {
     auto* listener = static_cast<TListenDeviceThread*>(self);
     listener->Execute();
-    if (listener->walk_.FreeOnEnd()) delete listener;
+    // Stopped from inside its walk, nobody waits for it: it frees itself.
+    if (listener->walk_.FreeOnEnd()) {
+        delete listener;
+        return 0;
+    }
+    // The last act: the owner waiting in Stop may free the object now.
+    SetEvent(listener->ended_);
     return 0;
 }
 
@@ -98,7 +104,6 @@ void TListenDeviceThread::Execute() {
         const HANDLE waits[2] = {stop_, wake_};
         if (WaitForMultipleObjects(2, waits, FALSE, INFINITE) != WAIT_OBJECT_0 + 1) break;
     }
-    SetEvent(ended_);
 }
 
 void TListenDeviceThread::Walk(HANDLE hub, int ports, int level) {
