@@ -1,6 +1,7 @@
 #include "devices/DPM9400.h"
 
 #include "devices/uVAR.h"
+#include "soundkernel/libshared/uFileName.h"
 #include "soundkernel/libshared/uWorkFile.h"
 
 #include <cstdio>
@@ -58,6 +59,7 @@ TDPM9400::~TDPM9400() {
 }
 
 bool TDPM9400::WaitForRecorder(bool openEachTurn) {
+    waiting_ = true;
     timedOut = false;
     timer_ = SetTimer(nullptr, 0, kConnectWaitMs, WaitTimerProc);
     gWaits[timer_] = this;
@@ -83,6 +85,7 @@ bool TDPM9400::WaitForRecorder(bool openEachTurn) {
     KillTimer(nullptr, timer_);
     gWaits.erase(timer_);
     timer_ = 0;
+    waiting_ = false;
     return connected;
 }
 
@@ -231,6 +234,9 @@ int32_t Open(HWND host) {
 }
 
 int32_t Close() {
+    // The host closing (or opening another code) in answer to a text of the
+    // device: its methods are still running below on this thread.
+    if (gDevice && gDevice->InUse()) return 3;
     if (gDevice) {
         try {
             gDevice->Close();
@@ -268,11 +274,20 @@ int32_t List(std::string& text) {
             PumpMessages();
         }
         if (path.empty()) throw std::runtime_error("the recorder has no drive");
+        // TAB and line ends would break the lines of the list.
+        for (char ch : path)
+            if (static_cast<unsigned char>(ch) < 32) throw std::runtime_error("the recorder's drive has no usable path");
         if (path.back() != '\\') path += '\\';
         c->SelectPath(path);
         const int32_t count = c->FileCount();
         for (int32_t n = 1; n <= count; ++n) {
-            const std::string full = path + c->FileName(n);
+            // The download and the delete take the path from the list: a name
+            // that is not one plain file name (a folder part, "..", a line
+            // end or TAB) would lead them off the recorder's drive, so that
+            // recording is left out.
+            const std::string name = c->FileName(n);
+            if (!vl::IsSafeFileNameComponent(name)) continue;
+            const std::string full = path + name;
             const TDPMFileInfo info = c->FileInfo(full);
             text += ListLine(full, info.date, info.time, info.durationMs, n);
         }

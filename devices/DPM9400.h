@@ -31,6 +31,9 @@ public:
     // handles the queue in arrival order.
     void ButtonEvent(int32_t button);
     void ClearButtonQueue();
+    // A method of it runs the host's messages now (a button being handled,
+    // the wait for the recorder): the object must not be freed under it.
+    bool InUse() const { return busy_ || waiting_; }
 
     bool recordArmed = false;
     bool insertMode = false;
@@ -49,6 +52,7 @@ private:
     };
     TQueued queue_[kQueueSize];
     bool busy_ = false;
+    bool waiting_ = false;
     UINT_PTR timer_ = 0;
 };
 
@@ -57,6 +61,8 @@ namespace DPM9400 {
 // Device code 107: 0 connected; 1 host window 0, already open, not connected
 // within 2 s, or a failure.
 int32_t Open(HWND host);
+// 0; 3 when called from inside the device's own texts or its wait for the
+// recorder (the host answering a text of it): the device stays open then.
 int32_t Close();
 bool IsOpen();
 

@@ -59,6 +59,7 @@ public:
     void Info(const char* name, const char* date, const char* time, int ms) {
         Fn<void(WINAPI*)(const char*, const char*, const char*, int32_t)>("FakeDpmFileInfo")(name, date, time, ms);
     }
+    void ExtraName(const std::string& name) { Fn<void(WINAPI*)(const char*)>("FakeDpmExtraName")(name.c_str()); }
     void Buttons(std::vector<int32_t> codes) {
         Fn<void(WINAPI*)(const int32_t*, int32_t)>("FakeDpmButtons")(codes.data(), static_cast<int32_t>(codes.size()));
     }
@@ -214,6 +215,68 @@ TEST_F(DPM9400, ButtonsArrivingDuringHandlingFollowInOrder) {
     EXPECT_EQ(host.Texts(), want);
 }
 
+// A host that closes the device, or opens another code, in answer to a text
+// of its button handler: the handler is still running, so the device stays
+// open (the close answers 3) and goes on; a close afterwards works.
+TEST_F(DPM9400, CloseFromInsideAButtonTextIsRefused) {
+    struct Case {
+        const char* what;
+        int32_t code;  // the nested close's result, or the other code opened
+        bool close;
+    } cases[] = {{"close", 3, true}, {"open of another code", -1, false}};
+    for (const Case& c : cases) {
+        fake.Reset();
+        ASSERT_EQ(Open(host.Handle()), 0) << c.what;
+        host.Clear();
+        std::vector<int32_t> nested;
+        host.onText = [&](const std::string& t) {
+            if (t != "LISTEN-ON 1") return;
+            nested.push_back(c.close ? lib->Get<NoArgFn>("CloseComPortEx")()
+                                     : lib->Get<OpenFn>("OpenComPortEx")("", host.Handle(), 5, nullptr));
+        };
+        fake.Buttons({2, 3});
+        PumpUntil([&] { return host.Texts().size() >= 4 && fake.LampPairs().size() >= 4; });
+        PumpFor(100);
+        host.onText = nullptr;
+        EXPECT_EQ(nested, std::vector<int32_t>{c.code}) << c.what;
+        // The handler went on: its final text, its lamps, the next button.
+        EXPECT_EQ(host.Texts(), (Texts{"LISTEN-ON 1", "LISTEN-OFF 1", "LISTEN-ON 0", "LISTEN-OFF 0"})) << c.what;
+        EXPECT_EQ(fake.LampPairs(), (Lamps{0, 0, 1, 0})) << c.what;
+        EXPECT_EQ(fake.Calls("Close"), 0) << c.what;
+        // Opening another code from outside a text closes it.
+        EXPECT_EQ(lib->Get<OpenFn>("OpenComPortEx")("", host.Handle(), 5, nullptr), -1);
+        EXPECT_EQ(fake.Calls("Close"), 1) << c.what;
+    }
+}
+
+std::vector<int32_t> gNestedCloses;
+vl::test::TLibrary* gNestedLibrary = nullptr;
+void CALLBACK NestedClose(HWND, UINT, UINT_PTR id, DWORD) {
+    KillTimer(nullptr, id);
+    gNestedCloses.push_back(gNestedLibrary->Get<NoArgFn>("CloseComPortEx")());
+}
+
+// The same while the open waits for the recorder and runs the host's
+// messages: a close from there is refused and the open completes.
+TEST_F(DPM9400, CloseDuringTheOpensWaitIsRefused) {
+    std::vector<int32_t>& nested = gNestedCloses;
+    nested.clear();
+    gNestedLibrary = lib.get();
+    fake.ConnectAfter(300);
+    const UINT_PTR timer = SetTimer(nullptr, 0, 50, &NestedClose);
+    ASSERT_NE(timer, 0u);
+    EXPECT_EQ(Open(host.Handle()), 0);
+    KillTimer(nullptr, timer);
+    EXPECT_EQ(nested, std::vector<int32_t>{3});
+    EXPECT_EQ(fake.Calls("Close"), 0);
+    host.Clear();
+    fake.Buttons({2});
+    PumpUntil([&] { return host.Texts().size() >= 2; });
+    EXPECT_EQ(host.Texts(), (Texts{"LISTEN-ON 1", "LISTEN-OFF 1"}));
+    EXPECT_EQ(lib->Get<NoArgFn>("CloseComPortEx")(), 0);
+    EXPECT_EQ(fake.Calls("Close"), 1);
+}
+
 TEST_F(DPM9400, OpenRefusals) {
     EXPECT_EQ(Open(nullptr), 1);
     EXPECT_EQ(fake.Calls("Open"), 0);
@@ -308,6 +371,39 @@ TEST_F(DPM9400, DeleteRemovesTheListedRecordingOnly) {
     fake.ConnectAfter(-1);
     EXPECT_EQ(Delete(1, 1), 1);
     EXPECT_TRUE(Exists(drive + "A.DS2"));
+}
+
+// A control that names a recording with a folder part, "..", a TAB or line
+// ends: that recording is left out of the list, so neither the delete nor the
+// download reaches a file off the recorder's drive (here: a file beside it).
+TEST_F(DPM9400, NamesThatLeaveTheDriveAreLeftOut) {
+    TMessageBoxCatcher boxes;
+    WriteAll(drive + "A.DS2", Bytes(10, 1));
+    const std::string victim = out + "victim.DS2";
+    const std::string sideways = "..\\" + CurrentTestName() + "_out\\victim.DS2";
+    const std::string names[] = {
+        sideways,
+        victim,  // a full path
+        "sub/../" + sideways,
+        "A.DS2\t\t\t\t1,5\r\n" + victim,  // a line of its own, naming file 2
+        "..",
+        "x\r\ny.DS2",
+    };
+    for (const std::string& name : names) {
+        fake.Reset();
+        fake.Drive(drive);
+        fake.ExtraName(name);
+        WriteAll(victim, Bytes(10, 7));
+        std::string text;
+        ASSERT_EQ(List(text), 0) << name;
+        EXPECT_EQ(text, "Folder A\r\n" + drive + "A.DS2\t01.01.26 12:00:00\t00:01:01\tAuthor\t1,1\r\n") << name;
+        EXPECT_EQ(Delete(1, 2), 0) << name;  // no such line
+        EXPECT_TRUE(Exists(victim)) << name;
+        EXPECT_EQ(Download(out + "d.wav", 1, 2), 2) << name;
+        EXPECT_FALSE(Exists(out + "d.wav")) << name;
+    }
+    EXPECT_TRUE(Exists(drive + "A.DS2"));
+    EXPECT_FALSE(boxes.Caught());
 }
 
 // A host that frees the library with the recorder still open: the control

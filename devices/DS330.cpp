@@ -3,6 +3,7 @@
 #include "devices/DSXDLL.h"
 #include "devices/DeviceEvents.h"
 #include "devices/SpeechMike6174.h"
+#include "devices/WindowSubclass.h"
 #include "devices/uVAR.h"
 
 #include <memory>
@@ -11,21 +12,21 @@ namespace vl::dev::DS330 {
 
 namespace {
 
-// The open device: the host window (the recorder window) and the procedure
-// it had before.
+// The open device: the host window (the recorder window), its procedure
+// replaced by ours.
 struct TDS330Object {
     HWND recorderWindow = nullptr;
-    WNDPROC previous = nullptr;
     bool subclassed = false;
 };
 
 std::unique_ptr<TDS330Object> gObject;
 HWND gRecorderWindow = nullptr;
 
+LRESULT CALLBACK RecorderWindowProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp);
+TWindowSubclass gSubclass(&RecorderWindowProc);
+
 LRESULT CALLBACK RecorderWindowProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp) {
-    TDS330Object* o = gObject.get();
-    if (!o || wnd != o->recorderWindow) return DefWindowProcA(wnd, msg, wp, lp);
-    if (msg != vendor::RecorderKeyMessage) return CallWindowProcA(o->previous, wnd, msg, wp, lp);
+    if (msg != vendor::RecorderKeyMessage || !gSubclass.Active(wnd)) return gSubclass.CallPrevious(wnd, msg, wp, lp);
     if (const uint32_t state = KeyStateWord(wp)) DeviceState = state;
     SendDeviceEvent(EventTextOfState(DeviceState));
     return 0;
@@ -63,9 +64,7 @@ int32_t Open(HWND host) {
         gObject->recorderWindow = host;
         gRecorderWindow = host;
         SetLampNotifyWindow(host);  // the hand microphone's lamp notifies this window from now on
-        gObject->previous = reinterpret_cast<WNDPROC>(
-            SetWindowLongPtrA(host, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&RecorderWindowProc)));
-        if (!gObject->previous) return 1;
+        if (!gSubclass.Attach(host)) return 1;
         gObject->subclassed = true;
         static uint8_t deviceInfo1[vendor::kDeviceInfoSize], deviceInfo2[vendor::kDeviceInfoSize];
         if (!dsx.deviceInfo || dsx.deviceInfo(deviceInfo1, deviceInfo2) != vendor::kOk) return 1;
@@ -78,8 +77,7 @@ int32_t Open(HWND host) {
 
 int32_t Close() {
     if (gObject) {
-        if (gObject->subclassed && IsWindow(gObject->recorderWindow))
-            SetWindowLongPtrA(gObject->recorderWindow, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(gObject->previous));
+        if (gObject->subclassed) gSubclass.Detach(gObject->recorderWindow);
         gObject.reset();
     }
     return 0;

@@ -1,5 +1,7 @@
 #include "devices/DSXDLL.h"
 
+#include "soundkernel/libshared/uLibraryLoader.h"
+
 namespace vl::dev {
 
 namespace {
@@ -12,7 +14,7 @@ void Bind(HMODULE m, const char* name, F& fn) {
 }
 
 HMODULE LoadOnce(HMODULE& slot, const char* name) {
-    if (!slot) slot = LoadLibraryA(name);
+    if (!slot) slot = vl::LoadLibraryByName(name);
     return slot;
 }
 

@@ -1,6 +1,7 @@
 #include "devices/DevListen.h"
 
 #include "devices/TListenDeviceThread.h"
+#include "devices/WindowSubclass.h"
 #include "devices/uVAR.h"
 
 #include <memory>
@@ -18,11 +19,13 @@ TUsbHubApi& Api() { return gApi ? *gApi : Win32UsbHubApi(); }
 
 // The device-change window's procedure replaced by one that wakes the
 // listener threads. The window may belong to another thread of the process:
-// its procedure then runs there, so what it reads (the threads to wake, the
-// procedure to pass other messages to) is guarded by a lock.
+// its procedure then runs there, so the threads it wakes are guarded by a
+// lock (and so is the subclass's own record).
+LRESULT CALLBACK HookProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp);
+TWindowSubclass gSubclass(&HookProc);
+
 struct THookObject {
     HWND window = nullptr;
-    WNDPROC previous = nullptr;
     bool subclassed = false;
 };
 THookObject gHook;
@@ -43,38 +46,22 @@ struct THookGuard {
 };
 
 LRESULT CALLBACK HookProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp) {
-    WNDPROC previous = nullptr;
-    {
+    if (msg == WM_DEVICECHANGE && IsDeviceChangeWake(wp) && gSubclass.Active(wnd)) {
         THookGuard guard;
-        if (msg == WM_DEVICECHANGE && IsDeviceChangeWake(wp)) {
-            for (TListenDeviceThread* t : gWakeList) t->Wake();
-            return 0;
-        }
-        previous = gHook.previous;
+        for (TListenDeviceThread* t : gWakeList) t->Wake();
+        return 0;
     }
-    return previous ? CallWindowProcA(previous, wnd, msg, wp, lp) : DefWindowProcA(wnd, msg, wp, lp);
+    return gSubclass.CallPrevious(wnd, msg, wp, lp);
 }
 
+// Only a window of this process can take our procedure (any of its threads:
+// the procedure only wakes the listener threads).
 void Hook(HWND wnd) {
-    DWORD pid = 0;
-    // Only a window of this process can take our procedure (any of its
-    // threads: the procedure only wakes the listener threads).
-    if (!wnd || !IsWindow(wnd) || !GetWindowThreadProcessId(wnd, &pid) || pid != GetCurrentProcessId()) return;
-    THookGuard guard;
-    auto prev = reinterpret_cast<WNDPROC>(
-        SetWindowLongPtrA(wnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&HookProc)));
-    if (!prev) return;
-    gHook = {wnd, prev, true};
+    if (gSubclass.Attach(wnd)) gHook = {wnd, true};
 }
 
 void Unhook() {
-    THookGuard guard;
-    if (!gHook.subclassed) return;
-    // Put the previous procedure back only while ours is still in place; a
-    // window subclassed again since keeps its newer procedure chain.
-    if (IsWindow(gHook.window) &&
-        GetWindowLongPtrA(gHook.window, GWLP_WNDPROC) == reinterpret_cast<LONG_PTR>(&HookProc))
-        SetWindowLongPtrA(gHook.window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(gHook.previous));
+    if (gHook.subclassed) gSubclass.Detach(gHook.window);
     gHook = {};
 }
 
@@ -125,7 +112,8 @@ void Stop() {
     }
     for (auto& t : gThreads) {
         // A thread that does not end in time keeps its object (and handles):
-        // freeing them under it would be worse than the leak.
+        // freeing them under it would be worse than the leak. One stopped
+        // from inside its own walk frees them itself once the walk returns.
         if (!t->Stop()) t.release();
     }
     gThreads.clear();

@@ -13,6 +13,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <memory>
 #include <thread>
 #include <cstring>
 
@@ -210,6 +212,34 @@ TEST_F(Listener, StopLeavesNoThreadNoHandleAndTheOldProcedure) {
     for (DWORD id : fresh) EXPECT_TRUE(PumpUntil([&] { return ThreadGone(id); })) << id;
 }
 
+// Another subclass put on the device-change window after ours: the stop
+// leaves ours in the chain passing every message on to the window's own
+// procedure; a start on the same window takes ours up again (device changes
+// wake the listener through the other's procedure), and a stop once the
+// other has gone restores the window's own procedure.
+TEST_F(Listener, StopKeepsTheChainOfALaterSubclass) {
+    const LONG_PTR ownProc = GetWindowLongPtrA(changes.Handle(), GWLP_WNDPROC);
+    ASSERT_EQ(DevListen::Start(host.Handle(), changes.Handle()), 0);
+    auto other = std::make_unique<TOtherSubclass>(changes.Handle());
+    DevListen::Stop();
+    EXPECT_EQ(GetWindowLongPtrA(changes.Handle(), GWLP_WNDPROC), TOtherSubclass::Procedure());
+    SendMessageA(changes.Handle(), WM_SETTEXT, 0, reinterpret_cast<LPARAM>("own"));
+    EXPECT_EQ(changes.Texts(), (Texts{"own"}));
+    EXPECT_EQ(other->Messages(), 1);
+
+    ASSERT_EQ(DevListen::Start(host.Handle(), changes.Handle()), 0);
+    PumpFor(300);
+    bus.PlugDevice("ROOT0", 1, 0xEEFF, 0x0001);
+    EXPECT_EQ(DeviceChange(0x8000), 0);
+    ASSERT_TRUE(HostGot(1));
+    EXPECT_EQ(host.Texts(), (Texts{"Connected Device: Grundig Digta"}));
+    SendMessageA(changes.Handle(), WM_SETTEXT, 0, reinterpret_cast<LPARAM>("again"));
+    EXPECT_EQ(changes.Texts(), (Texts{"own", "again"}));
+    other->Remove();
+    DevListen::Stop();
+    EXPECT_EQ(GetWindowLongPtrA(changes.Handle(), GWLP_WNDPROC), ownProc);
+}
+
 TEST_F(Listener, StopWhileARemovalWaitsForTheHost) {
     bus.PlugDevice("ROOT0", 3, 0x07B4, 0x0201);
     ASSERT_EQ(DevListen::Start(host.Handle(), changes.Handle()), 0);
@@ -223,6 +253,49 @@ TEST_F(Listener, StopWhileARemovalWaitsForTheHost) {
     DevListen::Stop();
     EXPECT_FALSE(DevListen::Running());
     EXPECT_EQ(bus.OpenHandles(), 0);
+}
+
+// A host that closes the device, or opens one, in answer to an arrival text:
+// the listener waits for that very text, so the stop must not wait for it.
+// The listener ends once the text is answered and leaves nothing behind.
+TEST_F(Listener, ClosingOrOpeningFromAnArrivalTextLeavesNothingBehind) {
+    bus.PlugDevice("ROOT0", 1, 0x07B4, 0x0206);
+    bus.PlugDevice("HUB1", 1, 0xEEFF, 0x0001);  // walked after the first: never announced
+    const LONG_PTR ownProc = GetWindowLongPtrA(changes.Handle(), GWLP_WNDPROC);
+    struct Case {
+        const char* what;
+        std::function<int32_t()> nested;
+        int32_t result;
+        int running;  // listeners afterwards: the one opened from the text
+    } cases[] = {
+        // The listener beside a device of an unknown code: its close answers -1.
+        {"close", [] { return CloseDevice(); }, -1, 0},
+        {"open of the listener", [&] { return OpenDevice("COM1", host.Handle(), 999, changes.Handle()); }, 0, 1},
+    };
+    for (const Case& c : cases) {
+        InitDeviceLibrary();
+        DevListen::Presence().Reset();
+        host.Clear();
+        ASSERT_EQ(OpenDevice("COM1", host.Handle(), 5, changes.Handle()), -1) << c.what;
+        ASSERT_TRUE(DevListen::Running()) << c.what;
+        const std::set<DWORD> listeners = NewThreads(before);
+        std::vector<int32_t> nested;
+        host.onText = [&](const std::string&) {
+            if (nested.empty()) nested.push_back(c.nested());
+        };
+        ASSERT_TRUE(HostGot(1)) << c.what;
+        EXPECT_EQ(nested, std::vector<int32_t>{c.result}) << c.what;
+        host.onText = nullptr;
+        for (DWORD id : listeners) EXPECT_TRUE(PumpUntil([&] { return ThreadGone(id); })) << c.what;
+        EXPECT_EQ(DevListen::Threads(), c.running) << c.what;
+        PumpFor(300);
+        EXPECT_EQ(host.Texts().size(), c.running ? 2u : 1u) << c.what;  // the new listener's own arrivals
+        DevListen::Stop();
+        // A joined listener has set its ended event; its thread exits just after.
+        EXPECT_TRUE(PumpUntil([&] { return NewThreads(before).empty(); })) << c.what;
+        EXPECT_EQ(bus.OpenHandles(), 0) << c.what;
+        EXPECT_EQ(GetWindowLongPtrA(changes.Handle(), GWLP_WNDPROC), ownProc) << c.what;
+    }
 }
 
 TEST_F(Listener, NoControllerAnswersOneAndFailingRequestsDoNotSpin) {

@@ -26,6 +26,9 @@ F Need(F fn) {
 
 // The longest a library may go on handing out files of one folder.
 constexpr int kMaxFilesPerFolder = 0xFFFF;
+// Reads in a row that move the transfer no further before a download is
+// given up as stalled.
+constexpr int kMaxStalledReads = 8;
 
 void EndText(const std::string& target) { SendProgress(target, "-1"); }
 
@@ -67,15 +70,30 @@ std::string FileLine(const TRecorderFamily& family, int folder, const uint8_t* i
     return DssFileLine(std::string(name, strnlen(name, kFileInfoSize)), header);
 }
 
+// The answer of ReadRecording for a library that does not keep to the size
+// it reported: it counts past it, stops counting, or never gets there.
+constexpr int32_t kTransferRunaway = -1;
+
 // The blocks of one recording, read until the transfer record says all is
 // there; each block goes through convert (when given) and into out.
-// 2 when every read answered 2, else the failed read's answer.
+// 2 when every read answered 2, else the failed read's answer, or
+// kTransferRunaway: no more blocks are read than the size reported at the
+// open needs, nor more than kMaxStalledReads in a row that move nothing.
 int32_t ReadRecording(TRecorderLib& lib, TTransferRecord& transfer, TOutFile& out, const std::string& target,
                       vendor::convpcmFn convert, int32_t& lastConversion) {
     std::vector<uint8_t> block(kBlockSize), work(kWorkAreaSize);
+    const uint32_t size = transfer.total;
+    const uint32_t maxBlocks = size / kBlockSize + (size % kBlockSize ? 1 : 0);
+    uint32_t blocks = 0;
+    int stalled = 0;
     while (transfer.total != transfer.done) {
+        if (transfer.done > size || blocks >= maxBlocks) return kTransferRunaway;
+        const uint32_t before = transfer.done;
         const int32_t read = Need(lib.readFile)(block.data(), &transfer, work.data());
         if (read != kOk) return read;
+        ++blocks;
+        stalled = transfer.done == before ? stalled + 1 : 0;
+        if (stalled >= kMaxStalledReads) return kTransferRunaway;
         if (convert) lastConversion = convert(block.data(), work.data());
         out.Write(block.data(), kBlockSize);
         const double percent = transfer.total ? double(transfer.done) / transfer.total * 100.0 : 100.0;

@@ -121,7 +121,7 @@ void TGameDeviceThread::ReadGamePort() {
     }
     gA = 0;
     gB = GamePortButtons(first);
-    vl::Synchronize(ButtonHandler);
+    SynchronizeHandler(ButtonHandler);
 }
 
 void TGameDeviceThread::Execute() {
@@ -132,11 +132,11 @@ void TGameDeviceThread::Execute() {
             if (gJoystickMode) ReadJoystick();
             if (WaitForSingleObject(stop_, kPollMs) == WAIT_OBJECT_0 || terminated_) break;
             if (gJoystickMode) {
-                vl::Synchronize(ButtonHandler);
+                SynchronizeHandler(ButtonHandler);
             } else {
                 switch (api_.Platform()) {
                 case TGameApi::TPlatform::NT4:
-                    vl::Synchronize([this] { DriverHandler(api_, giveUp_); });
+                    SynchronizeHandler([this] { DriverHandler(api_, giveUp_); });
                     break;
                 case TGameApi::TPlatform::NT5OrLater:
                     giveUp_ = true;
@@ -184,8 +184,10 @@ int32_t Close() {
     try {
         if (gThread) {
             PumpMessages();
+            // Not stopped in time, or stopped from inside its own handler
+            // (it frees itself as it ends then): its object must outlive it.
             if (gThread->Stop()) gThread.reset();
-            else gThread.release();  // still running: its object must outlive it
+            else gThread.release();
             PumpMessages();
         }
     } catch (...) {

@@ -15,6 +15,8 @@
 #include <mmsystem.h>
 
 #include <atomic>
+#include <functional>
+#include <memory>
 #include <deque>
 #include <mutex>
 
@@ -96,6 +98,33 @@ TEST_F(DictCtrlTest, Code2OpensTheAliasAndTurnsNotificationsIntoEvents) {
     EXPECT_FALSE(MciOpen());
     EXPECT_EQ(GetWindowLongPtrA(host.Handle(), GWLP_WNDPROC), ownProc);
     EXPECT_EQ(StatusOfDevice(), 0);
+}
+
+// Another subclass put on the host window after ours: the close leaves
+// ours in the chain passing every message on to the window's own procedure,
+// and the device's notifications no longer become texts; opening again takes
+// ours up again, and a close once the other has gone restores the window's
+// own procedure.
+TEST_F(DictCtrlTest, Code2KeepsTheChainOfALaterSubclass) {
+    const LONG_PTR ownProc = GetWindowLongPtrA(host.Handle(), GWLP_WNDPROC);
+    ASSERT_EQ(OpenDevice("COM1", host.Handle(), 2, nullptr), 0);
+    auto other = std::make_unique<TOtherSubclass>(host.Handle());
+    EXPECT_EQ(CloseDevice(), 0);
+    EXPECT_EQ(GetWindowLongPtrA(host.Handle(), GWLP_WNDPROC), TOtherSubclass::Procedure());
+    host.Clear();
+    SendMessageA(host.Handle(), WM_SETTEXT, 0, reinterpret_cast<LPARAM>("own"));
+    SendMessageA(host.Handle(), DictCtrlNotifyMessage, 0, 0x1000E);
+    EXPECT_EQ(host.Texts(), Texts{"own"});
+    EXPECT_EQ(other->Messages(), 2);
+    EXPECT_EQ(StatusOfDevice(), 0);
+
+    ASSERT_EQ(OpenDevice("COM1", host.Handle(), 2, nullptr), 0);
+    host.Clear();
+    SendMessageA(host.Handle(), DictCtrlNotifyMessage, 0, 0x1000E);
+    EXPECT_EQ(host.Texts(), Texts{"FF-ON"});
+    other->Remove();
+    EXPECT_EQ(CloseDevice(), 0);
+    EXPECT_EQ(GetWindowLongPtrA(host.Handle(), GWLP_WNDPROC), ownProc);
 }
 
 TEST_F(DictCtrlTest, LampCommands) {
@@ -366,6 +395,42 @@ TEST_F(GamePortTest, NothingToPollAnswersOne) {
     PumpFor(300);
     EXPECT_EQ(CloseDevice(), 0);
     EXPECT_EQ(OpenDevice("COM1", host.Handle(), 200, nullptr), 1);
+}
+
+// A host that closes the device, or opens another code, in answer to a pedal
+// text: the polling thread waits for that very text, so the close must not
+// wait for it. The thread ends once the text is answered and frees itself.
+TEST_F(GamePortTest, ClosingFromAPedalTextLeavesNothingBehind) {
+    game.joysticks = 1;
+    game.readableJoystick = 0;
+    struct Case {
+        const char* what;
+        std::function<int32_t()> nested;
+        int32_t result;
+    } cases[] = {
+        {"close", [] { return CloseDevice(); }, 0},
+        {"open of another code", [&] { return OpenDevice("", host.Handle(), 104, nullptr); }, -1},
+    };
+    for (const Case& c : cases) {
+        const std::set<DWORD> before = ThreadsOfProcess();
+        ASSERT_EQ(OpenDevice("COM1", host.Handle(), 200, nullptr), 0) << c.what;
+        const std::set<DWORD> pollers = NewThreads(before);
+        std::vector<int32_t> nested;
+        host.Clear();
+        host.onText = [&](const std::string&) {
+            if (nested.empty()) nested.push_back(c.nested());
+        };
+        game.buttons = JOY_BUTTON1;
+        ASSERT_TRUE(PumpUntil([&] { return !host.Texts().empty(); })) << c.what;
+        host.onText = nullptr;
+        EXPECT_EQ(nested, std::vector<int32_t>{c.result}) << c.what;
+        EXPECT_FALSE(LFH109Game::IsOpen()) << c.what;
+        for (DWORD id : pollers) EXPECT_TRUE(PumpUntil([&] { return ThreadGone(id); })) << c.what;
+        EXPECT_EQ(TStoppableWorker::Alive(), 0) << c.what;
+        EXPECT_EQ(host.Texts(), Texts{"REW-ON"}) << c.what;
+        game.buttons = 0;
+        InitDeviceLibrary();
+    }
 }
 
 TEST(CloseOnlyCode, Code104) {

@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,7 @@ public:
     void FolderNames(const char* text) { Fn<void(WINAPI*)(const char*)>("FakeFolderNames")(text); }
     void Answer(const char* fn, int answer) { Fn<void(WINAPI*)(const char*, int32_t)>("FakeAnswer")(fn, answer); }
     void UnplugAfter(int blocks) { Fn<void(WINAPI*)(int32_t)>("FakeUnplugAfter")(blocks); }
+    void BytesPerRead(int bytes) { Fn<void(WINAPI*)(int32_t)>("FakeBytesPerRead")(bytes); }
     int Calls(const char* fn) { return Fn<int32_t(WINAPI*)(const char*)>("FakeCalls")(fn); }
     int FileCount(int folder) { return Fn<int32_t(WINAPI*)(int32_t)>("FakeFileCount")(folder); }
     HWND PortWindow() { return Fn<HWND(WINAPI*)()>("FakePortWindow")(); }
@@ -294,6 +296,43 @@ TEST_F(PocketRecorders, BrokenDownloadsLeaveNoFile) {
     }
 }
 
+// A library that does not keep to the size it reported: it counts past it,
+// stops counting, or counts too little ever to get there. The download reads
+// no more blocks than that size needs, gives up on a stall, and leaves no file.
+TEST_F(PocketRecorders, DownloadsOfAMiscountingLibraryEnd) {
+    struct Case {
+        const char* what;
+        int family;
+        TFake* fake;
+        const char* read;
+        int size;
+        int bytesPerRead;
+        int maxReads;
+    } cases[] = {
+        {"family 0 counts past the end", 0, &dsx, "DSXReadFile", 5 * 512 + 100, 1024, 3},
+        {"family 1 counts too little", 1, &dss1, "ReadDS1File", 5 * 512 + 100, 100, 6},
+        {"family 2 counts past the end", 2, &vvr, "VVRReadFile", 5 * 512, 700, 4},
+        {"family 0 stops counting", 0, &dsx, "DSXReadFile", 1000 * 512, 0, 8},
+        {"family 2 stops counting", 2, &vvr, "VVRReadFile", 1000 * 512, 0, 8},
+    };
+    for (const Case& c : cases) {
+        c.fake->Reset();
+        core.Reset();
+        adpcm.Reset();
+        c.fake->AddFile(1, "F.DSS", c.size, c.family == 2 ? "1,6,1,1,0,0,0" : "A|260101|000000|000001");
+        c.fake->BytesPerRead(c.bytesPerRead);
+        host.Clear();
+        const std::string target = folder + "t.wav";
+        EXPECT_EQ(Download(c.family, target, 1, 1), 3) << c.what;
+        EXPECT_LE(c.fake->Calls(c.read), c.maxReads) << c.what;
+        EXPECT_FALSE(Exists(target)) << c.what;
+        EXPECT_EQ(FilesHere(), 0) << c.what;
+        EXPECT_EQ(TempFiles(), 0) << c.what;
+        ASSERT_FALSE(host.Texts().empty()) << c.what;
+        EXPECT_EQ(host.Texts().back(), Progress(target, "-1")) << c.what;
+    }
+}
+
 TEST_F(PocketRecorders, ExistingFilesAreNeverReplaced) {
     dsx.AddFile(1, "F.DSS", 1024, "A|260101|000000|000001");
     vvr.AddFile(1, "", 1024, "1,6,1,1,0,0,0");
@@ -435,6 +474,36 @@ TEST_F(PocketRecorders, Code103ReportsTheRecordersKeys) {
     EXPECT_TRUE(host.Texts().empty());
     EXPECT_EQ(status(), 0);
     EXPECT_EQ(close(), 0);
+    lib.Get<SkipFn>("SkipListen")(0);
+}
+
+// Another subclass put on the host window after ours: the close leaves ours
+// in the chain (the other's stays on top) passing every message on to the
+// window's own procedure, and keys no longer become texts; opening again
+// takes ours up again, and a close once the other has gone restores the
+// window's own procedure.
+TEST_F(PocketRecorders, Code103KeepsTheChainOfALaterSubclass) {
+    auto open = lib.Get<OpenFn>("OpenComPortEx");
+    auto close = lib.Get<NoArgFn>("CloseComPortEx");
+    lib.Get<SkipFn>("SkipListen")(1);
+    const LONG_PTR ownProc = GetWindowLongPtrA(host.Handle(), GWLP_WNDPROC);
+    ASSERT_EQ(open("", host.Handle(), 103, nullptr), 0);
+    auto other = std::make_unique<TOtherSubclass>(host.Handle());
+    EXPECT_EQ(close(), 0);
+    EXPECT_EQ(GetWindowLongPtrA(host.Handle(), GWLP_WNDPROC), TOtherSubclass::Procedure());
+    host.Clear();
+    SendMessageA(host.Handle(), WM_SETTEXT, 0, reinterpret_cast<LPARAM>("own"));
+    SendMessageA(host.Handle(), vl::dev::vendor::RecorderKeyMessage, 4, 0);
+    EXPECT_EQ(host.Texts(), Texts{"own"});
+    EXPECT_EQ(other->Messages(), 2);
+
+    ASSERT_EQ(open("", host.Handle(), 103, nullptr), 0);
+    host.Clear();
+    SendMessageA(host.Handle(), vl::dev::vendor::RecorderKeyMessage, 8, 0);
+    EXPECT_EQ(host.Texts(), Texts{"FF-ON"});
+    other->Remove();
+    EXPECT_EQ(close(), 0);
+    EXPECT_EQ(GetWindowLongPtrA(host.Handle(), GWLP_WNDPROC), ownProc);
     lib.Get<SkipFn>("SkipListen")(0);
 }
 

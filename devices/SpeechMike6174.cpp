@@ -1,6 +1,7 @@
 #include "devices/SpeechMike6174.h"
 
 #include "devices/DeviceEvents.h"
+#include "devices/WindowSubclass.h"
 #include "devices/uVAR.h"
 
 #include <mmsystem.h>
@@ -24,16 +25,18 @@ constexpr TNotifyCode kNotifyCodes[] = {
     {0x1000C, 1},  {0x1000D, 2},  {0x1000E, 3},  {0x1000F, 4},  {0x10014, 5},  {0x10015, 6},
 };
 
-// The object of code 2: the host window and the procedure it had.
+// The object of code 2: the host window (its procedure replaced by ours
+// while the device is open).
 struct TSpeechMike6174Object {
     HWND window = nullptr;
-    WNDPROC previous = nullptr;
 };
 std::unique_ptr<TSpeechMike6174Object> gObject;
 
+LRESULT CALLBACK SpeechMikeProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp);
+TWindowSubclass gSubclass(&SpeechMikeProc);
+
 LRESULT CALLBACK SpeechMikeProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp) {
-    WNDPROC previous = gObject ? gObject->previous : nullptr;
-    if (msg == DictCtrlNotifyMessage) {
+    if (msg == DictCtrlNotifyMessage && gSubclass.Active(wnd)) {
         try {
             if (uint32_t s = DictCtrlStateOf(lp)) DeviceState = s;
             return SendDeviceEvent(EventTextOfState(DeviceState));
@@ -41,12 +44,7 @@ LRESULT CALLBACK SpeechMikeProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp) {
             return 0;
         }
     }
-    return previous ? CallWindowProcA(previous, wnd, msg, wp, lp) : DefWindowProcA(wnd, msg, wp, lp);
-}
-
-bool OwnWindow(HWND wnd) {
-    DWORD pid = 0;
-    return wnd && IsWindow(wnd) && GetWindowThreadProcessId(wnd, &pid) && pid == GetCurrentProcessId();
+    return gSubclass.CallPrevious(wnd, msg, wp, lp);
 }
 
 void OpenAlias(const char* openCommand, HWND notify) {
@@ -122,11 +120,7 @@ int32_t Open(HWND host) {
         BeginDeviceSession(host);
         gObject = std::make_unique<TSpeechMike6174Object>();
         gObject->window = host;
-        // Only a window of this process can take our procedure; another
-        // process's window would call into an address that is not there.
-        if (OwnWindow(host))
-            gObject->previous = reinterpret_cast<WNDPROC>(
-                SetWindowLongPtrA(host, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&SpeechMikeProc)));
+        gSubclass.Attach(host);
         OpenAlias(kMciOpenForDevice, host);
     } catch (...) {
     }
@@ -138,12 +132,7 @@ int32_t Close() {
         if (!gObject) return 0;
         SendMciCommand(kMciClose, gObject->window);
         gMciOpen = false;
-        // Put the previous procedure back only while ours is still in place;
-        // a window subclassed again since keeps its newer chain.
-        HWND w = gObject->window;
-        if (gObject->previous && IsWindow(w) &&
-            GetWindowLongPtrA(w, GWLP_WNDPROC) == reinterpret_cast<LONG_PTR>(&SpeechMikeProc))
-            SetWindowLongPtrA(w, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(gObject->previous));
+        gSubclass.Detach(gObject->window);
         gObject.reset();
     } catch (...) {
     }

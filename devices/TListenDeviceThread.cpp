@@ -42,6 +42,8 @@ bool TListenDeviceThread::Stop(DWORD timeoutMs) {
     if (!thread_) return true;
     terminated_ = true;
     SetEvent(stop_);
+    bool stopped = false;
+    if (walk_.StopWithoutWaiting(thread_, threadId_, stopped)) return stopped;
     // The ended event for a join inside the loader lock, the thread handle
     // for a thread that was killed at process exit.
     const HANDLE waits[2] = {ended_, thread_};
@@ -60,7 +62,15 @@ bool TListenDeviceThread::Stop(DWORD timeoutMs) {
 }
 
 DWORD WINAPI TListenDeviceThread::ThreadProc(void* self) {
-    static_cast<TListenDeviceThread*>(self)->Execute();
+    auto* listener = static_cast<TListenDeviceThread*>(self);
+    listener->Execute();
+    // Stopped from inside its walk, nobody waits for it: it frees itself.
+    if (listener->walk_.FreeOnEnd()) {
+        delete listener;
+        return 0;
+    }
+    // The last act: the owner waiting in Stop may free the object now.
+    SetEvent(listener->ended_);
     return 0;
 }
 
@@ -70,7 +80,7 @@ void TListenDeviceThread::Execute() {
         // A short settling pause after the device change.
         if (WaitForSingleObject(stop_, 100) == WAIT_OBJECT_0) break;
         try {
-            vl::Synchronize([this] {
+            walk_.Synchronize([this] {
                 if (terminated_) return;
                 // The host window of now: SetMessageWindowHWND may have
                 // named another since the listener started.
@@ -94,11 +104,11 @@ void TListenDeviceThread::Execute() {
         const HANDLE waits[2] = {stop_, wake_};
         if (WaitForMultipleObjects(2, waits, FALSE, INFINITE) != WAIT_OBJECT_0 + 1) break;
     }
-    SetEvent(ended_);
 }
 
 void TListenDeviceThread::Walk(HANDLE hub, int ports, int level) {
-    for (int port = 1; port <= ports; ++port) {
+    // A host that stopped the listener in answer to a text gets no more.
+    for (int port = 1; port <= ports && !terminated_; ++port) {
         TUsbConnection c;
         if (!api_.Connection(hub, port, c) || !c.connected) continue;
         if (c.isHub) {

@@ -6,6 +6,7 @@
 
 #include "devices/RecorderModels.h"
 #include "devices/TUsbHubApi.h"
+#include "devices/WorkerThread.h"
 
 #include <windows.h>
 
@@ -33,7 +34,9 @@ public:
     void Wake();
     // Ends the thread and joins it while the host's synchronize requests and
     // messages run. False when it did not end in time; the object must then
-    // not be freed.
+    // not be freed. Called from inside its walk (the host answering an
+    // arrival text) it does not wait: the thread ends when the walk returns
+    // and frees the object itself; the answer is false then too.
     bool Stop(DWORD timeoutMs = 10000);
 
     DWORD ThreadId() const { return threadId_; }
@@ -59,6 +62,7 @@ private:
     DWORD threadId_ = 0;
     std::atomic<bool> terminated_{false};
     std::atomic<int> walks_{0};
+    THandlerMark walk_;
 };
 
 }  // namespace vl::dev

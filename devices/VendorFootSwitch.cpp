@@ -1,7 +1,7 @@
 #include "devices/VendorFootSwitch.h"
 
 #include "devices/DeviceEvents.h"
-#include "devices/VendorLibrary.h"
+#include "soundkernel/libshared/uLibraryLoader.h"
 #include "devices/uVAR.h"
 #include "soundkernel/libshared/VLTimer.h"
 
@@ -45,7 +45,7 @@ F Function(HMODULE module, const char* name) {
 
 bool LoadUsbLibrary() {
     if (!gUsb.module) {
-        HMODULE m = LoadVendorLibrary("DSSUSBF.dll");
+        HMODULE m = vl::LoadLibraryByName("DSSUSBF.dll");
         if (!m) return false;
         gUsb = {m, Function<TGetFootSWInfo>(m, "GetFootSWInfo"), Function<TOpenUSBFootSW>(m, "OpenUSBFootSW"),
                 Function<TGetFootSWStatus>(m, "GetFootSWStatus"), Function<TCloseUSBFootSW>(m, "CloseUSBFootSW")};
@@ -56,7 +56,7 @@ bool LoadUsbLibrary() {
 
 bool LoadSerialLibrary() {
     if (!gSerial.module) {
-        HMODULE m = LoadVendorLibrary("DSSFSAPI.dll");
+        HMODULE m = vl::LoadLibraryByName("DSSFSAPI.dll");
         if (!m) return false;
         gSerial = {m, Function<TCheckFootSwitch>(m, "CheckFootSwitch"), Function<TOpenRSFootSW>(m, "OpenRSFootSW"),
                    Function<TCloseRSFootSW>(m, "CloseRSFootSW")};

@@ -34,12 +34,48 @@ HANDLE StartWorkerThread(LPTHREAD_START_ROUTINE proc, void* arg, bool suspended,
     return h;
 }
 
-TStoppableWorker::TStoppableWorker() : stop_(CreateEventA(nullptr, TRUE, FALSE, nullptr)) {}
+void THandlerMark::Synchronize(const std::function<void()>& fn) {
+    vl::Synchronize([this, &fn] {
+        const DWORD outer = thread_.exchange(GetCurrentThreadId());
+        try {
+            fn();
+        } catch (...) {
+            thread_ = outer;
+            throw;
+        }
+        thread_ = outer;
+    });
+}
+
+bool THandlerMark::StopWithoutWaiting(HANDLE& thread, DWORD threadId, bool& stopped) {
+    if (GetCurrentThreadId() == threadId) {
+        CloseHandle(thread);
+        thread = nullptr;
+        stopped = true;
+        return true;
+    }
+    if (RunningHere()) {
+        // The worker waits for the handler this stop was called from.
+        freeOnEnd_ = true;
+        stopped = false;
+        return true;
+    }
+    return false;
+}
+
+namespace {
+std::atomic<int> gAliveWorkers{0};
+}
+
+TStoppableWorker::TStoppableWorker() : stop_(CreateEventA(nullptr, TRUE, FALSE, nullptr)) { ++gAliveWorkers; }
 
 TStoppableWorker::~TStoppableWorker() {
     // A thread that did not end in time may still wait on the event.
     if (!thread_ && stop_) CloseHandle(stop_);
+    --gAliveWorkers;
 }
+
+int TStoppableWorker::Alive() { return gAliveWorkers.load(); }
 
 void TStoppableWorker::StartWorker() { thread_ = StartWorkerThread(ThreadProc, this, false, &threadId_); }
 
@@ -47,6 +83,8 @@ bool TStoppableWorker::Stop(DWORD timeoutMs) {
     if (!thread_) return true;
     terminated_ = true;
     SetEvent(stop_);
+    bool stopped = false;
+    if (handlers_.StopWithoutWaiting(thread_, threadId_, stopped)) return stopped;
     if (!vl::WaitForThreadPumping(thread_, timeoutMs)) return false;
     CloseHandle(thread_);
     thread_ = nullptr;
@@ -54,7 +92,9 @@ bool TStoppableWorker::Stop(DWORD timeoutMs) {
 }
 
 DWORD WINAPI TStoppableWorker::ThreadProc(void* self) {
-    static_cast<TStoppableWorker*>(self)->Execute();
+    auto* worker = static_cast<TStoppableWorker*>(self);
+    worker->Execute();
+    if (worker->handlers_.FreeOnEnd()) delete worker;
     return 0;
 }
 

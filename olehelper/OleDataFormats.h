@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "soundkernel/libshared/uFileName.h"
+
 namespace olehelper {
 
 // Names of a CF_HDROP block: the header's first field is the offset of a list
@@ -38,15 +40,10 @@ bool ReadVirtualFileDescriptor(const uint8_t* data, size_t size, size_t index,
 long DragButtons(uint32_t keyState);  // left 1, right 2, middle 4
 long DragShift(uint32_t keyState);    // shift 1, control 2, alt 4
 
-// A name offered by a drag source made into one file-name component: the text
-// after the last "\", "/" or drive colon, characters Windows forbids replaced
-// by "_", trailing dots and blanks removed, and a reserved device name (CON,
-// NUL, COM1, ...) given a leading "_". Empty when nothing usable remains
-// (empty, "." or "..").
-std::string SafeFileNameComponent(const std::string& offered);
-// True when `name` is already one valid component (SafeFileNameComponent
-// would leave it unchanged and it is not empty).
-bool IsSafeFileNameComponent(const std::string& name);
+// A name offered by a drag source made into one file-name component, and the
+// check that a name already is one (shared with the device library).
+using vl::IsSafeFileNameComponent;
+using vl::SafeFileNameComponent;
 
 // Path, then "\" unless Path ends in one, then the name.
 std::string JoinTargetPath(const std::string& folder, const std::string& name);

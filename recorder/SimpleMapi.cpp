@@ -1,5 +1,7 @@
 #include "recorder/SimpleMapi.h"
 
+#include "soundkernel/libshared/uLibraryLoader.h"
+
 #include <mapi.h>
 
 namespace vlpc {
@@ -19,7 +21,7 @@ SimpleMapiSession::~SimpleMapiSession() {
 }
 
 MailStatus SimpleMapiSession::SignOn() {
-    if (!lib_) lib_ = LoadLibraryA(library_.c_str());
+    if (!lib_) lib_ = vl::LoadLibraryByName(library_.c_str());
     auto logon = reinterpret_cast<LPMAPILOGON>(Export("MAPILogon"));
     if (!logon || !Export("MAPISendMail")) return MailStatus::NoMailProgram;
     LHANDLE session = 0;

@@ -16,6 +16,7 @@
 #include "recorder/vleTimers.h"
 #include "recorder/vleTransport.h"
 #include "recorder/vleValues.h"
+#include "soundkernel/libshared/uLibraryLoader.h"
 
 #include <commctrl.h>
 #include <shellapi.h>
@@ -73,7 +74,7 @@ void InitCommonControlsOnce() {
     static bool done = false;
     if (done) return;
     done = true;
-    HMODULE cc = LoadLibraryA("comctl32.dll");
+    HMODULE cc = vl::LoadLibraryByName("comctl32.dll");
     if (!cc) return;
     using InitProc = BOOL(WINAPI*)(const INITCOMMONCONTROLSEX*);
     auto init = reinterpret_cast<InitProc>(reinterpret_cast<void*>(GetProcAddress(cc, "InitCommonControlsEx")));

@@ -39,6 +39,32 @@ bool ThreadGone(DWORD id) {
 TTestSyncHelper::TTestSyncHelper() : helper_(std::make_unique<vl::TSyncHelper>()) {}
 TTestSyncHelper::~TTestSyncHelper() = default;
 
+namespace {
+constexpr const char* kSubclassProp = "VLTestOtherSubclass";
+}
+
+TOtherSubclass::TOtherSubclass(HWND wnd) : wnd_(wnd) {
+    SetPropA(wnd_, kSubclassProp, this);
+    previous_ = reinterpret_cast<WNDPROC>(SetWindowLongPtrA(wnd_, GWLP_WNDPROC, Procedure()));
+}
+
+void TOtherSubclass::Remove() {
+    if (!previous_) return;
+    if (GetWindowLongPtrA(wnd_, GWLP_WNDPROC) == Procedure())
+        SetWindowLongPtrA(wnd_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(previous_));
+    RemovePropA(wnd_, kSubclassProp);
+    previous_ = nullptr;
+}
+
+LONG_PTR TOtherSubclass::Procedure() { return reinterpret_cast<LONG_PTR>(&Proc); }
+
+LRESULT CALLBACK TOtherSubclass::Proc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp) {
+    auto* self = static_cast<TOtherSubclass*>(GetPropA(wnd, kSubclassProp));
+    if (!self || !self->previous_) return DefWindowProcA(wnd, msg, wp, lp);
+    ++self->messages_;
+    return CallWindowProcA(self->previous_, wnd, msg, wp, lp);
+}
+
 std::string Hex(const std::vector<uint8_t>& bytes) {
     std::string s;
     char b[4];

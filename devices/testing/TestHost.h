@@ -45,6 +45,28 @@ private:
     std::unique_ptr<vl::TSyncHelper> helper_;
 };
 
+// Another program's subclass on top of whatever procedure a window has now:
+// it passes every message on to the procedure it replaced and counts them.
+// Remove() (or the destructor) takes it out again while it is on top.
+class TOtherSubclass {
+public:
+    explicit TOtherSubclass(HWND wnd);
+    ~TOtherSubclass() { Remove(); }
+    TOtherSubclass(const TOtherSubclass&) = delete;
+    TOtherSubclass& operator=(const TOtherSubclass&) = delete;
+
+    void Remove();
+    // The procedure it put in place (what GWLP_WNDPROC answers while on top).
+    static LONG_PTR Procedure();
+    int Messages() const { return messages_; }
+
+private:
+    static LRESULT CALLBACK Proc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp);
+    HWND wnd_;
+    WNDPROC previous_ = nullptr;
+    int messages_ = 0;
+};
+
 // Bytes as they are written in the tests' tables.
 std::string Hex(const std::vector<uint8_t>& bytes);
 

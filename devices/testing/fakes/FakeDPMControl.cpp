@@ -37,6 +37,7 @@ struct TScript {
     int connectAfterMs = 50;  // -1: the recorder never connects
     std::wstring drive;       // empty: no recorder drive
     std::map<std::string, TInfo> infos;
+    std::vector<std::string> extraNames;  // named after the drive's files
     std::map<std::string, HRESULT> failures;
     std::map<std::string, int> calls;
     std::vector<int> lamps;
@@ -98,6 +99,7 @@ public:
     HRESULT STDMETHODCALLTYPE SelectPath(BSTR path) override {
         if (HRESULT hr = Enter("SelectPath")) return hr;
         names_ = FilesOn(path ? path : L"");
+        names_.insert(names_.end(), g.extraNames.begin(), g.extraNames.end());
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE get_Count(LONG* n) override { *n = static_cast<LONG>(names_.size()); return S_OK; }
@@ -340,6 +342,8 @@ void WINAPI FakeDpmButtons(const int32_t* codes, int32_t n) {
     for (HWND w : gControlWindows)
         for (int32_t i = 0; i < n; ++i) PostMessageA(w, kRaiseButton, static_cast<WPARAM>(codes[i]), 0);
 }
+// A control that names a recording so: the name follows the drive's files.
+void WINAPI FakeDpmExtraName(const char* name) { g.extraNames.push_back(name ? name : ""); }
 // Every later call of method answers hr.
 void WINAPI FakeDpmFail(const char* method, int32_t hr) { g.failures[method] = hr; }
 int32_t WINAPI FakeDpmCalls(const char* method) { return g.calls[method]; }

@@ -37,6 +37,9 @@ struct TState {
     std::map<std::string, int32_t> forced;
     std::map<std::string, int32_t> calls;
     int32_t readsBeforeUnplug = -1;
+    // How far each read moves the transfer record (negative: as the
+    // recording needs; a library that miscounts moves it by this many bytes).
+    int32_t bytesPerRead = -1;
     HWND keyWindow = nullptr;
     // listing
     int listFolder = 0;
@@ -116,7 +119,14 @@ int32_t ReadBlock(void* buffer, TTransferRecord* t, void*) {
     auto* b = static_cast<uint8_t*>(buffer);
     const uint32_t n = std::min<uint32_t>(kBlockSize, t->total - t->done);
     for (uint32_t i = 0; i < kBlockSize; ++i) b[i] = i < n ? ByteOf(*g.open, t->done + i) : 0;
-    t->done += n;
+    if (g.bytesPerRead < 0) {
+        t->done += n;
+        return kOk;
+    }
+    // A miscounting library: a caller that reads on and on is stopped here,
+    // after 4 MB, before it fills the disk.
+    if (g.calls["ReadBlock"]++ >= 8192) return 0;
+    t->done += static_cast<uint32_t>(g.bytesPerRead);
     return kOk;
 }
 
@@ -178,6 +188,9 @@ void WINAPI FakeAnswer(const char* function, int32_t answer) { g.forced[function
 
 // The recorder is unplugged after that many blocks of the next download.
 void WINAPI FakeUnplugAfter(int32_t blocks) { g.readsBeforeUnplug = blocks; }
+
+// From now on each read moves the transfer record by bytes (negative: as it should).
+void WINAPI FakeBytesPerRead(int32_t bytes) { g.bytesPerRead = bytes; }
 
 int32_t WINAPI FakeCalls(const char* function) { return g.calls[function]; }
 
