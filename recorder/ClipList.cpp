@@ -67,6 +67,7 @@ namespace {
 
 constexpr DWORD kWatched = FILE_NOTIFY_CHANGE_FILE_NAME | FILE_NOTIFY_CHANGE_SIZE | FILE_NOTIFY_CHANGE_LAST_WRITE |
                            FILE_NOTIFY_CHANGE_ATTRIBUTES;
+constexpr size_t kReadWholeAbove = 200;
 
 }  // namespace
 
@@ -147,6 +148,11 @@ void ClipFolder::TakeReports() {
     if (stale_) return;
     std::sort(names.begin(), names.end());
     names.erase(std::unique(names.begin(), names.end()), names.end());
+    // Many files at once (a folder copied in): one reading of the folder is quicker.
+    if (names.size() > kReadWholeAbove) {
+        stale_ = true;
+        return;
+    }
     for (const std::string& name : names) {
         ClipFile now;
         PlaceClipFile(files_, name, ReadClipFile(folder_, name, now) ? &now : nullptr);
@@ -261,7 +267,6 @@ int DeleteClips(const std::vector<std::string>& paths, const std::string& openDi
         if (!openDictation.empty() && EqualsNoCase(path, openDictation)) continue;
         if (!EndsWithNoCase(path, ".wav") || !DeleteFileA(path.c_str())) continue;
         ++deleted;
-        NoteClipChange(path);
         for (const char* ext : {".bmp", ".avi"}) {
             std::string side = SideFilePath(path, ext);
             if (FileExists(side)) DeleteFileA(side.c_str());

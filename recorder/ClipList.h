@@ -40,7 +40,7 @@ bool ReadClipFile(const std::string& folder, const std::string& name, ClipFile& 
 // reports as changed (the system's change notification, looked at whenever
 // the list is asked for) and those the recorder says it made, wrote, renamed
 // or deleted. When the folder cannot be watched, or reports more changes than
-// it can name, it is read whole again.
+// it can name (or many at once), it is read whole again.
 class ClipFolder {
 public:
     ClipFolder() = default;
@@ -105,7 +105,8 @@ std::string KuerzelText(const std::string& typed);
 
 // Deletes each dictation with its ".bmp" and ".avi" side files; the open
 // dictation is never deleted. Files that cannot be deleted are skipped.
-// Returns how many dictations were deleted.
+// Returns how many dictations were deleted. (The clip list reads the folder
+// again afterwards.)
 int DeleteClips(const std::vector<std::string>& paths, const std::string& openDictation);
 
 }  // namespace vlpc
