@@ -153,10 +153,15 @@ void ClipFolder::TakeReports() {
         stale_ = true;
         return;
     }
-    for (const std::string& name : names) {
-        ClipFile now;
-        PlaceClipFile(files_, name, ReadClipFile(folder_, name, now) ? &now : nullptr);
-    }
+    for (const std::string& name : names) Place(name);
+}
+
+// A name that no clip can have is not looked up: looking up a missing file
+// can cost a search of the whole folder.
+void ClipFolder::Place(const std::string& name) {
+    if (!EndsWithNoCase(name, ".wav")) return;
+    ClipFile now;
+    PlaceClipFile(files_, name, ReadClipFile(folder_, name, now) ? &now : nullptr);
 }
 
 void ClipFolder::Read() {
@@ -197,9 +202,7 @@ std::vector<std::string> ClipFolder::Entries() {
 
 void ClipFolder::Changed(const std::string& path) {
     if (!bound_ || stale_ || path.empty() || !EqualsNoCase(FolderOf(path), folder_)) return;
-    const std::string name = FileNameOf(path);
-    ClipFile now;
-    PlaceClipFile(files_, name, ReadClipFile(folder_, name, now) ? &now : nullptr);
+    Place(FileNameOf(path));
 }
 
 ClipFolder& DictationClips() {

@@ -67,6 +67,7 @@ private:
     void Unwatch();
     bool Arm();
     void TakeReports();
+    void Place(const std::string& name);
     void Read();
 
     std::string folder_;
