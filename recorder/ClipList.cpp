@@ -241,16 +241,31 @@ std::string ClipEntryPath(const std::string& folder, const std::string& entry) {
     return folder + "\\" + TrimBlanks(entry.substr(paren + 1));
 }
 
-int NextClipIndex(const std::vector<std::string>& entries, const std::string& openDictation) {
-    if (entries.empty()) return -1;
+namespace {
+
+// The place after the open dictation's (by file name, case ignored),
+// wrapping; the first without one; -1 for no entries.
+template <class NameAt>
+int NextAfter(size_t count, const std::string& openDictation, NameAt nameAt) {
+    if (count == 0) return -1;
     if (openDictation.empty()) return 0;
-    // An entry names its file without the folder.
     const std::string name = FileNameOf(openDictation);
-    for (size_t i = 0; i < entries.size(); ++i) {
-        if (EqualsNoCase(FileNameOf(ClipEntryPath("", entries[i])), name))
-            return static_cast<int>((i + 1) % entries.size());
+    for (size_t i = 0; i < count; ++i) {
+        if (EqualsNoCase(nameAt(i), name)) return static_cast<int>((i + 1) % count);
     }
     return 0;
+}
+
+}  // namespace
+
+int NextClipIndex(const std::vector<std::string>& entries, const std::string& openDictation) {
+    // An entry names its file without the folder.
+    return NextAfter(entries.size(), openDictation,
+                     [&](size_t i) { return FileNameOf(ClipEntryPath("", entries[i])); });
+}
+
+int NextClipIndex(const std::vector<ClipFile>& files, const std::string& openDictation) {
+    return NextAfter(files.size(), openDictation, [&](size_t i) -> const std::string& { return files[i].name; });
 }
 
 std::string KuerzelValue(const std::string& text) { return text.empty() ? "VLPC" : text; }

@@ -97,6 +97,8 @@ std::string ClipEntryPath(const std::string& folder, const std::string& entry);
 // The entry "next" goes to: the first without an open dictation, else the
 // one after the open dictation's entry, wrapping; -1 for an empty list.
 int NextClipIndex(const std::vector<std::string>& entries, const std::string& openDictation);
+// The same over the listed files.
+int NextClipIndex(const std::vector<ClipFile>& files, const std::string& openDictation);
 // What the abbreviation box stores: its text, "VLPC" when empty.
 std::string KuerzelValue(const std::string& text);
 // The abbreviation box's text without the characters no file name may hold

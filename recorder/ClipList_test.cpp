@@ -60,8 +60,13 @@ TEST(ClipList, NextEntryAfterTheOpenDictation) {
         const char* open;
         int next;
     } cases[] = {{"", 0}, {"C:\\d\\a.wav", 1}, {"C:\\d\\B.WAV", 2}, {"C:\\d\\c.wav", 0}, {"C:\\d\\x.wav", 0}};
-    for (const Case& c : cases) EXPECT_EQ(NextClipIndex(list, c.open), c.next) << c.open;
-    EXPECT_EQ(NextClipIndex({}, "C:\\d\\a.wav"), -1);
+    std::vector<ClipFile> files = {{"a.wav", 1, {}}, {"b.wav", 1, {}}, {"c.wav", 1, {}}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(NextClipIndex(list, c.open), c.next) << c.open;
+        EXPECT_EQ(NextClipIndex(files, c.open), c.next) << c.open;
+    }
+    EXPECT_EQ(NextClipIndex(std::vector<std::string>{}, "C:\\d\\a.wav"), -1);
+    EXPECT_EQ(NextClipIndex(std::vector<ClipFile>{}, "C:\\d\\a.wav"), -1);
 }
 
 TEST(ClipList, OldestFirstEqualTimesByName) {

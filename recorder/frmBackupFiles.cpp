@@ -101,6 +101,8 @@ void frmBackupFiles::FillList() {
 
 bool frmBackupFiles::HasClips() { return !DictationClips().Files(DictationFolder()).empty(); }
 
+int frmBackupFiles::NextIndex(const std::string& openDictation) { return NextClipIndex(Listed(), openDictation); }
+
 const std::vector<ClipFile>& frmBackupFiles::Listed() const {
     return wnd_ ? files_ : DictationClips().Kept();
 }

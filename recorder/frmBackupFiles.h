@@ -30,6 +30,7 @@ public:
     // IClipList.
     bool InitForm() override;
     bool HasClips() override;
+    int NextIndex(const std::string& openDictation) override;
     std::string GetMRU() override;
     std::vector<std::string> Entries() override;
     void Unload() override;

@@ -61,6 +61,8 @@ public:
         Unload();
         return any;
     }
+    // After InitForm: the entry "next" goes to from the open dictation (-1: none).
+    virtual int NextIndex(const std::string& openDictation);
 };
 
 // Actions of the main window that the timers and the start command run.
