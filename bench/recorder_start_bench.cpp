@@ -17,17 +17,9 @@
 
 namespace {
 
-constexpr int kRecordKey = 1100;  // the keypad's record key
+using vl::test::Until;
 
-void Quit(PROCESS_INFORMATION& pi, const std::string& folder) {
-    PROCESS_INFORMATION q = vltest::StartProgram("-q", folder);
-    WaitForSingleObject(q.hProcess, 30000);
-    CloseHandle(q.hProcess);
-    CloseHandle(q.hThread);
-    if (WaitForSingleObject(pi.hProcess, 30000) != WAIT_OBJECT_0) TerminateProcess(pi.hProcess, 1);
-    CloseHandle(pi.hProcess);
-    CloseHandle(pi.hThread);
-}
+constexpr int kRecordKey = 1100;  // the keypad's record key
 
 // The whole contents of a (small) file, "" when it cannot be read.
 std::string Slurp(const std::string& path) {
@@ -78,16 +70,6 @@ double RecorderCpuSeconds() {
     return seconds;
 }
 
-// Waits (polling each millisecond) until done() holds; seconds since t0, or -1.
-template <class F>
-double Until(double t0, F done, double limit = 60) {
-    while (!done()) {
-        if (vl::test::Now() - t0 > limit) return -1;
-        Sleep(1);
-    }
-    return vl::test::Now() - t0;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -107,7 +89,7 @@ int main(int argc, char** argv) {
     // One start first, so the prefix, the libraries and the fonts are warm.
     PROCESS_INFORMATION warm = vltest::StartProgram("", folder);
     Until(vl::test::Now(), [&] { return vltest::MainWindowOf(warm.dwProcessId) != nullptr; });
-    Quit(warm, folder);
+    vltest::QuitProgram(warm, folder);
 
     double bestShown = 1e30, bestReady = 1e30;
     PROCESS_INFORMATION pi{};
@@ -121,7 +103,7 @@ int main(int argc, char** argv) {
                     ready * 1000);
         if (shown >= 0) bestShown = std::min(bestShown, shown);
         if (ready >= 0) bestReady = std::min(bestReady, ready);
-        if (i + 1 < starts) Quit(pi, folder);
+        if (i + 1 < starts) vltest::QuitProgram(pi, folder);
     }
     std::printf("VLPC.exe start (warm prefix, best of %d): window shown %.0f ms, ready for the record key %.0f ms\n",
                 starts, bestShown * 1000, bestReady * 1000);
@@ -136,7 +118,7 @@ int main(int argc, char** argv) {
     else
         std::printf("VLPC.exe idle for %.0f s: %.2f s of CPU = %.2f %% of one core\n", w1 - w0, c1 - c0,
                     (c1 - c0) / (w1 - w0) * 100);
-    Quit(pi, folder);
+    vltest::QuitProgram(pi, folder);
 
     WIN32_FIND_DATAA fd;
     HANDLE h = FindFirstFileA((dict + "\\*").c_str(), &fd);

@@ -15,28 +15,202 @@ bool IsListedClip(const std::string& name, uint64_t size, bool directory) {
     return EqualsNoCase(std::string_view(name).substr(name.size() - 4), ".wav");
 }
 
-void SortClipFiles(std::vector<ClipFile>& files) {
-    std::stable_sort(files.begin(), files.end(), [](const ClipFile& a, const ClipFile& b) {
-        LONG t = CompareFileTime(&a.written, &b.written);
-        if (t != 0) return t < 0;
-        return LowerCase(a.name) < LowerCase(b.name);
-    });
+namespace {
+
+bool ClipBefore(const ClipFile& a, const ClipFile& b) {
+    LONG t = CompareFileTime(&a.written, &b.written);
+    if (t != 0) return t < 0;
+    return LowerCase(a.name) < LowerCase(b.name);
 }
+
+bool ToClipFile(const WIN32_FIND_DATAA& fd, ClipFile& out) {
+    uint64_t size = (static_cast<uint64_t>(fd.nFileSizeHigh) << 32) | fd.nFileSizeLow;
+    if (!IsListedClip(fd.cFileName, size, (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0)) return false;
+    out = ClipFile{fd.cFileName, size, fd.ftLastWriteTime, ""};
+    return true;
+}
+
+}  // namespace
+
+void SortClipFiles(std::vector<ClipFile>& files) { std::stable_sort(files.begin(), files.end(), ClipBefore); }
 
 std::vector<ClipFile> ScanClipFolder(const std::string& folder) {
     std::vector<ClipFile> files;
     WIN32_FIND_DATAA fd;
     HANDLE h = FindFirstFileA((folder + "\\*.wav").c_str(), &fd);
     if (h == INVALID_HANDLE_VALUE) return files;
+    ClipFile f;
     do {
-        uint64_t size = (static_cast<uint64_t>(fd.nFileSizeHigh) << 32) | fd.nFileSizeLow;
-        if (IsListedClip(fd.cFileName, size, (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0))
-            files.push_back({fd.cFileName, size, fd.ftLastWriteTime});
+        if (ToClipFile(fd, f)) files.push_back(std::move(f));
     } while (FindNextFileA(h, &fd));
     FindClose(h);
     SortClipFiles(files);
     return files;
 }
+
+void PlaceClipFile(std::vector<ClipFile>& files, const std::string& name, const ClipFile* now) {
+    files.erase(std::remove_if(files.begin(), files.end(),
+                               [&](const ClipFile& f) { return EqualsNoCase(f.name, name); }),
+                files.end());
+    if (!now) return;
+    files.insert(std::upper_bound(files.begin(), files.end(), *now, ClipBefore), *now);
+}
+
+bool ReadClipFile(const std::string& folder, const std::string& name, ClipFile& out) {
+    // A name is looked up as it stands, never as a pattern.
+    if (name.find_first_of("*?") != std::string::npos) return false;
+    WIN32_FIND_DATAA fd;
+    return GetFileFindData(folder + "\\" + name, fd) && ToClipFile(fd, out);
+}
+
+namespace {
+
+constexpr DWORD kWatched = FILE_NOTIFY_CHANGE_FILE_NAME | FILE_NOTIFY_CHANGE_SIZE | FILE_NOTIFY_CHANGE_LAST_WRITE |
+                           FILE_NOTIFY_CHANGE_ATTRIBUTES;
+constexpr size_t kReadWholeAbove = 200;
+
+}  // namespace
+
+ClipFolder::~ClipFolder() { Unwatch(); }
+
+void ClipFolder::Close() {
+    Unwatch();
+    files_.clear();
+    folder_.clear();
+    bound_ = false;
+    stale_ = true;
+}
+
+bool ClipFolder::Watch() {
+    dir_ = CreateFileA(folder_.c_str(), FILE_LIST_DIRECTORY, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                       nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OVERLAPPED, nullptr);
+    if (dir_ == INVALID_HANDLE_VALUE) return false;
+    if (!event_) event_ = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    reports_.assign(16384, 0);  // 64 KB
+    if (event_ && Arm()) return true;
+    Unwatch();
+    return false;
+}
+
+bool ClipFolder::Arm() {
+    overlapped_ = OVERLAPPED{};
+    overlapped_.hEvent = event_;
+    ResetEvent(event_);
+    return ReadDirectoryChangesW(dir_, reports_.data(), static_cast<DWORD>(reports_.size() * sizeof(DWORD)), FALSE,
+                                 kWatched, nullptr, &overlapped_, nullptr) != 0;
+}
+
+void ClipFolder::Unwatch() {
+    if (dir_ != INVALID_HANDLE_VALUE) {
+        CancelIo(dir_);
+        DWORD got = 0;
+        GetOverlappedResult(dir_, &overlapped_, &got, TRUE);
+        CloseHandle(dir_);
+    }
+    dir_ = INVALID_HANDLE_VALUE;
+    if (event_) CloseHandle(event_);
+    event_ = nullptr;
+}
+
+// The reports that have come in: each named file is read again; a report
+// that names nothing (too many changes for the buffer) reads the whole folder.
+void ClipFolder::TakeReports() {
+    if (dir_ == INVALID_HANDLE_VALUE) {
+        // Not watched (yet): try again, and read whole whatever happened meanwhile.
+        stale_ = true;
+        Watch();
+        return;
+    }
+    std::vector<std::string> names;
+    while (WaitForSingleObject(event_, 0) == WAIT_OBJECT_0) {
+        DWORD got = 0;
+        if (!GetOverlappedResult(dir_, &overlapped_, &got, FALSE) || got == 0) {
+            stale_ = true;
+        } else {
+            const auto* base = reinterpret_cast<const BYTE*>(reports_.data());
+            for (DWORD at = 0;;) {
+                const auto* r = reinterpret_cast<const FILE_NOTIFY_INFORMATION*>(base + at);
+                int wide = static_cast<int>(r->FileNameLength / sizeof(WCHAR));
+                char name[MAX_PATH * 2] = {};
+                int n = WideCharToMultiByte(CP_ACP, 0, r->FileName, wide, name, sizeof name - 1, nullptr, nullptr);
+                if (n > 0) names.emplace_back(name, static_cast<size_t>(n));
+                else stale_ = true;
+                if (!r->NextEntryOffset) break;
+                at += r->NextEntryOffset;
+            }
+        }
+        if (!Arm()) {
+            Unwatch();
+            stale_ = true;
+            break;
+        }
+    }
+    if (stale_) return;
+    std::sort(names.begin(), names.end());
+    names.erase(std::unique(names.begin(), names.end()), names.end());
+    // Many files at once (a folder copied in): one reading of the folder is quicker.
+    if (names.size() > kReadWholeAbove) {
+        stale_ = true;
+        return;
+    }
+    for (const std::string& name : names) Place(name);
+}
+
+// A name that no clip can have is not looked up: looking up a missing file
+// can cost a search of the whole folder.
+void ClipFolder::Place(const std::string& name) {
+    if (!EndsWithNoCase(name, ".wav")) return;
+    ClipFile now;
+    PlaceClipFile(files_, name, ReadClipFile(folder_, name, now) ? &now : nullptr);
+}
+
+void ClipFolder::Read() {
+    files_ = ScanClipFolder(folder_);
+    stale_ = false;
+}
+
+const std::vector<ClipFile>& ClipFolder::Files(const std::string& folder) {
+    if (!bound_ || !EqualsNoCase(folder, folder_)) {
+        Close();
+        folder_ = folder;
+        bound_ = true;
+        // Watched first: nothing that changes during the reading is missed.
+        Watch();
+    } else {
+        TakeReports();
+    }
+    if (stale_) Read();
+    // A folder that cannot be watched is read every time.
+    if (dir_ == INVALID_HANDLE_VALUE) stale_ = true;
+    return files_;
+}
+
+const std::vector<ClipFile>& ClipFolder::Reload(const std::string& folder) {
+    stale_ = true;
+    return Files(folder);
+}
+
+std::vector<std::string> ClipFolder::Entries() {
+    std::vector<std::string> lines;
+    lines.reserve(files_.size());
+    for (ClipFile& f : files_) {
+        if (f.entry.empty()) f.entry = ClipEntryText(ClipDateTimeText(f.written), f.size, f.name);
+        lines.push_back(f.entry);
+    }
+    return lines;
+}
+
+void ClipFolder::Changed(const std::string& path) {
+    if (!bound_ || stale_ || path.empty() || !EqualsNoCase(FolderOf(path), folder_)) return;
+    Place(FileNameOf(path));
+}
+
+ClipFolder& DictationClips() {
+    static ClipFolder clips;
+    return clips;
+}
+
+void NoteClipChange(const std::string& path) { DictationClips().Changed(path); }
 
 std::string ClipLengthText(uint64_t size) {
     long long seconds = std::llround(static_cast<double>(size) / 2320.0);
@@ -67,16 +241,31 @@ std::string ClipEntryPath(const std::string& folder, const std::string& entry) {
     return folder + "\\" + TrimBlanks(entry.substr(paren + 1));
 }
 
-int NextClipIndex(const std::vector<std::string>& entries, const std::string& openDictation) {
-    if (entries.empty()) return -1;
+namespace {
+
+// The place after the open dictation's (by file name, case ignored),
+// wrapping; the first without one; -1 for no entries.
+template <class NameAt>
+int NextAfter(size_t count, const std::string& openDictation, NameAt nameAt) {
+    if (count == 0) return -1;
     if (openDictation.empty()) return 0;
-    // An entry names its file without the folder.
     const std::string name = FileNameOf(openDictation);
-    for (size_t i = 0; i < entries.size(); ++i) {
-        if (EqualsNoCase(FileNameOf(ClipEntryPath("", entries[i])), name))
-            return static_cast<int>((i + 1) % entries.size());
+    for (size_t i = 0; i < count; ++i) {
+        if (EqualsNoCase(nameAt(i), name)) return static_cast<int>((i + 1) % count);
     }
     return 0;
+}
+
+}  // namespace
+
+int NextClipIndex(const std::vector<std::string>& entries, const std::string& openDictation) {
+    // An entry names its file without the folder.
+    return NextAfter(entries.size(), openDictation,
+                     [&](size_t i) { return FileNameOf(ClipEntryPath("", entries[i])); });
+}
+
+int NextClipIndex(const std::vector<ClipFile>& files, const std::string& openDictation) {
+    return NextAfter(files.size(), openDictation, [&](size_t i) -> const std::string& { return files[i].name; });
 }
 
 std::string KuerzelValue(const std::string& text) { return text.empty() ? "VLPC" : text; }

@@ -15,6 +15,7 @@ struct ClipFile {
     std::string name;   // file name with extension, no folder
     uint64_t size = 0;  // bytes
     FILETIME written{}; // last write (UTC)
+    std::string entry;  // the list's line, made when first asked for
 };
 
 // Only regular files whose extension is exactly ".wav" (any case) and that
@@ -24,6 +25,65 @@ bool IsListedClip(const std::string& name, uint64_t size, bool directory);
 void SortClipFiles(std::vector<ClipFile>& files);
 // The folder's clips, filtered and sorted.
 std::vector<ClipFile> ScanClipFolder(const std::string& folder);
+
+// Puts one file's present state into a sorted list: its entry (the name in
+// any case) leaves, and comes back at its place when now is a listed clip.
+// now: the file as found, or null when it is gone.
+void PlaceClipFile(std::vector<ClipFile>& files, const std::string& name, const ClipFile* now);
+// One file of the folder as the list would show it; false when it is gone
+// or is no listed clip.
+bool ReadClipFile(const std::string& folder, const std::string& name, ClipFile& out);
+
+// The dictation folder's clips, read once and kept: the folder is read when
+// it is first asked for (or is another folder than before), and from then on
+// only what changed is read again, one file at a time: the files the folder
+// reports as changed (the system's change notification, looked at whenever
+// the list is asked for) and those the recorder says it made, wrote, renamed
+// or deleted. When the folder cannot be watched, or reports more changes than
+// it can name (or many at once), it is read whole again.
+class ClipFolder {
+public:
+    ClipFolder() = default;
+    ~ClipFolder();
+    ClipFolder(const ClipFolder&) = delete;
+    ClipFolder& operator=(const ClipFolder&) = delete;
+
+    // The folder's clips in list order, up to date with what was reported.
+    const std::vector<ClipFile>& Files(const std::string& folder);
+    // The same after reading the whole folder again.
+    const std::vector<ClipFile>& Reload(const std::string& folder);
+    // The clips as last asked for (reports that came in since wait).
+    const std::vector<ClipFile>& Kept() const { return files_; }
+    // The list's lines of those clips (each file's date written once).
+    std::vector<std::string> Entries();
+    // A file that the recorder made, wrote, renamed or deleted; nothing when
+    // it lies outside the kept folder.
+    void Changed(const std::string& path);
+    // Forgets the folder (the next question reads it).
+    void Close();
+
+private:
+    bool Watch();
+    void Unwatch();
+    bool Arm();
+    void TakeReports();
+    void Place(const std::string& name);
+    void Read();
+
+    std::string folder_;
+    bool bound_ = false;
+    bool stale_ = true;  // to be read whole
+    std::vector<ClipFile> files_;
+    HANDLE dir_ = INVALID_HANDLE_VALUE;
+    HANDLE event_ = nullptr;
+    OVERLAPPED overlapped_{};
+    std::vector<DWORD> reports_;  // the change reports' buffer (DWORD-aligned)
+};
+
+// The recorder's kept list of the dictation folder.
+ClipFolder& DictationClips();
+// Tells the kept list of a dictation file the recorder made, wrote, renamed or deleted.
+void NoteClipChange(const std::string& path);
 
 // Length of a clip as "m:ss": size / 2320 bytes a second, rounded.
 std::string ClipLengthText(uint64_t size);
@@ -37,6 +97,8 @@ std::string ClipEntryPath(const std::string& folder, const std::string& entry);
 // The entry "next" goes to: the first without an open dictation, else the
 // one after the open dictation's entry, wrapping; -1 for an empty list.
 int NextClipIndex(const std::vector<std::string>& entries, const std::string& openDictation);
+// The same over the listed files.
+int NextClipIndex(const std::vector<ClipFile>& files, const std::string& openDictation);
 // What the abbreviation box stores: its text, "VLPC" when empty.
 std::string KuerzelValue(const std::string& text);
 // The abbreviation box's text without the characters no file name may hold
@@ -46,7 +108,8 @@ std::string KuerzelText(const std::string& typed);
 
 // Deletes each dictation with its ".bmp" and ".avi" side files; the open
 // dictation is never deleted. Files that cannot be deleted are skipped.
-// Returns how many dictations were deleted.
+// Returns how many dictations were deleted. (The clip list reads the folder
+// again afterwards.)
 int DeleteClips(const std::vector<std::string>& paths, const std::string& openDictation);
 
 }  // namespace vlpc

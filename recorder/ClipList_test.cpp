@@ -60,8 +60,13 @@ TEST(ClipList, NextEntryAfterTheOpenDictation) {
         const char* open;
         int next;
     } cases[] = {{"", 0}, {"C:\\d\\a.wav", 1}, {"C:\\d\\B.WAV", 2}, {"C:\\d\\c.wav", 0}, {"C:\\d\\x.wav", 0}};
-    for (const Case& c : cases) EXPECT_EQ(NextClipIndex(list, c.open), c.next) << c.open;
-    EXPECT_EQ(NextClipIndex({}, "C:\\d\\a.wav"), -1);
+    std::vector<ClipFile> files = {{"a.wav", 1, {}}, {"b.wav", 1, {}}, {"c.wav", 1, {}}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(NextClipIndex(list, c.open), c.next) << c.open;
+        EXPECT_EQ(NextClipIndex(files, c.open), c.next) << c.open;
+    }
+    EXPECT_EQ(NextClipIndex(std::vector<std::string>{}, "C:\\d\\a.wav"), -1);
+    EXPECT_EQ(NextClipIndex(std::vector<ClipFile>{}, "C:\\d\\a.wav"), -1);
 }
 
 TEST(ClipList, OldestFirstEqualTimesByName) {
@@ -71,6 +76,35 @@ TEST(ClipList, OldestFirstEqualTimesByName) {
     std::vector<std::string> names;
     for (const ClipFile& f : files) names.push_back(f.name);
     EXPECT_EQ(names, (std::vector<std::string>{"d.wav", "a.wav", "B.wav", "c.wav"}));
+}
+
+// One file's present state is put at its place; its old entry goes whatever
+// the case of its name, and it stays out when it is gone or no clip.
+TEST(ClipList, PlacingOneFileKeepsTheOrder) {
+    auto at = [](DWORD low) { return FILETIME{low, 1}; };
+    const std::vector<ClipFile> start = {{"a.wav", 1, at(10)}, {"b.wav", 1, at(20)}, {"c.wav", 1, at(30)}};
+    const ClipFile newest{"A.WAV", 5, at(40)}, between{"d.wav", 1, at(25)}, sameTime{"bb.wav", 1, at(20)};
+    struct Case {
+        const char* name;
+        const ClipFile* now;
+        std::vector<std::string> order;
+    } cases[] = {
+        {"A.wav", &newest, {"b.wav", "c.wav", "A.WAV"}},  // written again: the newest
+        {"d.wav", &between, {"a.wav", "b.wav", "d.wav", "c.wav"}},
+        {"bb.wav", &sameTime, {"a.wav", "b.wav", "bb.wav", "c.wav"}},
+        {"B.WAV", nullptr, {"a.wav", "c.wav"}},  // gone
+        {"x.wav", nullptr, {"a.wav", "b.wav", "c.wav"}},
+    };
+    for (const Case& c : cases) {
+        std::vector<ClipFile> files = start;
+        PlaceClipFile(files, c.name, c.now);
+        std::vector<std::string> names;
+        for (const ClipFile& f : files) names.push_back(f.name);
+        EXPECT_EQ(names, c.order) << c.name;
+        std::vector<ClipFile> sorted = files;
+        SortClipFiles(sorted);
+        for (size_t i = 0; i < files.size(); ++i) EXPECT_EQ(sorted[i].name, files[i].name) << c.name;
+    }
 }
 
 // Each named dictation goes with its picture and video, whatever their

@@ -71,43 +71,63 @@ void frmBackupFiles::Form_Load() {
 }
 
 bool frmBackupFiles::InitForm() {
-    if (!Load()) return false;
     ReadKey(ini::MaxBackupFiles);  // kept in the settings; the list shows every clip
     folder_ = DictationFolder();
-    SetWindowTextA(wnd_, ("Voxlets [" + folder_ + "]").c_str());
-    SendMessageA(lstBackup_, LB_RESETCONTENT, 0, 0);
-    files_ = ScanClipFolder(folder_);
-    for (const ClipFile& f : files_) {
-        std::string line = ClipEntryText(ClipDateTimeText(f.written), f.size, f.name);
-        SendMessageA(lstBackup_, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(line.c_str()));
+    if (!wnd_) {
+        // Unshown: the kept list answers; the window is made only to be shown.
+        files_.clear();
+        const size_t n = DictationClips().Files(folder_).size();
+        selected_ = static_cast<int>(n) - 1;
+        return n > 0;
     }
-    if (!files_.empty()) SendMessageA(lstBackup_, LB_SETCURSEL, files_.size() - 1, 0);
+    // What the user sees is read afresh.
+    files_ = DictationClips().Reload(folder_);
+    FillList();
     return !files_.empty();
 }
 
+void frmBackupFiles::FillList() {
+    SetWindowTextA(wnd_, ("Voxlets [" + folder_ + "]").c_str());
+    std::vector<std::string> lines = DictationClips().Entries();
+    SendMessageA(lstBackup_, WM_SETREDRAW, FALSE, 0);
+    SendMessageA(lstBackup_, LB_RESETCONTENT, 0, 0);
+    SendMessageA(lstBackup_, LB_INITSTORAGE, lines.size(), lines.size() * 48);
+    for (const std::string& line : lines)
+        SendMessageA(lstBackup_, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(line.c_str()));
+    if (!lines.empty()) SendMessageA(lstBackup_, LB_SETCURSEL, lines.size() - 1, 0);
+    SendMessageA(lstBackup_, WM_SETREDRAW, TRUE, 0);
+    InvalidateRect(lstBackup_, nullptr, TRUE);
+}
+
+bool frmBackupFiles::HasClips() { return !DictationClips().Files(DictationFolder()).empty(); }
+
+int frmBackupFiles::NextIndex(const std::string& openDictation) { return NextClipIndex(Listed(), openDictation); }
+
+const std::vector<ClipFile>& frmBackupFiles::Listed() const {
+    return wnd_ ? files_ : DictationClips().Kept();
+}
+
 int frmBackupFiles::SelectedIndex() const {
-    if (!lstBackup_) return -1;
-    LRESULT i = SendMessageA(lstBackup_, LB_GETCURSEL, 0, 0);
-    return i == LB_ERR || static_cast<size_t>(i) >= files_.size() ? -1 : static_cast<int>(i);
+    const size_t n = Listed().size();
+    LRESULT i = lstBackup_ ? SendMessageA(lstBackup_, LB_GETCURSEL, 0, 0) : selected_;
+    return i < 0 || static_cast<size_t>(i) >= n ? -1 : static_cast<int>(i);
 }
 
 void frmBackupFiles::Select(int index) {
+    selected_ = index;
     if (lstBackup_) SendMessageA(lstBackup_, LB_SETCURSEL, static_cast<WPARAM>(index), 0);
 }
 
-std::string frmBackupFiles::GetMRU() {
-    int i = SelectedIndex();
-    return i < 0 ? "" : ClipEntryPath(folder_, ListLine(lstBackup_, i));
-}
+std::string frmBackupFiles::GetMRU() { return SelectedPath(); }
 
 std::string frmBackupFiles::SelectedPath() const {
     int i = SelectedIndex();
-    return i < 0 ? "" : folder_ + "\\" + files_[static_cast<size_t>(i)].name;
+    return i < 0 ? "" : folder_ + "\\" + Listed()[static_cast<size_t>(i)].name;
 }
 
 std::vector<std::string> frmBackupFiles::Entries() {
     std::vector<std::string> lines;
-    if (!lstBackup_) return lines;
+    if (!lstBackup_) return folder_.empty() ? lines : DictationClips().Entries();
     LRESULT n = SendMessageA(lstBackup_, LB_GETCOUNT, 0, 0);
     for (LRESULT i = 0; i < n; ++i) lines.push_back(ListLine(lstBackup_, static_cast<int>(i)));
     return lines;
@@ -119,11 +139,14 @@ void frmBackupFiles::Unload() {
     wnd_ = nullptr;
     lstBackup_ = cmdLoad_ = cmdDelete_ = cmdDeleteAll_ = cmdClose_ = txtKuerzel_ = nullptr;
     files_.clear();
+    selected_ = -1;
 }
 
 void frmBackupFiles::Show() {
-    if (!wnd_) InitForm();
-    if (!wnd_) return;
+    if (!wnd_) {
+        if (!Load()) return;
+        InitForm();
+    }
     closed_ = false;
     ShowWindow(wnd_, SW_SHOW);
     SetForegroundWindow(wnd_);

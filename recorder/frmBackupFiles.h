@@ -1,6 +1,8 @@
 // The clip list window: the dictations of the dictation folder, to load one,
 // delete one or all, and to edit the author abbreviation of new file names.
-// The start-up and the main window also use it unshown (InitForm, GetMRU).
+// The start-up and the main window also use it unshown (InitForm, GetMRU):
+// then it answers from the recorder's kept list of the folder, and the window
+// is made and filled (from a fresh reading of the folder) only to be shown.
 #pragma once
 
 #include "recorder/ClipList.h"
@@ -25,8 +27,10 @@ public:
     frmBackupFiles(HINSTANCE inst, HWND owner);
     ~frmBackupFiles() override;
 
-    // IClipList: the window is loaded (hidden) on first use.
+    // IClipList.
     bool InitForm() override;
+    bool HasClips() override;
+    int NextIndex(const std::string& openDictation) override;
     std::string GetMRU() override;
     std::vector<std::string> Entries() override;
     void Unload() override;
@@ -60,6 +64,8 @@ private:
     void OnCommand(int id, int code, HWND control);
     void txtKuerzel_Change();
     std::string SelectedPath() const;
+    void FillList();
+    const std::vector<ClipFile>& Listed() const;
     void ReleaseOwner();
 
     HINSTANCE inst_;
@@ -68,7 +74,8 @@ private:
     HWND lstBackup_{}, cmdLoad_{}, cmdDelete_{}, cmdDeleteAll_{}, cmdClose_{}, txtKuerzel_{};
     HFONT font_{};
     std::string folder_;
-    std::vector<ClipFile> files_;  // the listed files, in list order
+    std::vector<ClipFile> files_;  // the listed files, in list order, while the window is loaded
+    int selected_ = -1;            // the chosen entry while it is not
     bool loading_ = false;         // the abbreviation box is being filled, not edited
     bool closed_ = false;
     bool ownerDisabled_ = false;   // disabled by the modal loop

@@ -2,7 +2,11 @@
 
 #include "recorder/ApiSupport.h"
 #include "recorder/modIni.h"
+#include "recorder/modText.h"
+#include "recorder/testing/ProgramWindows.h"
 #include "recorder/testing/RecorderFixture.h"
+#include "recorder/vleDictation.h"
+#include "recorder/vleTransport.h"
 #include "recorder/vleTimers.h"
 #include "recorder/vleWindow.h"
 #include "soundkernel/libshared/testing/TestFiles.h"
@@ -30,6 +34,7 @@ protected:
         CreateDirectoryA(dir.c_str(), nullptr);
         EmptyFolder();  // a run that was cut short leaves its files
         WriteKey(ini::NetworkDrive, dir + "\\");
+        DictationClips().Reload(dir);  // the recorder's kept list starts from the emptied folder
         form = std::make_unique<frmBackupFiles>(GetModuleHandleA(nullptr), nullptr);
         form->Ask = [this](const std::string& text, const std::string& title, UINT) {
             asked.push_back({text, title});
@@ -46,7 +51,8 @@ protected:
     void EmptyFolder() {
         vltest::ClearFolder(dir);
     }
-    // A file of size bytes written minutesAgo minutes ago.
+    // A file of size bytes written minutesAgo minutes ago, made as the
+    // recorder makes its dictations (it tells its kept list).
     std::string Make(const std::string& name, size_t size, int minutesAgo = 0) {
         std::string path = dir + "\\" + name;
         WriteText(path, std::string(size, 'x'));
@@ -58,7 +64,17 @@ protected:
         HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
         SetFileTime(h, nullptr, nullptr, &when);
         CloseHandle(h);
+        NoteClipChange(path);
         return path;
+    }
+    // The main window loaded (without its start command); null when it failed.
+    std::unique_ptr<vleWindow> MainWindow() {
+        auto window = std::make_unique<vleWindow>();
+        if (!window->Create(GetModuleHandleA(nullptr)) ||
+            window->Form_Load({false, false, false, false}) != StartAction::Continue)
+            return nullptr;
+        OneShot.SetEnabled(false);
+        return window;
     }
     void Click(int id) { SendMessageA(form->Control(id), BM_CLICK, 0, 0); }
     void Select(int index) { SendMessageA(form->Control(clipctl::lstBackup), LB_SETCURSEL, index, 0); }
@@ -94,16 +110,22 @@ TEST_F(ClipListWindowTest, ListsTheFolderOldestFirstAndSelectsTheNewest) {
     ASSERT_EQ(entries.size(), 2u);
     EXPECT_TRUE(EndsWith(entries[0], " (0:02) VLPC001.wav")) << entries[0];
     EXPECT_TRUE(EndsWith(entries[1], " (1:05) VLPC002.wav")) << entries[1];
+    EXPECT_EQ(form->SelectedIndex(), 1);
+    EXPECT_EQ(form->GetMRU(), dir + "\\VLPC002.wav");
+    EXPECT_EQ(form->Handle(), nullptr);  // answered without making the window
+
+    // Shown, the window lists the same.
+    form->Show();
+    EXPECT_EQ(form->Entries(), entries);
     EXPECT_EQ(Text(form->Handle()), "Voxlets [" + dir + "]");
     EXPECT_EQ(form->SelectedIndex(), 1);
     EXPECT_EQ(form->GetMRU(), dir + "\\VLPC002.wav");
-    EXPECT_FALSE(IsWindowVisible(form->Handle()));  // filled without being shown
 }
 
 TEST_F(ClipListWindowTest, CaptionsAndTheAbbreviationBox) {
     LanguageFlag = kLangGerman;
     WriteKey(ini::BKZ, "MUE");
-    form->InitForm();
+    form->Show();
     EXPECT_EQ(Text(form->Control(clipctl::cmdLoad)), "Load");
     EXPECT_EQ(Text(form->Control(clipctl::cmdDeleteAll)), "Delete all");
     EXPECT_EQ(Text(form->Control(clipctl::cmdClose)), "Cancel");
@@ -209,6 +231,7 @@ TEST_F(ClipListWindowTest, EscapeEndsTheModalWindow) {
                                  GetModuleHandleA(nullptr), nullptr);
     form = std::make_unique<frmBackupFiles>(GetModuleHandleA(nullptr), owner);
     Make("a.wav", 4640);
+    form->Show();
     ASSERT_TRUE(form->InitForm());
     PostMessageA(form->Control(clipctl::lstBackup), WM_KEYDOWN, VK_ESCAPE, 0);
     form->ShowModal();
@@ -231,10 +254,8 @@ void CALLBACK PressEscapeOnTheList(HWND, UINT, UINT_PTR, DWORD) {
 TEST_F(ClipListWindowTest, TheMainWindowPagesAndOpensTheList) {
     form.reset();
     std::string a = Make("a.wav", 4640, 20), b = Make("b.wav", 4640, 10);
-    auto window = std::make_unique<vleWindow>();
-    ASSERT_TRUE(window->Create(GetModuleHandleA(nullptr)));
-    ASSERT_EQ(window->Form_Load({false, false, false, false}), StartAction::Continue);
-    OneShot.SetEnabled(false);
+    std::unique_ptr<vleWindow> window = MainWindow();
+    ASSERT_TRUE(window);
     ASSERT_EQ(Seams().clips, window->ClipList());
 
     window->cmdNEXT_Click();
@@ -254,6 +275,75 @@ TEST_F(ClipListWindowTest, TheMainWindowPagesAndOpensTheList) {
     EXPECT_EQ(vle.CurrentSoundFile, a);
     EXPECT_TRUE(IsWindowEnabled(window->Handle()));
     EXPECT_EQ(window->ClipList()->Handle(), nullptr);  // unloaded again
+    window.reset();
+}
+
+// Another program's files reach the recorder's kept list through the
+// folder's change reports: it is told nothing, and shows each change.
+TEST_F(ClipListWindowTest, FilesOtherProgramsDropRenameOrDeleteShowUp) {
+    auto names = [&] {
+        std::vector<std::string> n;
+        for (const ClipFile& f : DictationClips().Files(dir)) n.push_back(f.name);
+        return n;
+    };
+    // The reports come in on their own time: each change is waited for.
+    auto shows = [&](const std::vector<std::string>& want) {
+        return vltest::WaitFor([&] { return names() == want; }, 10000);
+    };
+    ASSERT_TRUE(names().empty());
+    WriteText(dir + "\\dropped.wav", std::string(4640, 'x'));
+    EXPECT_TRUE(shows({"dropped.wav"}));
+    WriteText(dir + "\\notes.txt", "x");
+    WriteText(dir + "\\empty.wav", "");
+    Sleep(20);  // a later write time
+    WriteText(dir + "\\second.wav", std::string(2320, 'x'));
+    EXPECT_TRUE(shows({"dropped.wav", "second.wav"}));
+    ASSERT_TRUE(MoveFileA((dir + "\\dropped.wav").c_str(), (dir + "\\Moved.WAV").c_str()));
+    EXPECT_TRUE(shows({"Moved.WAV", "second.wav"}));
+    // A dictation written again is the newest.
+    Sleep(20);
+    WriteText(dir + "\\Moved.WAV", std::string(6960, 'y'));
+    EXPECT_TRUE(shows({"second.wav", "Moved.WAV"}));
+    ASSERT_TRUE(DeleteFileA((dir + "\\second.wav").c_str()));
+    EXPECT_TRUE(shows({"Moved.WAV"}));
+
+    // The unshown list and the shown window answer from it.
+    ASSERT_TRUE(form->InitForm());
+    EXPECT_EQ(form->GetMRU(), dir + "\\Moved.WAV");
+    std::vector<std::string> entries = form->Entries();
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_TRUE(EndsWith(entries[0], " (0:03) Moved.WAV")) << entries[0];
+    form->Show();
+    EXPECT_EQ(form->Entries(), entries);
+}
+
+// What the recorder itself makes, writes or deletes counts at once: the
+// dictation the kernel wrote is the newest, a deleted one is passed over.
+TEST_F(ClipListWindowTest, TheRecordersOwnDictationsCountAtOnce) {
+    form.reset();
+    std::string a = Make("a.wav", 4640, 20), b = Make("b.wav", 4640, 10);
+    std::unique_ptr<vleWindow> window = MainWindow();
+    ASSERT_TRUE(window);
+    IClipList& clips = *window->ClipList();
+
+    OpenSoundFile("new");
+    const std::string made = vle.CurrentSoundFile;
+    ASSERT_EQ(FolderOf(made), dir);
+    WriteText(made, std::string(4640, 'x'));  // as the kernel writes the recording
+    SendAudioCommand("pause");
+    ASSERT_TRUE(clips.InitForm());
+    EXPECT_EQ(clips.Entries().size(), 3u);
+    EXPECT_EQ(clips.GetMRU(), made);
+
+    window->cmdNEXT_Click();  // after the newest comes the first
+    EXPECT_EQ(vle.CurrentSoundFile, a);
+    CloseDictation(true);
+    window->cmdNEXT_Click();
+    EXPECT_EQ(vle.CurrentSoundFile, b);
+    ASSERT_TRUE(clips.InitForm());
+    EXPECT_EQ(clips.Entries().size(), 2u);
+    window->cmdNEXT_Click();
+    EXPECT_EQ(vle.CurrentSoundFile, made);
     window.reset();
 }
 

@@ -1,6 +1,7 @@
 #include "recorder/vleDictation.h"
 
 #include "recorder/ApiSupport.h"
+#include "recorder/ClipList.h"
 #include "recorder/DictationName.h"
 #include "recorder/VLSrvLink.h"
 #include "recorder/modHelper.h"
@@ -229,6 +230,7 @@ void CloseDictation(bool deleteFiles) {
             DeleteIfPresent(SideFilePath(path, ".bmp"));
             DeleteIfPresent(SideFilePath(path, ".avi"));
         }
+        NoteClipChange(path);
     }
     Seams().display->RefreshOptionsLevel();
     Seams().display->RefreshDisplay();

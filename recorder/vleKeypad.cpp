@@ -1,6 +1,7 @@
 #include "recorder/vleKeypad.h"
 
 #include "recorder/ApiSupport.h"
+#include "recorder/ClipList.h"
 #include "recorder/DictationName.h"
 #include "recorder/clsCommand.h"
 #include "recorder/modHelper.h"
@@ -249,6 +250,8 @@ void vleKeypad::Rename() {
         case RenameOutcome::Ready: {
             CloseDictation(false);
             bool ok = MoveDictationFiles(folder, current, plan.newName);
+            NoteClipChange(folder + "\\" + current + ".wav");
+            NoteClipChange(folder + "\\" + plan.newName + ".wav");
             OpenSoundFile(folder + "\\" + (ok ? plan.newName : current) + ".wav");
             if (!ok)
                 f.ShowError(IsGerman() ? "Das Diktat konnte nicht umbenannt werden." : "The dictation could not be renamed.");
@@ -400,9 +403,9 @@ void vleKeypad::ToggleRecordPause() {
 
 void vleKeypad::UpdateButtons(int code) {
     if (code == buttonState_) return;
-    IClipList& clips = *Seams().clips;
-    bool listed = clips.InitForm();
-    clips.Unload();
+    // The verb that ends here may have made or written the open dictation.
+    NoteClipChange(vle.CurrentSoundFile);
+    bool listed = Seams().clips->HasClips();
     ButtonPlan plan = UpdateButtonsRule(code, GetAudioTimeMs(), GetAudioPosition(), listed, lastKeypadIndex_);
     host_.ApplyButtons(plan);
     if (plan.pointer >= 0) host_.TrackPointerToKeypad(plan.pointer);

@@ -207,7 +207,7 @@ void vleWindow::cmdNEXT_Click() {
     if (!clips.InitForm()) {
         EnableWindow(cmdNEXT_, FALSE);
     } else {
-        clips.Select(NextClipIndex(clips.Entries(), vle.CurrentSoundFile));
+        clips.Select(clips.NextIndex(vle.CurrentSoundFile));
         std::string next = clips.GetMRU();
         CloseDictation(false);
         OpenSoundFile(next);

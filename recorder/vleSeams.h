@@ -55,6 +55,14 @@ public:
     virtual std::vector<std::string> Entries() { return {}; }  // the list's lines after InitForm
     virtual void Select(int index) {}  // the entry GetMRU returns
     virtual void Unload() {}
+    // Whether the folder holds any clip, without filling (or making) the window.
+    virtual bool HasClips() {
+        bool any = InitForm();
+        Unload();
+        return any;
+    }
+    // After InitForm: the entry "next" goes to from the open dictation (-1: none).
+    virtual int NextIndex(const std::string& openDictation);
 };
 
 // Actions of the main window that the timers and the start command run.

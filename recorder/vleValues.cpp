@@ -1,5 +1,6 @@
 #include "recorder/vleValues.h"
 
+#include "recorder/ClipList.h"
 #include "recorder/vleSeams.h"
 
 namespace vlpc {
@@ -15,6 +16,8 @@ VleSeams g_seams{&g_noDisplay, &g_noFiles, &g_noClips, &g_noWindow};
 }  // namespace
 
 VleSeams& Seams() { return g_seams; }
+
+int IClipList::NextIndex(const std::string& openDictation) { return NextClipIndex(Entries(), openDictation); }
 
 void SetSeams(IStateDisplay* display, IFileView* files, IClipList* clips, IMainWindow* window) {
     g_seams.display = display ? display : &g_noDisplay;

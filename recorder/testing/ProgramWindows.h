@@ -121,6 +121,17 @@ inline PROCESS_INFORMATION StartProgram(const std::string& args, const std::stri
     return pi;
 }
 
+// Ends a recorder started in folder as a user would ("-q"), and waits for it.
+inline void QuitProgram(PROCESS_INFORMATION& pi, const std::string& folder) {
+    PROCESS_INFORMATION q = StartProgram("-q", folder);
+    WaitForSingleObject(q.hProcess, 30000);
+    CloseHandle(q.hProcess);
+    CloseHandle(q.hThread);
+    if (WaitForSingleObject(pi.hProcess, 30000) != WAIT_OBJECT_0) TerminateProcess(pi.hProcess, 1);
+    CloseHandle(pi.hProcess);
+    CloseHandle(pi.hThread);
+}
+
 // Keys go where the recorder's focus is, as typed keys would.
 inline void KeyTo(HWND main, UINT msg, WPARAM wp, LPARAM lp) {
     GUITHREADINFO gi{};

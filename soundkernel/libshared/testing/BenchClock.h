@@ -20,6 +20,17 @@ inline double Now() {
     return static_cast<double>(c.QuadPart) / static_cast<double>(frequency.QuadPart);
 }
 
+// Waits (polling each millisecond) until done() holds; seconds since t0
+// (a Now() reading), or -1 after limit seconds.
+template <class F>
+double Until(double t0, F done, double limit = 60) {
+    while (!done()) {
+        if (Now() - t0 > limit) return -1;
+        Sleep(1);
+    }
+    return Now() - t0;
+}
+
 inline double Median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
     return v[v.size() / 2];
