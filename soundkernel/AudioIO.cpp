@@ -459,6 +459,11 @@ void TAudioOut::Pause(bool paused) {
 
 void TAudioOut::Flush() {
     if (!opened_) return;
+    // The buffers come back unplayed and are filled again from the owner's
+    // new position, also when the owner's sound had run out before (the
+    // ring then held the last buffers of the file, and a rewind from the
+    // end needs it running again).
+    running_ = true;
     Reset();
     PumpAWhile(0);
 }

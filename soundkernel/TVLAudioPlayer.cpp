@@ -282,6 +282,9 @@ bool TVLAudioPlayer::FillBuffer(uint8_t* buffer, uint32_t& length, bool& spoolin
     }
     if (n <= 0 || !block) {
         stream->TimeSet(stream->TimeGet());
+        // A rewind that reached the start stays there: the wave timer must
+        // not move the clock on while the last snippets play out.
+        if (rewindSpeed > 0) EnableKernelWaveTimer(false);
         k.state = rsStopped;
         length = 0;
         return false;
