@@ -361,6 +361,7 @@ public:
         Goto(kLength - 2500);
         ASSERT_EQ(Force(vl::PLAYER_PLAY_SOUNDFILE, 0), 0);
         ASSERT_TRUE(PumpUntil([&] { return State() == vl::rsStopped; }, 10000)) << "state " << State();
+        Run(1.0);  // the last buffers have played out
     }
     // The replay on opening, which the recorder pauses when the position
     // reaches the end (its "pause" is command 3 while the output runs).
@@ -417,14 +418,20 @@ INSTANTIATE_TEST_SUITE_P(
                       }}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(ClockedSpool, RewindFromTheMiddleMovesBack) {
-    OpenTwoTones();
-    Goto(4500);
-    const SoundProfile heard(Wind(vl::PLAYER_REWIND_SOUNDFILE, 1.5), {kToneA, kToneB});
-    EXPECT_EQ(stateAfterKey_, vl::rsSeekBack);
-    ASSERT_FALSE(positions_.empty());
-    EXPECT_LE(positions_.back(), 4500 - 1000) << Positions();
-    EXPECT_GE(heard.SoundSeconds(), 0.6) << heard.Describe();
+// From the middle, and from just before the end, where starting the output
+// fills one buffer only before the sound runs out.
+TEST_F(ClockedSpool, RewindFromAStopMovesBack) {
+    for (double at : {4500.0, kLength - 150}) {
+        SCOPED_TRACE("from " + std::to_string(at));
+        OpenTwoTones();
+        Goto(at);
+        const SoundProfile heard(Wind(vl::PLAYER_REWIND_SOUNDFILE, 1.5), {kToneA, kToneB});
+        EXPECT_EQ(stateAfterKey_, vl::rsSeekBack);
+        ASSERT_FALSE(positions_.empty());
+        EXPECT_LE(positions_.back(), at - 1000) << Positions();
+        EXPECT_GE(heard.SoundSeconds(), 0.6) << heard.Describe();
+        ASSERT_EQ(Force(vl::PLAYER_CLOSE_SOUNDFILE, 0), 0);
+    }
 }
 
 TEST_F(ClockedSpool, FastForwardFromTheStartMovesOnFasterThanPlaying) {
