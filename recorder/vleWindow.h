@@ -286,7 +286,6 @@ private:
     double tppX_ = 15, tppY_ = 15;
     vleTracking tracking_{*this};
     vleDragDrop dragDrop_{*this};
-    int focusKey_ = -1;  // the keypad button the focus was last sent to
     FunctionNames functionNames_;
     LayoutResult layout_;
     HFONT posFont_{}, pos1Font_{}, nameFont_{}, lenFont_{}, dateFont_{}, recNumFont_{}, keyFont_{};
