@@ -68,7 +68,9 @@ endfunction()
 function(vl_clocked_test name)
   set_property(TEST ${name} APPEND PROPERTY LABELS clocked)
   set_property(TEST ${name} PROPERTY RUN_SERIAL TRUE)
-  set_property(TEST ${name} APPEND PROPERTY ENVIRONMENT "PULSE_SERVER=unix:${CMAKE_BINARY_DIR}/pulse/native")
+  # tools/wine-run.sh points the test at the sound server of the run
+  # (VL_PULSE_SERVER, set by vl_start_pulse of tools/env.sh).
+  set_property(TEST ${name} APPEND PROPERTY ENVIRONMENT "VL_CLOCKED=1")
 endfunction()
 
 # vl_add_typelib(<target> <file.idl> <rc variable> [INCLUDES dirs...]): the

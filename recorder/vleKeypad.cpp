@@ -173,6 +173,7 @@ void vleKeypad::btnAud_Click(int index) {
             SendAudioCommand("pause");
             d.RefreshDisplay();
             SendAudioCommand("pause");
+            vle.StopAtStart = false;
             if (vle.SpoolActive) {
                 vle.SpoolActive = false;
                 SendAudioCommand("play");
@@ -182,6 +183,7 @@ void vleKeypad::btnAud_Click(int index) {
             lastKeypadIndex_ = pad::Play;
             d.RefreshDisplay();
             SendAudioCommand("play");
+            vle.StopAtStart = false;
             if (vle.SpoolActive) {
                 vle.SpoolActive = false;
                 SendAudioCommand("play");
@@ -197,6 +199,8 @@ void vleKeypad::btnAud_Click(int index) {
         case pad::Rewind:
             SendAudioCommand("rew");
             vle.SpoolActive = true;
+            // The position timer stops the rewind at the start.
+            vle.StopAtStart = true;
             break;
         case pad::FastForward:
             SendAudioCommand("ff");

@@ -161,6 +161,23 @@ TEST_F(KeypadTest, RecordKeyProposesRecordsPausesAndToggles) {
     EXPECT_EQ(files.NameField(), "VLPC001");
 }
 
+// The rewind key arms the stop at the start; stop and play end the winding.
+TEST_F(KeypadTest, RewindArmsTheStopAtTheStart) {
+    Dictation("doc", false);
+    kernel.SetFile(1, 6.0, 1, 11025);
+    for (int end : {pad::Stop, pad::Play}) {
+        SCOPED_TRACE(end);
+        kernel.SetState(rsPlaying);
+        kernel.SetPosition(3000);
+        keypad.btnAud_Click(pad::Rewind);
+        EXPECT_TRUE(vle.StopAtStart);
+        EXPECT_TRUE(vle.SpoolActive);
+        keypad.btnAud_Click(end);
+        EXPECT_FALSE(vle.StopAtStart);
+        EXPECT_FALSE(vle.SpoolActive);
+    }
+}
+
 TEST_F(KeypadTest, WhileTheNameIsEditedAPressOnlyEndsTheEditing) {
     vle.NameEditing = true;
     keypad.btnAud_Click(pad::Play);

@@ -83,6 +83,22 @@ void PlayEndRule() {
     }
 }
 
+// The keypad after a pause, by the position: 2 at the beginning, 3 at the
+// end, 4 in the middle.
+void ShowPausedKeypad() {
+    vle.InsertFlag = false;
+    vle.TakeIsInsert = false;
+    IStateDisplay& d = *Seams().display;
+    d.ResetRecordLimitWarnings();
+    double pos = GetAudioPosition();
+    if (pos == 0)
+        d.UpdateButtons(2);
+    else if (pos >= GetAudioTimeMs() - 250)
+        d.UpdateButtons(3);
+    else
+        d.UpdateButtons(4);
+}
+
 void PumpUntilActivated() {
     DWORD start = GetTickCount();
     while (!vle.MainWindowActivated && GetTickCount() - start < StartupWaitMs) {
@@ -118,9 +134,15 @@ bool ChooseNewFormat(const std::string& networkDrive, int audioQuality, uint8_t&
 int32_t SendAudioCommand(const std::string& verb) {
     VleSeams& s = Seams();
     Calls c;
+    // An insert take started from the menu ends before the next verb. Only a
+    // running take: the same command would start a new one otherwise.
+    bool insertEnded = false;
     if (vle.InsertArmed) {
-        c.Note(IntCommand(kc::RecordSoundfile, 1, vle.IpcWindowHandle));
         vle.InsertArmed = false;
+        if (GetAudioState() == rsRecording) {
+            c.Note(IntCommand(kc::RecordSoundfile, 1, vle.IpcWindowHandle));
+            insertEnded = GetAudioState() != rsRecording;
+        }
     }
     if (vle.OptionsOpen) s.display->RefreshOptionsLevel();
     vle.RecorderState = GetAudioState();
@@ -190,17 +212,10 @@ int32_t SendAudioCommand(const std::string& verb) {
     } else if (verb == "pause") {
         if (vle.RecorderState != rsPaused) {
             c.Note(FileCommand(kc::PlaySoundfile));
-            vle.InsertFlag = false;
-            vle.TakeIsInsert = false;
-            s.display->ResetRecordLimitWarnings();
-            // Codes as the keypad reads them: 2 at the beginning, 3 at the end, 4 in the middle.
-            double pos = GetAudioPosition();
-            if (pos == 0)
-                s.display->UpdateButtons(2);
-            else if (pos >= GetAudioTimeMs() - 250)
-                s.display->UpdateButtons(3);
-            else
-                s.display->UpdateButtons(4);
+            ShowPausedKeypad();
+        } else if (insertEnded) {
+            // Ending the insert take paused it already: the keypad shows the pause.
+            ShowPausedKeypad();
         }
     } else if (verb == "play") {
         if (vle.RecorderState == rsPaused || vle.RecorderState == rsStopped) {
@@ -259,8 +274,15 @@ void tmrPosCheck_Timer() {
     vle.RecorderState = GetAudioState();
     if (vle.RecorderState != rsNoFileLoaded) Seams().display->ShowPosition();
     if (vle.StopAtStart && GetAudioPosition() == 0) {
-        SendAudioCommand("pause");
         vle.StopAtStart = false;
+        vle.SpoolActive = false;
+        if (vle.RecorderState == rsStopped) {
+            // The rewind stopped at the start by itself: "pause" would start
+            // playing from there. Only the keypad follows.
+            ShowPausedKeypad();
+        } else {
+            SendAudioCommand("pause");
+        }
     }
 }
 

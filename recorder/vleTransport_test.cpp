@@ -147,6 +147,14 @@ TEST_F(TransportTest, ArmedInsertEndsBeforeTheNextVerb) {
     EXPECT_EQ(calls[0].intParam, 1);
     EXPECT_FALSE(vle.InsertArmed);
     EXPECT_EQ(kernel.Commands(), "259 20 7");
+
+    // A take that is no longer running is not ended again: the same command
+    // would start a new insert take.
+    Script(rsPaused, 4000);
+    vle.InsertArmed = true;
+    SendAudioCommand("bof");
+    EXPECT_EQ(kernel.Commands(), "20 7");
+    EXPECT_FALSE(vle.InsertArmed);
 }
 
 // The format of a new dictation over NetworkDrive x AudioQuality, as the
@@ -286,6 +294,24 @@ TEST_F(TransportTest, LevelAndPositionTimers) {
     EXPECT_EQ(display.positions, 1);
     EXPECT_EQ(kernel.Commands(), "3");
     EXPECT_FALSE(vle.StopAtStart);
+    EXPECT_EQ(display.LastCode(), 2);
+    // A rewind the kernel stopped at the start itself: nothing is played
+    // from there, the keypad shows the beginning and the winding is over.
+    Script(rsStopped, 0);
+    vle.StopAtStart = true;
+    vle.SpoolActive = true;
+    tmrPosCheck_Timer();
+    EXPECT_EQ(kernel.Commands(), "");
+    EXPECT_EQ(display.LastCode(), 2);
+    EXPECT_FALSE(vle.StopAtStart);
+    EXPECT_FALSE(vle.SpoolActive);
+    // Not yet at the start: the rewind goes on.
+    Script(rsSeekBack, 1200);
+    vle.StopAtStart = true;
+    tmrPosCheck_Timer();
+    EXPECT_EQ(kernel.Commands(), "");
+    EXPECT_TRUE(vle.StopAtStart);
+    vle.StopAtStart = false;
 
     Script(rsNoFileLoaded, 0);
     display.positions = 0;

@@ -444,21 +444,11 @@ void vleWindow::SetEnglishCaptions() { ApplyCaptions(EnglishCaptions()); }
 // ---------------------------------------------------------------- main-window actions
 
 void vleWindow::SpaceKey() {
-    // The space key presses the keypad button that has the focus; when the
-    // window has lost its focus, the one the focus was last sent to.
-    HWND focus = GetFocus();
-    for (int i = 0; i < pad::Count; ++i) {
-        if (btnAud_[i] == focus && IsWindowEnabled(focus)) {
-            keypad_.btnAud_Click(i);
-            return;
-        }
-    }
-    for (int i : {focusKey_, static_cast<int>(pad::Record)}) {
-        if (i >= 0 && i < pad::Count && IsWindowEnabled(btnAud_[i])) {
-            keypad_.btnAud_Click(i);
-            return;
-        }
-    }
+    // The space key is the record key, whichever button has the focus, as
+    // the idle tip says: it records, and pauses and resumes a take. While
+    // a take runs the keypad's record button is off, but space still pauses.
+    // While the recorder plays or winds it does nothing.
+    if (IsWindowEnabled(btnAud_[pad::Record]) || GetAudioState() == rsRecording) keypad_.btnAud_Click(pad::Record);
 }
 
 void vleWindow::EnablePositionTimer(bool on) { tmrPosCheck.SetEnabled(on); }
@@ -476,7 +466,6 @@ void vleWindow::ApplyButtons(const ButtonPlan& plan) {
 
 void vleWindow::TrackPointerToKeypad(int index) {
     if (index < 0 || index >= pad::Count) return;
-    focusKey_ = index;
     TrackMouseToControl(btnAud_[index]);
 }
 

@@ -300,7 +300,6 @@ private:
     double tppX_ = 15, tppY_ = 15;
     vleTracking tracking_{*this};
     vleDragDrop dragDrop_{*this};
-    int focusKey_ = -1;  // the keypad button the focus was last sent to
     FunctionNames functionNames_;
     LayoutResult layout_;
     bool layoutWide_ = false;  // the shape the picture area was laid out for

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 #include <shlobj.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <vector>
@@ -148,6 +149,47 @@ TEST_F(WindowTest, SpaceKeyStartsARecordingThroughTheKeypad) {
     PostMessageA(Key(pad::Stop), WM_CHAR, '2', 0);
     Pump(200);
     EXPECT_EQ(kernel.Commands().substr(0, 1), "3") << kernel.Commands();
+}
+
+// Space is the record key wherever the focus is: after play the focus is on
+// the play key, yet space records; while a take runs (the record key is off
+// then) it pauses; while playing it does nothing.
+TEST_F(WindowTest, SpaceIsTheRecordKeyWhereverTheFocusIs) {
+    Load(kLangEnglish);
+    window->cmdNEW_Click();
+    std::ofstream(vle.CurrentSoundFile) << "wav";
+    kernel.SetFile(1, 6.0, 1, 11025);
+    kernel.SetPosition(6000);
+    auto space = [&] {
+        kernel.ClearLog();
+        PostMessageA(window->Handle(), WM_KEYDOWN, VK_SPACE, 0);
+        PostMessageA(window->Handle(), WM_KEYUP, VK_SPACE, 0xC0000000);
+        Pump(200);
+        return kernel.Commands();
+    };
+    struct Case {
+        const char* situation;
+        int32_t state;
+        int keypad;  // display code of the keypad
+        const char* sent;
+    } cases[] = {
+        {"after play", rsStopped, 3, "262 260 259"},
+        {"recording", rsRecording, 5, "3"},
+        {"paused take", rsPaused, 4, "262 260 259"},
+        {"playing", rsPlaying, 5, ""},
+        {"winding", rsSeekBack, 6, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.situation);
+        kernel.SetState(c.state);
+        window->UpdateButtons(c.keypad);
+        SetFocus(Key(pad::Play));
+        std::string cmds = space();
+        if (*c.sent)
+            EXPECT_EQ(cmds.substr(cmds.size() - std::min(cmds.size(), std::strlen(c.sent))), c.sent) << cmds;
+        else
+            EXPECT_EQ(cmds, "");
+    }
 }
 
 TEST_F(WindowTest, RenameTypedIntoTheNameField) {

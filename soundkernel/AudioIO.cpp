@@ -417,7 +417,6 @@ bool TAudioOut::Start() {
 void TAudioOut::BufferDone(WAVEHDR* header) {
     const int index = IndexOf(header);
     --queued_;
-    active_ = queued_ > 0;
     const DWORD_PTR endMs = header->dwUser;
     // During a stop or flush-to-close the returned buffers were not played:
     // neither refill them nor let them move the clock.
@@ -428,6 +427,9 @@ void TAudioOut::BufferDone(WAVEHDR* header) {
         nextIndex_ = index;
         QueueNextBuffer();
     }
+    // Counted after the refill: a ring of one buffer (a start just before
+    // the end of the sound) that a flush returned goes on with it.
+    active_ = queued_ > 0;
     if (cycling && active_ && !paused_) {
         const int next = (index + 1) % bufferCount_;
         TKernelClock& clock = KernelClock();
@@ -459,6 +461,11 @@ void TAudioOut::Pause(bool paused) {
 
 void TAudioOut::Flush() {
     if (!opened_) return;
+    // The buffers come back unplayed and are filled again from the owner's
+    // new position, also when the owner's sound had run out before (the
+    // ring then held the last buffers of the file, and a rewind from the
+    // end needs it running again).
+    running_ = true;
     Reset();
     PumpAWhile(0);
 }

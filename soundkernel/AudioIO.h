@@ -231,7 +231,8 @@ public:
     virtual bool Start();
 
     void Pause(bool paused);
-    // Resets the device (all buffers come back) and runs the buffer-done handling.
+    // Resets the device (all buffers come back) and runs the buffer-done
+    // handling: each returned buffer is filled again and queued.
     void Flush();
     bool QueueNextBuffer();
 

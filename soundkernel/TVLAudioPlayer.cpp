@@ -282,6 +282,9 @@ bool TVLAudioPlayer::FillBuffer(uint8_t* buffer, uint32_t& length, bool& spoolin
     }
     if (n <= 0 || !block) {
         stream->TimeSet(stream->TimeGet());
+        // A rewind that reached the start stays there: the wave timer must
+        // not move the clock on while the last snippets play out.
+        if (rewindSpeed > 0) EnableKernelWaveTimer(false);
         k.state = rsStopped;
         length = 0;
         return false;
@@ -440,7 +443,11 @@ void TVLAudioPlayer::Rewind(int32_t step) {
     TUAFStream& s = Stream();
     EndRecording();
     if (!(rewindSpeed > 0)) {
-        if (s.TimeGet() >= k.info.Duration * 1000 - 100) s.TimeSet(KernelClock().position - 500);
+        // From the end half a second back. The stream stands at the end of
+        // the sound; the clock may have run on past it while the last
+        // buffers played out.
+        if (s.TimeGet() >= k.info.Duration * 1000 - 100)
+            s.TimeSet(std::min<double>(KernelClock().position, s.TimeGet()) - 500);
         if (!output->Active()) {
             if (s.TimeGet() > 200) {
                 bool m = mute_;

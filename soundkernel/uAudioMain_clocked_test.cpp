@@ -288,4 +288,159 @@ TEST_F(ClockedKernel, PlaybackIsHeard) {
     EXPECT_GE(heard.ToneSeconds(0), 0.5 * 2.0) << heard.Describe();
 }
 
+
+// Winding on a real device. The dictation holds 3 s of one tone and 3 s of
+// another; winding plays short snippets of it while the position moves, and
+// what the sink plays is heard on its monitor.
+class ClockedSpool : public ClockedKernel {
+protected:
+    static constexpr double kLength = 6000;  // ms
+
+    void OpenTwoTones() {
+        path_ = Here("spool.wav");
+        const size_t half = 3 * kBenchRate;
+        WriteAll(path_, PcmWave(Samples16(2 * half, [&](size_t i) {
+                     return SignalSample(Signal::Tone(i < half ? kToneA : kToneB), i);
+                 })));
+        ASSERT_EQ(Force(vl::PLAYER_OPEN_SOUNDFILE, path_), 0);
+    }
+    void Goto(double ms) {
+        const std::string at = std::to_string(static_cast<int>(ms));
+        ASSERT_EQ(Force(vl::PLAYER_GOTOAUDIOPOS, at), 0);
+    }
+    // Plays the last 2.5 s as the recorder does after opening, until the
+    // position reaches the end.
+    void ReplayTheEnd() {
+        Goto(kLength - 2500);
+        ASSERT_EQ(Force(vl::PLAYER_PLAY_SOUNDFILE, 0), 0);
+        ASSERT_TRUE(PumpUntil([&] { return PositionMs() + 50 >= kLength || State() == vl::rsStopped; }, 10000))
+            << "position " << PositionMs();
+    }
+    // Winds with command (5 or 6) for the given seconds of real time, noting
+    // the position each tenth of a second; what was heard meanwhile.
+    std::vector<int16_t> Wind(int32_t command, double seconds) {
+        source_.reset();  // the monitor hears the kernel alone
+        Capture capture;
+        EXPECT_TRUE(capture.Ok());
+        Run(0.2);
+        start_ = PositionMs();
+        const double began = Now();
+        EXPECT_EQ(Force(command, 10), 0);
+        stateAfterKey_ = State();
+        positions_.clear();
+        while (Now() - began < seconds) {
+            Run(0.1);
+            positions_.push_back(PositionMs());
+        }
+        return capture.Stop();
+    }
+    std::string Positions() const {
+        std::string s;
+        for (double p : positions_) s += std::to_string(static_cast<int>(p)) + " ";
+        return s;
+    }
+
+    std::string path_;
+    double start_ = 0;
+    int32_t stateAfterKey_ = -1;
+    std::vector<double> positions_;
+};
+
+// Rewinding from the end, in the situations a user meets there.
+struct EndSituation {
+    const char* name;
+    void (*reach)(ClockedSpool&);
+};
+void PrintTo(const EndSituation& s, std::ostream* os) { *os << s.name; }
+
+class ClockedRewindFromTheEnd : public ClockedSpool, public ::testing::WithParamInterface<EndSituation> {
+public:
+    // Playback of the last seconds that ends by itself.
+    void PlaybackEnded() {
+        OpenTwoTones();
+        Goto(kLength - 2500);
+        ASSERT_EQ(Force(vl::PLAYER_PLAY_SOUNDFILE, 0), 0);
+        ASSERT_TRUE(PumpUntil([&] { return State() == vl::rsStopped; }, 10000)) << "state " << State();
+        Run(1.0);  // the last buffers have played out
+    }
+    // The replay on opening, which the recorder pauses when the position
+    // reaches the end (its "pause" is command 3 while the output runs).
+    void ReplayOnOpening() {
+        OpenTwoTones();
+        ReplayTheEnd();
+        ASSERT_EQ(Force(vl::PLAYER_PLAY_SOUNDFILE, 0), 0);
+    }
+    // A take of 6 s (3 s of each tone) that the recorder's "pause" ends.
+    void AfterATake() {
+        path_ = Here("spooltake.wav");
+        Hear(Signal::Tone(kToneA));
+        StartRecording(path_);
+        Run(3.0);
+        source_->Play(Signal::Tone(kToneB));
+        Run(3.0);
+        ASSERT_EQ(Force(vl::PLAYER_PLAY_SOUNDFILE, 0), 0);
+        ASSERT_NE(State(), vl::rsRecording);
+        Run(0.3);
+    }
+};
+
+TEST_P(ClockedRewindFromTheEnd, MovesBackAndIsHeard) {
+    GetParam().reach(*this);
+    if (HasFatalFailure()) return;
+    const double length = RecordedSeconds() * 1000;
+    const SoundProfile heard(Wind(vl::PLAYER_REWIND_SOUNDFILE, 2.0), {kToneA, kToneB});
+    EXPECT_GE(start_ + 600, length) << "not at the end before the key";
+    EXPECT_EQ(stateAfterKey_, vl::rsSeekBack);
+    // Within 2 s the position is well back from the end, and the sound
+    // of the dictation was heard while it went there.
+    ASSERT_FALSE(positions_.empty());
+    EXPECT_LE(positions_.back(), length - 1500) << Positions();
+    EXPECT_GE(heard.SoundSeconds(), 0.8) << heard.Describe();
+    EXPECT_GE(heard.ToneSeconds(1), 0.3) << "the end's tone: " << heard.Describe();
+    // It goes on to the start, passing through the first tone, and stops there.
+    Capture capture;
+    EXPECT_TRUE(PumpUntil([&] { return State() == vl::rsStopped; }, 15000)) << "state " << State();
+    const SoundProfile later(capture.Stop(), {kToneA, kToneB});
+    EXPECT_EQ(PositionMs(), 0);
+    EXPECT_GE(later.ToneSeconds(0), 0.2) << later.Describe();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Situations, ClockedRewindFromTheEnd,
+    ::testing::Values(EndSituation{"PlaybackEndedByItself", [](ClockedSpool& t) {
+                          static_cast<ClockedRewindFromTheEnd&>(t).PlaybackEnded();
+                      }},
+                      EndSituation{"AfterATake", [](ClockedSpool& t) {
+                          static_cast<ClockedRewindFromTheEnd&>(t).AfterATake();
+                      }},
+                      EndSituation{"AfterTheReplayOnOpening", [](ClockedSpool& t) {
+                          static_cast<ClockedRewindFromTheEnd&>(t).ReplayOnOpening();
+                      }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// From the middle, and from just before the end, where starting the output
+// fills one buffer only before the sound runs out.
+TEST_F(ClockedSpool, RewindFromAStopMovesBack) {
+    for (double at : {4500.0, kLength - 150}) {
+        SCOPED_TRACE("from " + std::to_string(at));
+        OpenTwoTones();
+        Goto(at);
+        const SoundProfile heard(Wind(vl::PLAYER_REWIND_SOUNDFILE, 1.5), {kToneA, kToneB});
+        EXPECT_EQ(stateAfterKey_, vl::rsSeekBack);
+        ASSERT_FALSE(positions_.empty());
+        EXPECT_LE(positions_.back(), at - 1000) << Positions();
+        EXPECT_GE(heard.SoundSeconds(), 0.6) << heard.Describe();
+        ASSERT_EQ(Force(vl::PLAYER_CLOSE_SOUNDFILE, 0), 0);
+    }
+}
+
+TEST_F(ClockedSpool, FastForwardFromTheStartMovesOnFasterThanPlaying) {
+    OpenTwoTones();
+    const SoundProfile heard(Wind(vl::PLAYER_FASTFORWARD_SOUNDFILE, 1.5), {kToneA, kToneB});
+    ASSERT_FALSE(positions_.empty());
+    EXPECT_GE(positions_.back(), 1.5 * 1000 + 800) << Positions();
+    EXPECT_GE(heard.SoundSeconds(), 0.6) << heard.Describe();
+    EXPECT_GE(heard.ToneSeconds(0), 0.3) << heard.Describe();
+}
+
 }  // namespace

@@ -15,9 +15,16 @@ export LC_ALL=C.UTF-8
 # The clocked bench: a PulseAudio server of the test run (vl_start_pulse).
 # Only a process whose PULSE_SERVER names its socket reaches it; every other
 # one finds no sound server (the client configuration below) and Wine falls
-# back to ALSA, that is to the null device.
-export VL_PULSE_DIR="$BUILD_DIR/pulse"
-export VL_PULSE_SERVER="unix:$VL_PULSE_DIR/native"
+# back to ALSA, that is to the null device. The server's folder is made for
+# each run in the system's temporary folder (vl_start_pulse), where the
+# server's own user reaches it wherever the checkout lies; VL_PULSE_DIR and
+# VL_PULSE_SERVER name it while the server runs, and reach the tests through
+# the environment.
+export VL_PULSE_DIR="${VL_PULSE_DIR:-}"
+export VL_PULSE_SERVER="${VL_PULSE_SERVER:-}"
+# Where a run notes its server's folder, so that the next run can end a
+# server an interrupted run left behind.
+VL_PULSE_NOTE="$BUILD_DIR/pulse-folder"
 export PULSE_CLIENTCONFIG="$VL_TEST_HOME/pulse-client.conf"
 
 # Puts text into a file unless it already holds it. Every test run through
@@ -39,23 +46,30 @@ vl_make_home() {
 default-server = unix:$VL_TEST_HOME/no-sound-server"
 }
 
-# Starts the clocked bench: a PulseAudio server in VL_PULSE_DIR with a null
-# sink "desk" whose monitor is the default source, so what one program plays
-# another records, at the pace of a real clock. A recording stream with a
-# short latency stays on the monitor for the whole run: without it the idle
-# null sink renders in blocks of up to two seconds, and a recording that
-# starts then loses everything up to the end of the current block.
-# Sets VL_PULSE_PID and VL_PULSE_KEEPER_PID; vl_stop_pulse ends both.
+# Starts the clocked bench: a PulseAudio server with a null sink "desk"
+# whose monitor is the default source, so what one program plays another
+# records, at the pace of a real clock. A recording stream with a short
+# latency stays on the monitor for the whole run: without it the idle null
+# sink renders in blocks of up to two seconds, and a recording that starts
+# then loses everything up to the end of the current block.
+# The server's files (its configuration, socket and logs) lie in a folder of
+# their own under /tmp, made for this run and removed by vl_stop_pulse: as
+# root the server runs system-wide as the user "pulse", who may not enter
+# the checkout (a home folder of mode 700, a folder made by mktemp -d).
+# Sets VL_PULSE_DIR, VL_PULSE_SERVER, VL_PULSE_PID and VL_PULSE_KEEPER_PID;
+# vl_stop_pulse ends the server and the keeper and removes the folder.
 vl_start_pulse() {
-  local dir="$VL_PULSE_DIR" mode=() old
+  local dir mode=()
   vl_stop_pulse
-  # A server that an interrupted run left behind on this folder.
-  old="$(cat "$dir/server.pid" 2>/dev/null || true)"
-  if [ -n "$old" ] && tr '\0' ' ' 2>/dev/null <"/proc/$old/cmdline" | grep -qF "$dir/desk.pa"; then
-    kill "$old" 2>/dev/null || true
-  fi
-  rm -rf "$dir"
-  mkdir -p "$dir"
+  vl_remove_left_pulse
+  dir="$(mktemp -d /tmp/vl-pulse.XXXXXX)" || return 1
+  chmod 755 "$dir"
+  VL_PULSE_DIR="$dir"
+  VL_PULSE_SERVER="unix:$dir/native"
+  VL_PULSE_OWN_DIR="$dir"  # this shell's to remove; children only read the others
+  export VL_PULSE_DIR VL_PULSE_SERVER
+  mkdir -p "$BUILD_DIR"
+  echo "$dir" >"$VL_PULSE_NOTE"
   cat > "$dir/desk.pa" <<PA
 load-module module-native-protocol-unix auth-anonymous=1 socket=$dir/native
 load-module module-null-sink sink_name=desk
@@ -65,9 +79,9 @@ load-module module-always-sink
 PA
   if [ "$(id -u)" = 0 ]; then
     # As root the server runs only system-wide, as its own user, who must be
-    # able to create the socket.
+    # able to read its configuration and create the socket.
     mode=(--system)
-    chown pulse: "$dir"
+    chown -R pulse: "$dir"
   else
     export PULSE_RUNTIME_PATH="$dir"
   fi
@@ -102,6 +116,19 @@ PA
   return 1
 }
 
+# A server an interrupted run of this build left behind, and its folder.
+vl_remove_left_pulse() {
+  local dir old
+  dir="$(cat "$VL_PULSE_NOTE" 2>/dev/null || true)"
+  case "$dir" in /tmp/vl-pulse.*) ;; *) rm -f "$VL_PULSE_NOTE"; return 0 ;; esac
+  old="$(cat "$dir/server.pid" 2>/dev/null || true)"
+  if [ -n "$old" ] && tr '\0' ' ' 2>/dev/null <"/proc/$old/cmdline" | grep -qF "$dir/desk.pa"; then
+    kill "$old" 2>/dev/null || true
+  fi
+  rm -rf "$dir"
+  rm -f "$VL_PULSE_NOTE"
+}
+
 vl_stop_pulse() {
   local pid
   for pid in "${VL_PULSE_KEEPER_PID:-}" "${VL_PULSE_PID:-}"; do
@@ -111,6 +138,13 @@ vl_stop_pulse() {
   done
   VL_PULSE_PID=""
   VL_PULSE_KEEPER_PID=""
+  if [ -n "${VL_PULSE_OWN_DIR:-}" ]; then
+    rm -rf "$VL_PULSE_OWN_DIR"
+    if [ "$(cat "$VL_PULSE_NOTE" 2>/dev/null || true)" = "$VL_PULSE_OWN_DIR" ]; then rm -f "$VL_PULSE_NOTE"; fi
+    VL_PULSE_OWN_DIR=""
+    VL_PULSE_DIR=""
+    VL_PULSE_SERVER=""
+  fi
 }
 
 # Creates the private Wine prefix once (serialised: tests may start together).

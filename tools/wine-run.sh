@@ -9,11 +9,17 @@
 source "$(dirname "${BASH_SOURCE[0]}")/env.sh"
 vl_make_prefix
 export HOME="$VL_TEST_HOME"
-# A clocked test without the clocked bench would record the null device's
-# silence at the wrong pace: say so instead.
-if [ -n "${PULSE_SERVER:-}" ] && [ ! -S "${PULSE_SERVER#unix:}" ]; then
-  echo "wine-run: the clocked sound bench is not running (no $PULSE_SERVER); tools/test.sh starts it" >&2
-  exit 1
+# A clocked test (VL_CLOCKED=1) plays and records through the sound server
+# of the run; without it the test would record the null device's silence at
+# the wrong pace: say so instead.
+if [ "${VL_CLOCKED:-}" = 1 ]; then
+  export PULSE_SERVER="$VL_PULSE_SERVER"
+fi
+if [ -n "${PULSE_SERVER:-}" ] || [ "${VL_CLOCKED:-}" = 1 ]; then
+  if [ -z "${PULSE_SERVER:-}" ] || [ ! -S "${PULSE_SERVER#unix:}" ]; then
+    echo "wine-run: the clocked sound bench is not running (no ${PULSE_SERVER:-sound server}); tools/test.sh starts it" >&2
+    exit 1
+  fi
 fi
 out="$(mktemp "${TMPDIR:-/tmp}/vl-wine-run.XXXXXX")"
 trap 'rm -f "$out"' EXIT
