@@ -27,7 +27,20 @@ std::string UpperCase(std::string_view s) {
     return r;
 }
 
-bool EqualsNoCase(std::string_view a, std::string_view b) { return LowerCase(a) == LowerCase(b); }
+bool EqualsNoCase(std::string_view a, std::string_view b) {
+    // Lowering keeps the length. Plain ASCII is compared here (a name is
+    // often compared with every file of a large folder); any other byte
+    // takes the system's lowering.
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
+        if (x >= 0x80 || y >= 0x80) return LowerCase(a.substr(i)) == LowerCase(b.substr(i));
+        if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x + ('a' - 'A'));
+        if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y + ('a' - 'A'));
+        if (x != y) return false;
+    }
+    return true;
+}
 
 bool EndsWithNoCase(std::string_view s, std::string_view tail) {
     return s.size() >= tail.size() && EqualsNoCase(s.substr(s.size() - tail.size()), tail);

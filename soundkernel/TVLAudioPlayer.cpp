@@ -660,11 +660,11 @@ void TVLAudioPlayer::MergeTake(bool withProgress) {
     finish();
 }
 
-void TVLAudioPlayer::MergeBackupInsert() {
-    if (!stream || !stream->valid) return;
+bool TVLAudioPlayer::MergeBackupInsert() {
+    if (!stream || !stream->valid) return true;
     TUAFStream& s = *stream;
     s.insertPath = ChangeFileExt(s.filePath, ".INT");
-    if (!FileExists(s.insertPath)) return;
+    if (!FileExists(s.insertPath)) return false;
     try {
         s.OpenInsertStream(TFileStream::fmOpenReadWrite);
         MergeTake(false);
@@ -672,6 +672,7 @@ void TVLAudioPlayer::MergeBackupInsert() {
         s.FreeInsertStream();
         DeleteFileA(s.insertPath.c_str());
     }
+    return true;
 }
 
 // ---------------------------------------------------------------- sound parts

@@ -63,8 +63,9 @@ public:
     void StopAll();
     // The held insert take goes into the file at its position, with progress texts.
     void MergeInsertTake();
-    // Command 13: merges an ".INT" file left by an interrupted take.
-    void MergeBackupInsert();
+    // Command 13: merges an ".INT" file left by an interrupted take. False
+    // when the file was looked up and is not there.
+    bool MergeBackupInsert();
     int32_t SoundPartCommand(int32_t command, int32_t* param);
 
     double OutputLevel() const;

@@ -188,12 +188,15 @@ int32_t OpenBackupFile(const char* text) {
     DWORD a = GetFileAttributesA(folder.c_str());
     if (path.empty() || a == INVALID_FILE_ATTRIBUTES || !(a & FILE_ATTRIBUTE_DIRECTORY)) return AM_ERR_BACKUP_FOLDER;
     if (FileExists(path) && IsEmptyLeftover(path)) DeleteFileA(path.c_str());
+    // The ".INT" file is looked up once: a missing name can cost a search
+    // of the whole folder.
+    bool insertLeft = true;
     if (FileExists(path)) {
         FreeMainPlayer();
         k.mainPlayer = std::make_unique<TVLAudioPlayer>(path, k.info);
-        k.mainPlayer->MergeBackupInsert();
+        insertLeft = k.mainPlayer->MergeBackupInsert();
     }
-    DeleteFileA(k.insertPath.c_str());
+    if (insertLeft) DeleteFileA(k.insertPath.c_str());
     return AM_ERR_NONE;
 }
 
