@@ -195,3 +195,37 @@ TEST_F(ProgramTest, TwoStartsAtOnceLeaveOneRecorderWithItsFile) {
 }
 
 }  // namespace
+
+namespace {
+
+// A start with a file whose hand-over fails shows its box and ends when the
+// user closes it. That copy is not the recorder: while its box is open, the
+// recorder ended meanwhile and started again comes up as usual.
+TEST_F(ProgramTest, AStartWhileTheHandOverBoxIsOpenBringsTheRecorderUp) {
+    PROCESS_INFORMATION first = Start("");
+    HWND main = nullptr;
+    ASSERT_TRUE(WaitFor([&] { return (main = MainWindowOf(first.dwProcessId)) != nullptr; }, 60000));
+    Write("IPC", "0");  // no hand-over window known
+    PROCESS_INFORMATION handing = Start("c:\\x\\other.wav");
+    HWND box = nullptr;
+    ASSERT_TRUE(WaitFor([&] { return (box = DialogOf(handing.dwProcessId)) != nullptr; }, 60000))
+        << "no message box about the file";
+    // The user closes the running recorder and starts it again; the box stays open.
+    PostMessageA(main, WM_CLOSE, 0, 0);
+    ASSERT_TRUE(WaitForExit(first.hProcess, 60000)) << "the running recorder did not end";
+    PROCESS_INFORMATION again = Start("");
+    auto ended = [&] { return WaitForSingleObject(again.hProcess, 0) == WAIT_OBJECT_0; };
+    HWND next = nullptr;
+    ASSERT_TRUE(WaitFor([&] { return ended() || (next = MainWindowOf(again.dwProcessId)) != nullptr; }, 60000));
+    ASSERT_FALSE(ended()) << "the start ended without a window or a word";
+    EXPECT_TRUE(IsWindow(box));
+    // The box closed, its copy ends; the recorder started again goes on.
+    PostMessageA(box, WM_COMMAND, IDOK, 0);
+    ASSERT_TRUE(WaitForExit(handing.hProcess, 60000));
+    EXPECT_EQ(WaitForSingleObject(again.hProcess, 0), static_cast<DWORD>(WAIT_TIMEOUT));
+    EXPECT_EQ(g_handOvers, 0);
+    PostMessageA(next, WM_CLOSE, 0, 0);
+    EXPECT_TRUE(WaitForExit(again.hProcess, 60000));
+}
+
+}  // namespace

@@ -291,6 +291,14 @@ StartAction vleWindow::Form_Load(const LoadOptions& o) {
     }
     StartFacts facts{otherInstance, cmd.Quit(), cmd.Wave(), commandLineEmpty};
     StartAction action = DecideStart(facts);
+    // A copy that ends here is not the recorder and lets go of the mutex at
+    // once: while it still shows a box (its file could not be handed over),
+    // a new start meets the running recorder's mutex, or none when that
+    // recorder has ended meanwhile, and comes up.
+    if (action != StartAction::Continue && mutex_) {
+        CloseHandle(mutex_);
+        mutex_ = nullptr;
+    }
     switch (action) {
         case StartAction::ClosePrevAndExit: ClosePrevInstance(); return action;
         case StartAction::HandOverAndExit:
