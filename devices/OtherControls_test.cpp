@@ -356,6 +356,8 @@ TEST_F(GamePortTest, Windows9xPortBytes) {
     const std::set<DWORD> pollers = NewThreads(before);
     EXPECT_EQ(game.lastPort.load(), 0x201);  // "FSPort" unset: 513
     auto bytes = [&](uint8_t a, uint8_t b) { return [&, a, b] { game.bytes = uint16_t(a << 8 | b); }; };
+    // A sum of 4 before any pedal: its text is the one character "4", never sent.
+    Expect(bytes(0x04, 0x04), "", 0);
     Expect(bytes(0xD3, 0xD3), "LISTEN-ON", 5);
     Expect(bytes(0xF0, 0xF0), "LISTEN-OFF", 6);
     Expect(bytes(0xD3, 0xE3), "RetVal1 != RetVal2-->211-227", 6);
@@ -363,7 +365,7 @@ TEST_F(GamePortTest, Windows9xPortBytes) {
     Expect(bytes(0xFF, 0xFF), "REW-OFF", 2);
     Expect(bytes(0xC1, 0xC1), "FF-ON", 3);
     Expect(bytes(0xFE, 0xFE), "FF-OFF", 4);
-    Expect(bytes(0x04, 0x04), "", 4);  // a sum of 4: a one-character text, never sent
+    Expect(bytes(0x04, 0x04), "", 4);  // a sum of 4: the state's own text again, not sent twice
     EXPECT_EQ(CloseDevice(), 0);
     const int reads = game.portReads;
     EXPECT_FALSE(pollers.empty());
