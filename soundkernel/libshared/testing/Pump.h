@@ -29,8 +29,8 @@ bool PumpUntil(Pred done, DWORD limitMs = 30000) {
 }
 
 // Pumps for about ms, at least once and once more at the end (lets what must
-// not happen show up). A check for "nothing arrived" first makes sure that
-// what could have sent it has run: this only gives it a chance to show.
+// not happen show up). It proves nothing by itself: a check that nothing
+// arrived first waits for what could have sent it to have run.
 inline void PumpFor(DWORD ms) {
     PumpUntil([] { return false; }, ms);
 }
