@@ -80,24 +80,18 @@ TEST(ClipList, OldestFirstEqualTimesByName) {
     EXPECT_EQ(names, (std::vector<std::string>{"d.wav", "a.wav", "B.wav", "c.wav"}));
 }
 
-// One file's present state is put at its place; its old entry goes whatever
-// the case of its name, and it stays out when it is gone or no clip.
-TEST(ClipList, PlacingOneFileKeepsTheOrder) {
-    auto at = [](DWORD low) { return FILETIME{low, 1}; };
-    const std::vector<ClipFile> start = {{"a.wav", 1, at(10)}, {"b.wav", 1, at(20)}, {"c.wav", 1, at(30)}};
-    const ClipFile newest{"A.WAV", 5, at(40)}, between{"d.wav", 1, at(25)}, sameTime{"bb.wav", 1, at(20)};
-    struct Case {
-        const char* name;
-        const ClipFile* now;
-        std::vector<std::string> order;
-    } cases[] = {
-        {"A.wav", &newest, {"b.wav", "c.wav", "A.WAV"}},  // written again: the newest
-        {"d.wav", &between, {"a.wav", "b.wav", "d.wav", "c.wav"}},
-        {"bb.wav", &sameTime, {"a.wav", "b.wav", "bb.wav", "c.wav"}},
-        {"B.WAV", nullptr, {"a.wav", "c.wav"}},  // gone
-        {"x.wav", nullptr, {"a.wav", "b.wav", "c.wav"}},
-    };
-    for (const Case& c : cases) {
+FILETIME At(DWORD low) { return FILETIME{low, 1}; }
+
+// One file placed into a sorted list: the names it leaves, in order.
+struct Placing {
+    const char* name;
+    const ClipFile* now;
+    std::vector<std::string> order;
+};
+
+template <size_t N>
+void ExpectPlaced(const std::vector<ClipFile>& start, const Placing (&cases)[N]) {
+    for (const Placing& c : cases) {
         std::vector<ClipFile> files = start;
         PlaceClipFile(files, c.name, c.now);
         std::vector<std::string> names;
@@ -109,31 +103,35 @@ TEST(ClipList, PlacingOneFileKeepsTheOrder) {
     }
 }
 
+// One file's present state is put at its place; its old entry goes whatever
+// the case of its name, and it stays out when it is gone or no clip.
+TEST(ClipList, PlacingOneFileKeepsTheOrder) {
+    const std::vector<ClipFile> start = {{"a.wav", 1, At(10)}, {"b.wav", 1, At(20)}, {"c.wav", 1, At(30)}};
+    const ClipFile newest{"A.WAV", 5, At(40)}, between{"d.wav", 1, At(25)}, sameTime{"bb.wav", 1, At(20)};
+    const Placing cases[] = {
+        {"A.wav", &newest, {"b.wav", "c.wav", "A.WAV"}},  // written again: the newest
+        {"d.wav", &between, {"a.wav", "b.wav", "d.wav", "c.wav"}},
+        {"bb.wav", &sameTime, {"a.wav", "b.wav", "bb.wav", "c.wav"}},
+        {"B.WAV", nullptr, {"a.wav", "c.wav"}},  // gone
+        {"x.wav", nullptr, {"a.wav", "b.wav", "c.wav"}},
+    };
+    ExpectPlaced(start, cases);
+}
+
 // A file with a long name has a short (8.3) one too, and the system may
 // report a change by either: the one entry of the file, kept by its long
 // name, changes.
 TEST(ClipList, AReportByTheShortNameChangesTheFilesOneEntry) {
-    auto at = [](DWORD low) { return FILETIME{low, 1}; };
-    const std::vector<ClipFile> start = {{"a.wav", 1, at(10)}, {"Langer Name.wav", 1, at(20), "", "LANGER~1.WAV"}};
-    const ClipFile written{"Langer Name.wav", 5, at(40), "", "LANGER~1.WAV"};
-    const ClipFile added{"Noch ein Name.wav", 1, at(30), "", "NOCHEI~1.WAV"};
-    struct Case {
-        const char* name;
-        const ClipFile* now;
-        std::vector<std::string> order;
-    } cases[] = {
+    const std::vector<ClipFile> start = {{"a.wav", 1, At(10)}, {"Langer Name.wav", 1, At(20), "", "LANGER~1.WAV"}};
+    const ClipFile written{"Langer Name.wav", 5, At(40), "", "LANGER~1.WAV"};
+    const ClipFile added{"Noch ein Name.wav", 1, At(30), "", "NOCHEI~1.WAV"};
+    const Placing cases[] = {
         {"LANGER~1.WAV", &written, {"a.wav", "Langer Name.wav"}},
         {"langer~1.wav", nullptr, {"a.wav"}},  // deleted
         {"NOCHEI~1.WAV", &added, {"a.wav", "Langer Name.wav", "Noch ein Name.wav"}},
         {"Langer Name.wav", &written, {"a.wav", "Langer Name.wav"}},
     };
-    for (const Case& c : cases) {
-        std::vector<ClipFile> files = start;
-        PlaceClipFile(files, c.name, c.now);
-        std::vector<std::string> names;
-        for (const ClipFile& f : files) names.push_back(f.name);
-        EXPECT_EQ(names, c.order) << c.name;
-    }
+    ExpectPlaced(start, cases);
 }
 
 // What the watch may open: a folder, and a bare drive as its root; never a
