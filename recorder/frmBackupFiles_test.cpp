@@ -455,14 +455,14 @@ TEST_F(ClipListWindowTest, ADriveRootStaysTheRootWhateverTheCurrentFolder) {
 // Asked before a removable drive is taken away, the recorder lets the
 // dictation folder go: no handle of the watch holds it, and the list is read
 // whole at each question. When the removal failed, or a volume arrived, it is
-// watched again. (The bench's system never asks: the test asks as it would.)
+// watched again. (Wine never asks: the test asks as the system would.)
 TEST_F(ClipListWindowTest, ADriveToBeTakenAwayIsLetGoAndWatchedAgainWhenBack) {
     form.reset();
     Make("a.wav", 4640, 30);
     std::unique_ptr<vleWindow> window = MainWindow();
     ASSERT_TRUE(window);
     IClipList& clips = *window->ClipList();
-    // Whether the folder can be opened with nothing else holding it.
+    // Whether a handle holds the folder: it cannot be opened alone then.
     auto held = [&] {
         HANDLE h = CreateFileA(dir.c_str(), FILE_LIST_DIRECTORY, 0, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS,
                                nullptr);
@@ -477,7 +477,10 @@ TEST_F(ClipListWindowTest, ADriveToBeTakenAwayIsLetGoAndWatchedAgainWhenBack) {
         const char* how;
         WPARAM event;
         bool onHandle;
-    } backs[] = {{"the removal failed", DBT_DEVICEQUERYREMOVEFAILED, true}, {"a volume arrived", DBT_DEVICEARRIVAL, false}};
+    } backs[] = {
+        {"the removal failed", DBT_DEVICEQUERYREMOVEFAILED, true},
+        {"a volume arrived", DBT_DEVICEARRIVAL, false},
+    };
     for (const Back& back : backs) {
         ASSERT_TRUE(clips.HasClips()) << back.how;
         ASSERT_TRUE(held()) << back.how;
