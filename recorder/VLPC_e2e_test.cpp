@@ -163,6 +163,37 @@ TEST_F(ProgramTest, AnUnusableDictationFolderIsNamedWhenTheRecordKeyIsPressed) {
     EXPECT_EQ(WaitForSingleObject(pi.hProcess, 0), static_cast<DWORD>(WAIT_TIMEOUT));
 }
 
+// A dictation folder setting that names a file or a device, from the start:
+// the recorder keeps answering, its record key names the folder, and "-q"
+// ends it.
+TEST_F(ProgramTest, AFolderSettingNamingAFileOrADeviceLeavesTheRecorderAnswering) {
+    const std::string file = dict + "\\notes.txt";
+    vl::test::WriteText(file, "notes");
+    for (const std::string& folder : {file, std::string("NUL"), std::string("COM1")}) {
+        Write("NetworkDrive", folder);
+        PROCESS_INFORMATION pi = Start("");
+        HWND main = nullptr;
+        ASSERT_TRUE(WaitFor([&] { return (main = MainWindowOf(pi.dwProcessId)) != nullptr; }, 60000)) << folder;
+        SetWindowPos(main, nullptr, 700, 560, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        // The start command (it asks for the folder's list) makes the record key ready.
+        ASSERT_TRUE(WaitFor([&] { return IsWindowEnabled(GetDlgItem(main, ctl::btnAud0)) != FALSE; }, 30000))
+            << "the recorder froze at its start with " << folder;
+        DWORD_PTR answer = 0;
+        EXPECT_TRUE(SendMessageTimeoutA(main, WM_NULL, 0, 0, SMTO_NORMAL, 10000, &answer)) << folder;
+        Space(main);
+        HWND box = nullptr;
+        ASSERT_TRUE(WaitFor([&] { return (box = DialogOf(pi.dwProcessId)) != nullptr; }, 20000))
+            << "no message about " << folder;
+        EXPECT_NE(DialogText(box).find("\"" + folder + "\" cannot be reached"), std::string::npos) << DialogText(box);
+        PostMessageA(box, WM_COMMAND, IDOK, 0);
+        ASSERT_TRUE(WaitFor([&] { return !IsWindow(box); }, 10000)) << folder;
+        PROCESS_INFORMATION quit = Start("-q");
+        EXPECT_TRUE(WaitForExit(quit.hProcess, 60000)) << folder;
+        EXPECT_TRUE(WaitForExit(pi.hProcess, 30000)) << "\"-q\" did not end the recorder with " << folder;
+    }
+    EXPECT_EQ(vl::test::ReadText(file), "notes");
+}
+
 // Two dictations opened from the file manager at once start two copies at
 // the same moment: the copy that made the single-instance mutex is the
 // recorder and opens its file, the other hands its file over and ends.

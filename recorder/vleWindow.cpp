@@ -146,6 +146,8 @@ bool vleWindow::Create(HINSTANCE inst) {
     pictures_ = std::make_unique<vlePictureView>(*this);
     DragAcceptFiles(wnd_, TRUE);
     clipList_ = std::make_unique<frmBackupFiles>(inst, wnd_);
+    // The system asks this window before the dictation folder's drive is taken away.
+    DictationClips().SetDeviceWindow(wnd_);
     SetSeams(this, this, clipList_.get(), this);
     AttachTimers(wnd_);
     return true;
@@ -658,6 +660,7 @@ LRESULT CALLBACK vleWindow::WndProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp) {
     if (msg == WM_NCDESTROY) {
         self->wnd_ = nullptr;
         if (g_main == self) g_main = nullptr;
+        if (DictationClips().DeviceWindow() == wnd) DictationClips().SetDeviceWindow(nullptr);
         SetWindowLongPtrA(wnd, GWLP_USERDATA, 0);
         return DefWindowProcA(wnd, msg, wp, lp);
     }
@@ -763,6 +766,9 @@ LRESULT vleWindow::OnMessage(UINT msg, WPARAM wp, LPARAM lp) {
             if (IsWindowVisible(lblCover_)) SetWindowTextA(lblCover_, kProgramTitle);
             return 0;
         case WM_DROPFILES: dragDrop_.DropFiles(reinterpret_cast<HDROP>(wp)); return 0;
+        case WM_DEVICECHANGE:
+            DictationClips().DeviceChange(wp, lp);
+            return TRUE;  // a drive may go: nothing of it is held
         case kFocusToNew:
             if (GetFocus() == txtPOName_ && (GetWindowLongA(txtPOName_, GWL_STYLE) & ES_READONLY))
                 SetFocus(IsWindowEnabled(cmdNEW_) ? cmdNEW_ : wnd_);
