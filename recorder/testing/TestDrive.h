@@ -25,7 +25,8 @@ public:
             const std::string root = std::string(1, letter) + ":\\";
             if (GetDriveTypeA(root.c_str()) != DRIVE_NO_ROOT_DIR) continue;
             link_ = std::string(prefix) + "/dosdevices/" + static_cast<char>(letter - 'A' + 'a') + ":";
-            if (!Host("/bin/ln -s \"" + target + "\" \"" + link_ + "\"")) break;
+            // A link left by a run that was cut short names no drive: it is replaced.
+            if (!Host("/bin/ln -sfn \"" + target + "\" \"" + link_ + "\"")) break;
             // Wine's handle on a host program may end before the program does:
             // the drive is waited for.
             for (DWORD start = GetTickCount(); GetTickCount() - start < 10000; Sleep(20)) {
