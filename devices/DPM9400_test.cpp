@@ -60,9 +60,14 @@ public:
         Fn<void(WINAPI*)(const char*, const char*, const char*, int32_t)>("FakeDpmFileInfo")(name, date, time, ms);
     }
     void ExtraName(const std::string& name) { Fn<void(WINAPI*)(const char*)>("FakeDpmExtraName")(name.c_str()); }
+    // The recorder's buttons, each posted to every control's window with
+    // kButtonMessage and raised as an event when the window gets it.
     void Buttons(std::vector<int32_t> codes) {
         Fn<void(WINAPI*)(const int32_t*, int32_t)>("FakeDpmButtons")(codes.data(), static_cast<int32_t>(codes.size()));
     }
+    static constexpr UINT kButtonMessage = WM_APP + 1;
+    // Every button posted so far has been raised and handled.
+    bool ButtonsHandled() { return PumpUntilHandled(kButtonMessage); }
     void Fail(const char* method, uint32_t hr) {
         Fn<void(WINAPI*)(const char*, int32_t)>("FakeDpmFail")(method, static_cast<int32_t>(hr));
     }
@@ -187,7 +192,7 @@ TEST_F(DPM9400, ButtonsBecomeEventsAndLamps) {
         host.Clear();
         fake.Buttons(c.buttons);
         PumpUntil([&] { return host.Texts().size() >= c.texts.size() && fake.LampPairs().size() >= c.lamps.size(); });
-        PumpFor(100);
+        ASSERT_TRUE(fake.ButtonsHandled()) << c.what;
         EXPECT_EQ(host.Texts(), c.texts) << c.what;
         EXPECT_EQ(fake.LampPairs(), c.lamps) << c.what;
         EXPECT_EQ(Status(), c.state) << c.what;
@@ -210,7 +215,7 @@ TEST_F(DPM9400, ButtonsArrivingDuringHandlingFollowInOrder) {
     const Texts want = {"LISTEN-ON 1", "LISTEN-OFF 1", "REW-OFF", "LISTEN-ON", "LISTEN-OFF",
                         "FF-OFF",      "LISTEN-ON",    "LISTEN-OFF"};
     PumpUntil([&] { return host.Texts().size() >= want.size(); });
-    PumpFor(100);
+    ASSERT_TRUE(fake.ButtonsHandled());
     host.onText = nullptr;
     EXPECT_EQ(host.Texts(), want);
 }
@@ -236,7 +241,7 @@ TEST_F(DPM9400, CloseFromInsideAButtonTextIsRefused) {
         };
         fake.Buttons({2, 3});
         PumpUntil([&] { return host.Texts().size() >= 4 && fake.LampPairs().size() >= 4; });
-        PumpFor(100);
+        ASSERT_TRUE(fake.ButtonsHandled()) << c.what;
         host.onText = nullptr;
         EXPECT_EQ(nested, std::vector<int32_t>{c.code}) << c.what;
         // The handler went on: its final text, its lamps, the next button.

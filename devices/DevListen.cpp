@@ -4,6 +4,7 @@
 #include "devices/WindowSubclass.h"
 #include "devices/uVAR.h"
 
+#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -30,6 +31,7 @@ struct THookObject {
 };
 THookObject gHook;
 std::vector<TListenDeviceThread*> gWakeList;
+std::atomic<int> gWakes{0};
 
 CRITICAL_SECTION& HookLock() {
     static CRITICAL_SECTION* lock = [] {
@@ -49,6 +51,7 @@ LRESULT CALLBACK HookProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp) {
     if (msg == WM_DEVICECHANGE && IsDeviceChangeWake(wp) && gSubclass.Active(wnd)) {
         THookGuard guard;
         for (TListenDeviceThread* t : gWakeList) t->Wake();
+        ++gWakes;
         return 0;
     }
     return gSubclass.CallPrevious(wnd, msg, wp, lp);
@@ -95,6 +98,7 @@ int32_t Start(HWND host, HWND deviceChangeWindow) {
         HostWindow = host;
         if (gThreads.empty()) return 1;
         SetWakeList();
+        gWakes = 0;
         Hook(deviceChangeWindow);
         DeviceState = 0;
         PreviousEvent = 0;
@@ -123,6 +127,14 @@ void Stop() {
 bool Running() { return !gThreads.empty(); }
 
 int Threads() { return static_cast<int>(gThreads.size()); }
+
+int Wakes() { return gWakes.load(); }
+
+int Passes() {
+    int n = 0;
+    for (const auto& t : gThreads) n += t->Passes();
+    return n;
+}
 
 void SetUsbHubApi(TUsbHubApi* api) { gApi = api; }
 

@@ -22,6 +22,10 @@ void Stop();
 bool Running();
 // Listener threads now running.
 int Threads();
+// Device changes that woke the listener since it started.
+int Wakes();
+// Passes (a walk and its removal texts) the running threads have done.
+int Passes();
 
 // The platform calls the listener walks the buses with: the platform's unless
 // a test stands a scripted bus in (null: the platform's).

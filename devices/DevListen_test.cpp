@@ -9,6 +9,7 @@
 #include "devices/testing/TestHost.h"
 #include "devices/uVAR.h"
 #include "devices/uVlDevice.h"
+#include "soundkernel/libshared/D6DLLSynchronizer.h"
 
 #include <gtest/gtest.h>
 
@@ -116,6 +117,14 @@ TEST(RecorderRules, PresenceAcrossWalksAndControllers) {
     EXPECT_FALSE(p.Connected(1));
 }
 
+// Waits for done() while this thread runs no messages (a host busy
+// elsewhere), with a generous bound.
+bool WaitWithoutPumping(const std::function<bool()>& done, DWORD limitMs = 30000) {
+    for (const DWORD start = GetTickCount(); !done(); Sleep(1))
+        if (GetTickCount() - start >= limitMs) return done();
+    return true;
+}
+
 // A scripted bus with one controller: root hub of four ports, an external hub
 // on port 2.
 class Listener : public ::testing::Test {
@@ -141,6 +150,11 @@ protected:
     bool HostGot(size_t n) {
         return PumpUntil([&] { return host.Texts().size() >= n; });
     }
+    // The listener has done n passes since it started, each a walk and the
+    // removal texts after it: what they had to send has arrived.
+    bool PassesDone(int n) {
+        return PumpUntil([&] { return DevListen::Passes() >= n; });
+    }
 
     TTestSyncHelper sync;
     TFakeUsbHubApi bus;
@@ -160,7 +174,7 @@ TEST_F(Listener, RecorderBehindAHubArrivesOnceAndIsReportedRemoved) {
 
     // A change that leaves the recorder in place: no second text.
     ASSERT_EQ(DeviceChange(0x8000), 0);
-    PumpFor(400);
+    ASSERT_TRUE(PassesDone(2));
     EXPECT_EQ(host.Texts().size(), 1u);
 
     bus.PlugDevice("ROOT0", 1, 0x0911, 9350);
@@ -173,25 +187,30 @@ TEST_F(Listener, RecorderBehindAHubArrivesOnceAndIsReportedRemoved) {
     ASSERT_TRUE(HostGot(3));
     EXPECT_EQ(host.Texts()[2], "DisConnected Device: Olympus DS330");
     EXPECT_TRUE(fromOtherThread[2]);  // sent by the listener thread
-    PumpFor(300);
+    ASSERT_TRUE(PassesDone(4));
     EXPECT_EQ(host.Texts().size(), 3u);
+    EXPECT_EQ(DevListen::Passes(), 4);  // one walk per device change
 }
 
 TEST_F(Listener, OnlyDeviceChangeCodesWakeOthersReachTheWindow) {
     bus.PlugDevice("ROOT0", 1, 0xEEFF, 0x0001);
     ASSERT_EQ(DevListen::Start(host.Handle(), changes.Handle()), 0);
     ASSERT_TRUE(HostGot(1));
+    ASSERT_TRUE(PassesDone(1));
     bus.Unplug("ROOT0", 1);
-    // wParam 3 goes on to the window's own procedure.
+    // wParam 3 goes on to the window's own procedure and wakes nobody.
     EXPECT_EQ(DeviceChange(3), DefWindowProcA(changes.Handle(), WM_DEVICECHANGE, 3, 0));
-    PumpFor(400);
-    EXPECT_EQ(host.Texts().size(), 1u);
+    EXPECT_EQ(DevListen::Wakes(), 0);
     // WM_SETTEXT still reaches the window's own procedure.
     SendMessageA(changes.Handle(), WM_SETTEXT, 0, reinterpret_cast<LPARAM>("own"));
     EXPECT_EQ(changes.Texts(), (Texts{"own"}));
     DeviceChange(7);
+    EXPECT_EQ(DevListen::Wakes(), 1);
     ASSERT_TRUE(HostGot(2));
     EXPECT_EQ(host.Texts()[1], "DisConnected Device: Grundig Digta");
+    ASSERT_TRUE(PassesDone(2));
+    EXPECT_EQ(DevListen::Passes(), 2);
+    EXPECT_EQ(host.Texts().size(), 2u);
 }
 
 TEST_F(Listener, StopLeavesNoThreadNoHandleAndTheOldProcedure) {
@@ -228,7 +247,7 @@ TEST_F(Listener, StopKeepsTheChainOfALaterSubclass) {
     EXPECT_EQ(other->Messages(), 1);
 
     ASSERT_EQ(DevListen::Start(host.Handle(), changes.Handle()), 0);
-    PumpFor(300);
+    ASSERT_TRUE(PassesDone(1));  // what follows is found by the device change
     bus.PlugDevice("ROOT0", 1, 0xEEFF, 0x0001);
     EXPECT_EQ(DeviceChange(0x8000), 0);
     ASSERT_TRUE(HostGot(1));
@@ -244,12 +263,13 @@ TEST_F(Listener, StopWhileARemovalWaitsForTheHost) {
     bus.PlugDevice("ROOT0", 3, 0x07B4, 0x0201);
     ASSERT_EQ(DevListen::Start(host.Handle(), changes.Handle()), 0);
     ASSERT_TRUE(HostGot(1));
+    ASSERT_TRUE(PassesDone(1));
     bus.Unplug("ROOT0", 3);
     DeviceChange(0x8004);
     // The host does not pump until it stops the listener: the listener waits
     // for its walk on the host thread, and the stop must answer that wait
     // (skipping the walk) rather than deadlock on the join.
-    Sleep(300);
+    ASSERT_TRUE(WaitWithoutPumping([] { return vl::SynchronizePending(); }));
     DevListen::Stop();
     EXPECT_FALSE(DevListen::Running());
     EXPECT_EQ(bus.OpenHandles(), 0);
@@ -288,7 +308,7 @@ TEST_F(Listener, ClosingOrOpeningFromAnArrivalTextLeavesNothingBehind) {
         host.onText = nullptr;
         for (DWORD id : listeners) EXPECT_TRUE(PumpUntil([&] { return ThreadGone(id); })) << c.what;
         EXPECT_EQ(DevListen::Threads(), c.running) << c.what;
-        PumpFor(300);
+        ASSERT_TRUE(PassesDone(c.running)) << c.what;
         EXPECT_EQ(host.Texts().size(), c.running ? 2u : 1u) << c.what;  // the new listener's own arrivals
         DevListen::Stop();
         // A joined listener has set its ended event; its thread exits just after.
@@ -308,10 +328,12 @@ TEST_F(Listener, NoControllerAnswersOneAndFailingRequestsDoNotSpin) {
     bus.PlugDevice("ROOT0", 1, 0x07B4, 0x0206);
     bus.SetConnectionFails(true);
     ASSERT_EQ(DevListen::Start(host.Handle(), changes.Handle()), 0);
-    ASSERT_TRUE(PumpUntil([&] { return bus.ConnectionCalls() >= 4; }));
-    PumpFor(500);
-    EXPECT_EQ(bus.ConnectionCalls(), 4);  // one walk of four unanswered ports, then it waits
+    ASSERT_TRUE(PassesDone(1));
+    EXPECT_EQ(bus.ConnectionCalls(), 4);  // one walk of four unanswered ports
     EXPECT_TRUE(host.Texts().empty());
+    PumpFor(300);  // a listener that walks on without a wake-up shows here
+    EXPECT_EQ(DevListen::Passes(), 1);
+    EXPECT_EQ(bus.ConnectionCalls(), 4);
     bus.SetConnectionFails(false);
     DeviceChange(0x8000);
     ASSERT_TRUE(HostGot(1));
@@ -329,13 +351,13 @@ TEST_F(Listener, DispatcherRunsItBesideADeviceAndAloneWithCode999) {
     // announced across the restart.
     EXPECT_EQ(OpenDevice("COM1", host.Handle(), 5, changes.Handle()), -1);
     EXPECT_TRUE(DevListen::Running());
+    ASSERT_TRUE(PassesDone(1));  // the restarted listener has walked
     EXPECT_EQ(CloseDevice(), -1);
     EXPECT_FALSE(DevListen::Running());
     SetSkipListen(1);
     EXPECT_EQ(OpenDevice("COM1", host.Handle(), 999, changes.Handle()), 0);
     EXPECT_FALSE(DevListen::Running());
     SetSkipListen(0);
-    PumpFor(300);
     EXPECT_EQ(host.Texts(), (Texts{"Connected Device: Olympus DM-20"}));
 }
 
@@ -344,7 +366,7 @@ TEST_F(Listener, DispatcherRunsItBesideADeviceAndAloneWithCode999) {
 TEST_F(Listener, TextsFollowTheHostWindowNamedAfterTheStart) {
     THostWindow later;
     ASSERT_EQ(DevListen::Start(host.Handle(), changes.Handle()), 0);
-    PumpFor(300);
+    ASSERT_TRUE(PassesDone(1));
     HostWindow = later.Handle();  // what SetMessageWindowHWND does
     bus.PlugDevice("ROOT0", 2, 0x07B4, 0x0206);
     DeviceChange(0x8000);
@@ -363,6 +385,7 @@ public:
         HANDLE ready = CreateEventA(nullptr, TRUE, FALSE, nullptr);
         thread_ = std::thread([this, ready] {
             THostWindow window;
+            window_ = &window;
             wnd_ = window.Handle();
             threadId_ = GetCurrentThreadId();
             SetEvent(ready);
@@ -377,9 +400,12 @@ public:
         thread_.join();
     }
     HWND Handle() const { return wnd_; }
+    // The texts the window got (read while its thread sends nothing to it).
+    const std::vector<std::string>& Texts() const { return window_->Texts(); }
 
 private:
     std::thread thread_;
+    THostWindow* window_ = nullptr;
     HWND wnd_ = nullptr;
     DWORD threadId_ = 0;
 };
@@ -388,7 +414,7 @@ TEST_F(Listener, DeviceChangeWindowOfAnotherThreadWakesTheListener) {
     TWindowOnOtherThread other;
     const LONG_PTR ownProc = GetWindowLongPtrA(other.Handle(), GWLP_WNDPROC);
     ASSERT_EQ(DevListen::Start(host.Handle(), other.Handle()), 0);
-    PumpFor(300);
+    ASSERT_TRUE(PassesDone(1));
     bus.PlugDevice("ROOT0", 1, 0xEEFF, 0x0001);
     // Windows tells that thread's window; the listener must hear of it.
     DWORD_PTR result = 1;
@@ -396,8 +422,10 @@ TEST_F(Listener, DeviceChangeWindowOfAnotherThreadWakesTheListener) {
     EXPECT_EQ(result, 0u);
     ASSERT_TRUE(HostGot(1));
     EXPECT_EQ(host.Texts(), (Texts{"Connected Device: Grundig Digta"}));
-    // Other messages still reach the window's own procedure.
+    // Other messages still reach the window's own procedure (on its thread;
+    // the send returns once it has run there).
     SendMessageA(other.Handle(), WM_SETTEXT, 0, reinterpret_cast<LPARAM>("own"));
+    EXPECT_EQ(other.Texts(), (Texts{"own"}));
     DevListen::Stop();
     EXPECT_EQ(GetWindowLongPtrA(other.Handle(), GWLP_WNDPROC), ownProc);
 }

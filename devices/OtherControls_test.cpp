@@ -83,7 +83,7 @@ TEST_F(DictCtrlTest, Code2OpensTheAliasAndTurnsNotificationsIntoEvents) {
     for (const auto& r : rows) {
         host.Clear();
         ASSERT_TRUE(driver.Press(r.code)) << std::hex << r.code;
-        PumpFor(60);
+        ASSERT_TRUE(PumpUntilHandled(DictCtrlNotifyMessage, host.Handle())) << std::hex << r.code;
         EXPECT_EQ(host.Texts(), r.text[0] ? Texts{r.text} : Texts{}) << std::hex << r.code;
         EXPECT_EQ(StatusOfDevice(), r.state) << std::hex << r.code;
     }
@@ -274,10 +274,22 @@ public:
     std::atomic<uint32_t> driverValue{0xF0};
     std::atomic<int> portReads{0};
     std::atomic<uint16_t> lastPort{0};
+    // Each poll of the thread (after its first) asks for the joystick's
+    // position (joystick mode) or for the kind of Windows (otherwise), once,
+    // before it reads anything else and before it hands its handler to the
+    // host; counted before the answer is read.
+    std::atomic<int> polls{0};
+    std::atomic<int> platformAsks{0};
+    std::atomic<int> driverReads{0};
 
-    TPlatform Platform() override { return platform; }
+    TPlatform Platform() override {
+        ++polls;
+        ++platformAsks;
+        return platform;
+    }
     UINT JoystickCount() override { return joysticks; }
     bool JoystickPosition(UINT id, UINT& b) override {
+        ++polls;
         if (int(id) != readableJoystick) return false;
         b = buttons;
         return true;
@@ -296,6 +308,7 @@ public:
         return uint8_t(pair_);
     }
     bool ReadFootSwitchDriver(uint32_t& value) override {
+        ++driverReads;
         value = driverValue;
         return driverPresent;
     }
@@ -317,8 +330,10 @@ struct GamePortTest : ::testing::Test {
         CloseOpenDevice();
         SetGameApi(nullptr);
     }
-    // Sets the reading and waits for the host to get text (or for a few
-    // polls when none is expected).
+    // Sets the reading and waits for the host to get text, or, when none is
+    // expected, until the thread has polled twice more: the first of those
+    // polls read the new setting and the second began only once the first
+    // one's handler had run here.
     void Expect(const std::function<void()>& set, const char* text, int32_t state) {
         host.Clear();
         set();
@@ -326,7 +341,8 @@ struct GamePortTest : ::testing::Test {
             ASSERT_TRUE(PumpUntil([&] { return !host.Texts().empty(); })) << text;
             EXPECT_EQ(host.Texts(), Texts{text});
         } else {
-            PumpFor(300);
+            const int polls = game.polls;
+            ASSERT_TRUE(PumpUntil([&] { return game.polls >= polls + 2; }));
             EXPECT_EQ(host.Texts(), Texts{});
         }
         EXPECT_EQ(StatusOfDevice(), state) << text;
@@ -335,9 +351,13 @@ struct GamePortTest : ::testing::Test {
 
 TEST_F(GamePortTest, Windows9xPortBytes) {
     game.platform = TGameApi::TPlatform::Win9x;
+    const std::set<DWORD> before = ThreadsOfProcess();
     ASSERT_EQ(OpenDevice("COM1", host.Handle(), 200, nullptr), 0);
+    const std::set<DWORD> pollers = NewThreads(before);
     EXPECT_EQ(game.lastPort.load(), 0x201);  // "FSPort" unset: 513
     auto bytes = [&](uint8_t a, uint8_t b) { return [&, a, b] { game.bytes = uint16_t(a << 8 | b); }; };
+    // A sum of 4 before any pedal: its text is the one character "4", never sent.
+    Expect(bytes(0x04, 0x04), "", 0);
     Expect(bytes(0xD3, 0xD3), "LISTEN-ON", 5);
     Expect(bytes(0xF0, 0xF0), "LISTEN-OFF", 6);
     Expect(bytes(0xD3, 0xE3), "RetVal1 != RetVal2-->211-227", 6);
@@ -345,10 +365,11 @@ TEST_F(GamePortTest, Windows9xPortBytes) {
     Expect(bytes(0xFF, 0xFF), "REW-OFF", 2);
     Expect(bytes(0xC1, 0xC1), "FF-ON", 3);
     Expect(bytes(0xFE, 0xFE), "FF-OFF", 4);
-    Expect(bytes(0x04, 0x04), "", 4);  // a sum of 4: a one-character text, never sent
+    Expect(bytes(0x04, 0x04), "", 4);  // a sum of 4: the state's own text again, not sent twice
     EXPECT_EQ(CloseDevice(), 0);
     const int reads = game.portReads;
-    PumpFor(300);
+    EXPECT_FALSE(pollers.empty());
+    for (DWORD id : pollers) EXPECT_TRUE(PumpUntil([&] { return ThreadGone(id); }));
     EXPECT_EQ(game.portReads.load(), reads);  // polling stopped
 }
 
@@ -376,7 +397,14 @@ TEST_F(GamePortTest, WindowsNT4Driver) {
     Expect([&] { game.driverValue = 0xC0; }, "FF-ON", 3);
     Expect([&] { game.driverValue = 0x35; }, "", 3);
     // The driver gone: the polling ends and the device reports nothing more.
-    Expect([&] { game.driverPresent = false; }, "", 3);
+    // The driver is read by the handler on this thread: once the read is
+    // counted here, the handler has run.
+    host.Clear();
+    const int reads = game.driverReads;
+    game.driverPresent = false;
+    ASSERT_TRUE(PumpUntil([&] { return game.driverReads > reads; }));
+    EXPECT_EQ(host.Texts(), Texts{});
+    EXPECT_EQ(StatusOfDevice(), 3);
     EXPECT_EQ(CloseDevice(), 0);
 }
 
@@ -391,8 +419,11 @@ TEST_F(GamePortTest, NothingToPollAnswersOne) {
     game.readableJoystick = 0;
     ASSERT_EQ(OpenDevice("COM1", host.Handle(), 200, nullptr), 0);
     EXPECT_EQ(OpenDevice("COM1", host.Handle(), 200, nullptr), 1);  // polling already
+    const int asks = game.platformAsks;
     game.readableJoystick = -1;
-    PumpFor(300);
+    // Out of joystick mode the thread asks which Windows this is, and finds
+    // nothing to poll there.
+    ASSERT_TRUE(PumpUntil([&] { return game.platformAsks > asks; }));
     EXPECT_EQ(CloseDevice(), 0);
     EXPECT_EQ(OpenDevice("COM1", host.Handle(), 200, nullptr), 1);
 }

@@ -464,13 +464,13 @@ TEST_F(PocketRecorders, Code103ReportsTheRecordersKeys) {
     // An unknown key repeats the last text, which is not sent twice.
     host.Clear();
     dsx.Key(0x4000);
-    PumpFor(200);
+    ASSERT_TRUE(PumpUntilHandled(vl::dev::vendor::RecorderKeyMessage, host.Handle()));
     EXPECT_TRUE(host.Texts().empty());
     EXPECT_EQ(status(), 60);
     // After the close the window has its own procedure back.
     EXPECT_EQ(close(), 0);
     dsx.Key(64);
-    PumpFor(200);
+    ASSERT_TRUE(PumpUntilHandled(vl::dev::vendor::RecorderKeyMessage, host.Handle()));
     EXPECT_TRUE(host.Texts().empty());
     EXPECT_EQ(status(), 0);
     EXPECT_EQ(close(), 0);

@@ -85,7 +85,6 @@ void TListenDeviceThread::Execute() {
                 // The host window of now: SetMessageWindowHWND may have
                 // named another since the listener started.
                 host_ = HostWindow;
-                ++walks_;
                 Walk(rootHub_, ports_, 1);
             });
         } catch (...) {
@@ -101,6 +100,7 @@ void TListenDeviceThread::Execute() {
                 SendMessageTimeoutA(host_, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()),
                                     SMTO_NORMAL | SMTO_ABORTIFHUNG, kSendTimeoutMs, &result);
         }
+        ++passes_;
         const HANDLE waits[2] = {stop_, wake_};
         if (WaitForMultipleObjects(2, waits, FALSE, INFINITE) != WAIT_OBJECT_0 + 1) break;
     }

@@ -40,7 +40,9 @@ public:
     bool Stop(DWORD timeoutMs = 10000);
 
     DWORD ThreadId() const { return threadId_; }
-    int Walks() const { return walks_.load(); }
+    // Passes done: a walk and the removal texts after it. The thread then
+    // waits for the next wake-up.
+    int Passes() const { return passes_.load(); }
 
 private:
     static DWORD WINAPI ThreadProc(void* self);
@@ -61,7 +63,7 @@ private:
     HANDLE thread_ = nullptr;
     DWORD threadId_ = 0;
     std::atomic<bool> terminated_{false};
-    std::atomic<int> walks_{0};
+    std::atomic<int> passes_{0};
     THandlerMark walk_;
 };
 

@@ -1,5 +1,6 @@
 // VLDevice.dll as a loading program sees it: the twelve exports by name and
 // ordinal, and what GetStatusEx answers after each export call.
+#include "devices/SpeechMike6174.h"
 #include "devices/testing/FakeDevices.h"
 #include "devices/testing/DeviceExports.h"
 #include "devices/testing/TestHost.h"
@@ -17,7 +18,7 @@ namespace {
 
 using vl::dev::testing::THostWindow;
 using vl::dev::testing::TFakeDictCtrl;
-using vl::dev::testing::PumpFor;
+using vl::dev::testing::PumpUntilHandled;
 
 using namespace vl::dev::testing;  // the exports' types
 
@@ -150,14 +151,14 @@ TEST(VLDevice, HandMicrophoneOnMci) {
     ASSERT_EQ(lib.open("COM1", host.Handle(), 2, nullptr), 0);
     EXPECT_EQ(driver.OpenCount(), 1);
     ASSERT_TRUE(driver.Press(0x10006));
-    PumpFor(100);
+    ASSERT_TRUE(PumpUntilHandled(vl::dev::DictCtrlNotifyMessage, host.Handle()));
     EXPECT_EQ(host.Texts(), std::vector<std::string>{"RECORD-ON"});
     EXPECT_EQ(lib.status(), 30);
     EXPECT_EQ(lib.lamp(1, 1, 2), 0);
     EXPECT_EQ(driver.Lamp(), "recstby insert");
     ASSERT_TRUE(driver.Press(0x10007));
-    PumpFor(100);
-    EXPECT_EQ(host.Texts().back(), "RECORD-OFF");
+    ASSERT_TRUE(PumpUntilHandled(vl::dev::DictCtrlNotifyMessage, host.Handle()));
+    EXPECT_EQ(host.Texts(), (std::vector<std::string>{"RECORD-ON", "RECORD-OFF"}));
     EXPECT_EQ(lib.status(), 40);
     EXPECT_EQ(lib.close(), 0);
     EXPECT_EQ(driver.OpenCount(), 0);

@@ -4,6 +4,8 @@
 #include "recorder/modText.h"
 #include "recorder/vleDictation.h"
 
+#include <dbt.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -26,7 +28,7 @@ bool ClipBefore(const ClipFile& a, const ClipFile& b) {
 bool ToClipFile(const WIN32_FIND_DATAA& fd, ClipFile& out) {
     uint64_t size = (static_cast<uint64_t>(fd.nFileSizeHigh) << 32) | fd.nFileSizeLow;
     if (!IsListedClip(fd.cFileName, size, (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0)) return false;
-    out = ClipFile{fd.cFileName, size, fd.ftLastWriteTime, ""};
+    out = ClipFile{fd.cFileName, size, fd.ftLastWriteTime, "", fd.cAlternateFileName};
     return true;
 }
 
@@ -49,9 +51,12 @@ std::vector<ClipFile> ScanClipFolder(const std::string& folder) {
 }
 
 void PlaceClipFile(std::vector<ClipFile>& files, const std::string& name, const ClipFile* now) {
-    files.erase(std::remove_if(files.begin(), files.end(),
-                               [&](const ClipFile& f) { return EqualsNoCase(f.name, name); }),
-                files.end());
+    // The system may name a file that has both by either name.
+    auto same = [&](const ClipFile& f) {
+        return EqualsNoCase(f.name, name) || (!f.alias.empty() && EqualsNoCase(f.alias, name)) ||
+               (now && EqualsNoCase(f.name, now->name));
+    };
+    files.erase(std::remove_if(files.begin(), files.end(), same), files.end());
     if (!now) return;
     files.insert(std::upper_bound(files.begin(), files.end(), *now, ClipBefore), *now);
 }
@@ -63,11 +68,45 @@ bool ReadClipFile(const std::string& folder, const std::string& name, ClipFile& 
     return GetFileFindData(folder + "\\" + name, fd) && ToClipFile(fd, out);
 }
 
+std::string WatchedFolderPath(const std::string& folder) {
+    if (folder.size() == 2 && folder[1] == ':') return folder + "\\";
+    return folder;
+}
+
+bool IsDeviceName(const std::string& path) {
+    if (path.rfind("\\\\.\\", 0) == 0) return true;
+    // The name before its first dot, without trailing blanks and colon.
+    std::string name = UpperCase(FileNameOf(path));
+    name = name.substr(0, name.find('.'));
+    while (!name.empty() && (name.back() == ' ' || name.back() == ':')) name.pop_back();
+    for (const char* device : {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"})
+        if (name == device) return true;
+    return name.size() == 4 && (name.compare(0, 3, "COM") == 0 || name.compare(0, 3, "LPT") == 0) &&
+           name[3] >= '1' && name[3] <= '9';
+}
+
 namespace {
 
 constexpr DWORD kWatched = FILE_NOTIFY_CHANGE_FILE_NAME | FILE_NOTIFY_CHANGE_SIZE | FILE_NOTIFY_CHANGE_LAST_WRITE |
                            FILE_NOTIFY_CHANGE_ATTRIBUTES;
 constexpr size_t kReadWholeAbove = 200;
+
+bool IdentityOf(HANDLE h, ClipFolder::Identity& out) {
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!GetFileInformationByHandle(h, &info) || !(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) return false;
+    out = {info.dwVolumeSerialNumber, info.nFileIndexHigh, info.nFileIndexLow};
+    return true;
+}
+
+// The folder at path, opened only to ask which it is (no handle stays).
+bool IdentityAt(const std::string& path, ClipFolder::Identity& out) {
+    HANDLE h = CreateFileA(path.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                           nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return false;
+    bool ok = IdentityOf(h, out);
+    CloseHandle(h);
+    return ok;
+}
 
 }  // namespace
 
@@ -75,6 +114,7 @@ ClipFolder::~ClipFolder() { Unwatch(); }
 
 void ClipFolder::Close() {
     Unwatch();
+    letGo_ = nullptr;
     files_.clear();
     folder_.clear();
     bound_ = false;
@@ -82,47 +122,110 @@ void ClipFolder::Close() {
 }
 
 bool ClipFolder::Watch() {
-    dir_ = CreateFileA(folder_.c_str(), FILE_LIST_DIRECTORY, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+    // Only a folder is opened: a file or a device named as the folder is not.
+    const std::string path = WatchedFolderPath(folder_);
+    if (IsDeviceName(path)) return false;
+    DWORD attributes = GetFileAttributesA(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY)) return false;
+    dir_ = CreateFileA(path.c_str(), FILE_LIST_DIRECTORY, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                        nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OVERLAPPED, nullptr);
     if (dir_ == INVALID_HANDLE_VALUE) return false;
     if (!event_) event_ = CreateEventA(nullptr, TRUE, FALSE, nullptr);
     reports_.assign(16384, 0);  // 64 KB
-    if (event_ && Arm()) return true;
-    Unwatch();
-    return false;
+    if (!event_ || !IdentityOf(dir_, identity_) || !Arm()) {
+        Unwatch();
+        return false;
+    }
+    if (deviceWindow_) {
+        DEV_BROADCAST_HANDLE filter{};
+        filter.dbch_size = sizeof filter;
+        filter.dbch_devicetype = DBT_DEVTYP_HANDLE;
+        filter.dbch_handle = dir_;
+        notices_ = RegisterDeviceNotificationA(deviceWindow_, &filter, DEVICE_NOTIFY_WINDOW_HANDLE);
+    }
+    return true;
 }
 
 bool ClipFolder::Arm() {
     overlapped_ = OVERLAPPED{};
     overlapped_.hEvent = event_;
     ResetEvent(event_);
-    return ReadDirectoryChangesW(dir_, reports_.data(), static_cast<DWORD>(reports_.size() * sizeof(DWORD)), FALSE,
-                                 kWatched, nullptr, &overlapped_, nullptr) != 0;
+    reading_ = ReadDirectoryChangesW(dir_, reports_.data(), static_cast<DWORD>(reports_.size() * sizeof(DWORD)),
+                                     FALSE, kWatched, nullptr, &overlapped_, nullptr) != 0;
+    return reading_;
 }
 
-void ClipFolder::Unwatch() {
+void ClipFolder::Unwatch(bool keepNotices) {
+    if (!keepNotices) StopNotices();
     if (dir_ != INVALID_HANDLE_VALUE) {
-        CancelIo(dir_);
-        DWORD got = 0;
-        GetOverlappedResult(dir_, &overlapped_, &got, TRUE);
+        // Only a read that is under way is ended and waited for.
+        if (reading_) {
+            CancelIo(dir_);
+            DWORD got = 0;
+            GetOverlappedResult(dir_, &overlapped_, &got, TRUE);
+        }
         CloseHandle(dir_);
     }
+    reading_ = false;
     dir_ = INVALID_HANDLE_VALUE;
     if (event_) CloseHandle(event_);
     event_ = nullptr;
+}
+
+void ClipFolder::StopNotices() {
+    if (notices_) UnregisterDeviceNotification(notices_);
+    notices_ = nullptr;
+}
+
+void ClipFolder::SetDeviceWindow(HWND window) {
+    if (window == deviceWindow_) return;
+    deviceWindow_ = window;
+    // Watched again (the notification to the new window) at the next question.
+    Unwatch();
+    stale_ = true;
+}
+
+void ClipFolder::DeviceChange(WPARAM event, LPARAM data) {
+    const auto* header = reinterpret_cast<const DEV_BROADCAST_HDR*>(data);
+    if (!header) return;
+    if (header->dbch_devicetype == DBT_DEVTYP_HANDLE) {
+        const HANDLE h = reinterpret_cast<const DEV_BROADCAST_HANDLE*>(data)->dbch_handle;
+        if (event == DBT_DEVICEQUERYREMOVE && dir_ != INVALID_HANDLE_VALUE && h == dir_) {
+            // Nothing of the drive is held: the folder is read whole until it is back.
+            letGo_ = dir_;
+            // The system's next word on the removal comes by the notification.
+            Unwatch(true);
+            stale_ = true;
+        } else if (letGo_ && h == letGo_ && event == DBT_DEVICEQUERYREMOVEFAILED) {
+            StopNotices();
+            letGo_ = nullptr;  // watched again at the next question
+        } else if (letGo_ && h == letGo_ && event == DBT_DEVICEREMOVECOMPLETE) {
+            StopNotices();
+        }
+    } else if (header->dbch_devicetype == DBT_DEVTYP_VOLUME && event == DBT_DEVICEARRIVAL) {
+        letGo_ = nullptr;
+    }
+}
+
+// Whether the folder at the path is still the one watched.
+bool ClipFolder::SameFolderStill() const {
+    Identity now;
+    return IdentityAt(WatchedFolderPath(folder_), now) && now == identity_;
 }
 
 // The reports that have come in: each named file is read again; a report
 // that names nothing (too many changes for the buffer) reads the whole folder.
 void ClipFolder::TakeReports() {
     if (dir_ == INVALID_HANDLE_VALUE) {
-        // Not watched (yet): try again, and read whole whatever happened meanwhile.
+        // Not watched (yet): try again, and read whole whatever happened
+        // meanwhile. A folder let go for its drive's removal stays unwatched.
         stale_ = true;
-        Watch();
+        if (!letGo_) Watch();
         return;
     }
     std::vector<std::string> names;
     while (WaitForSingleObject(event_, 0) == WAIT_OBJECT_0) {
+        reading_ = false;
         DWORD got = 0;
         if (!GetOverlappedResult(dir_, &overlapped_, &got, FALSE) || got == 0) {
             stale_ = true;
@@ -145,6 +248,7 @@ void ClipFolder::TakeReports() {
             break;
         }
     }
+    if (ignoreReports_) names.clear();
     if (stale_) return;
     std::sort(names.begin(), names.end());
     names.erase(std::unique(names.begin(), names.end()), names.end());
@@ -167,6 +271,7 @@ void ClipFolder::Place(const std::string& name) {
 void ClipFolder::Read() {
     files_ = ScanClipFolder(folder_);
     stale_ = false;
+    ++wholeReadings_;
 }
 
 const std::vector<ClipFile>& ClipFolder::Files(const std::string& folder) {
@@ -175,6 +280,11 @@ const std::vector<ClipFile>& ClipFolder::Files(const std::string& folder) {
         folder_ = folder;
         bound_ = true;
         // Watched first: nothing that changes during the reading is missed.
+        Watch();
+    } else if (dir_ != INVALID_HANDLE_VALUE && !SameFolderStill()) {
+        // Another folder stands at the path now: that one is watched and read.
+        Unwatch();
+        stale_ = true;
         Watch();
     } else {
         TakeReports();

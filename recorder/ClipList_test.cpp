@@ -1,5 +1,7 @@
 #include "recorder/ClipList.h"
 
+#include "recorder/modText.h"
+#include "recorder/testing/TestFolder.h"
 #include "soundkernel/libshared/testing/TestFiles.h"
 
 #include <gtest/gtest.h>
@@ -78,24 +80,18 @@ TEST(ClipList, OldestFirstEqualTimesByName) {
     EXPECT_EQ(names, (std::vector<std::string>{"d.wav", "a.wav", "B.wav", "c.wav"}));
 }
 
-// One file's present state is put at its place; its old entry goes whatever
-// the case of its name, and it stays out when it is gone or no clip.
-TEST(ClipList, PlacingOneFileKeepsTheOrder) {
-    auto at = [](DWORD low) { return FILETIME{low, 1}; };
-    const std::vector<ClipFile> start = {{"a.wav", 1, at(10)}, {"b.wav", 1, at(20)}, {"c.wav", 1, at(30)}};
-    const ClipFile newest{"A.WAV", 5, at(40)}, between{"d.wav", 1, at(25)}, sameTime{"bb.wav", 1, at(20)};
-    struct Case {
-        const char* name;
-        const ClipFile* now;
-        std::vector<std::string> order;
-    } cases[] = {
-        {"A.wav", &newest, {"b.wav", "c.wav", "A.WAV"}},  // written again: the newest
-        {"d.wav", &between, {"a.wav", "b.wav", "d.wav", "c.wav"}},
-        {"bb.wav", &sameTime, {"a.wav", "b.wav", "bb.wav", "c.wav"}},
-        {"B.WAV", nullptr, {"a.wav", "c.wav"}},  // gone
-        {"x.wav", nullptr, {"a.wav", "b.wav", "c.wav"}},
-    };
-    for (const Case& c : cases) {
+FILETIME At(DWORD low) { return FILETIME{low, 1}; }
+
+// One file placed into a sorted list: the names it leaves, in order.
+struct Placing {
+    const char* name;
+    const ClipFile* now;
+    std::vector<std::string> order;
+};
+
+template <size_t N>
+void ExpectPlaced(const std::vector<ClipFile>& start, const Placing (&cases)[N]) {
+    for (const Placing& c : cases) {
         std::vector<ClipFile> files = start;
         PlaceClipFile(files, c.name, c.now);
         std::vector<std::string> names;
@@ -105,6 +101,106 @@ TEST(ClipList, PlacingOneFileKeepsTheOrder) {
         SortClipFiles(sorted);
         for (size_t i = 0; i < files.size(); ++i) EXPECT_EQ(sorted[i].name, files[i].name) << c.name;
     }
+}
+
+// One file's present state is put at its place; its old entry goes whatever
+// the case of its name, and it stays out when it is gone or no clip.
+TEST(ClipList, PlacingOneFileKeepsTheOrder) {
+    const std::vector<ClipFile> start = {{"a.wav", 1, At(10)}, {"b.wav", 1, At(20)}, {"c.wav", 1, At(30)}};
+    const ClipFile newest{"A.WAV", 5, At(40)}, between{"d.wav", 1, At(25)}, sameTime{"bb.wav", 1, At(20)};
+    const Placing cases[] = {
+        {"A.wav", &newest, {"b.wav", "c.wav", "A.WAV"}},  // written again: the newest
+        {"d.wav", &between, {"a.wav", "b.wav", "d.wav", "c.wav"}},
+        {"bb.wav", &sameTime, {"a.wav", "b.wav", "bb.wav", "c.wav"}},
+        {"B.WAV", nullptr, {"a.wav", "c.wav"}},  // gone
+        {"x.wav", nullptr, {"a.wav", "b.wav", "c.wav"}},
+    };
+    ExpectPlaced(start, cases);
+}
+
+// A file with a long name has a short (8.3) one too, and the system may
+// report a change by either: the one entry of the file, kept by its long
+// name, changes.
+TEST(ClipList, AReportByTheShortNameChangesTheFilesOneEntry) {
+    const std::vector<ClipFile> start = {{"a.wav", 1, At(10)}, {"Langer Name.wav", 1, At(20), "", "LANGER~1.WAV"}};
+    const ClipFile written{"Langer Name.wav", 5, At(40), "", "LANGER~1.WAV"};
+    const ClipFile added{"Noch ein Name.wav", 1, At(30), "", "NOCHEI~1.WAV"};
+    const Placing cases[] = {
+        {"LANGER~1.WAV", &written, {"a.wav", "Langer Name.wav"}},
+        {"langer~1.wav", nullptr, {"a.wav"}},  // deleted
+        {"NOCHEI~1.WAV", &added, {"a.wav", "Langer Name.wav", "Noch ein Name.wav"}},
+        {"Langer Name.wav", &written, {"a.wav", "Langer Name.wav"}},
+    };
+    ExpectPlaced(start, cases);
+}
+
+// What the watch may open: a folder, and a bare drive as its root; never a
+// device, whatever its folder, case or extension.
+TEST(ClipList, TheWatchOpensFoldersNeverDevices) {
+    EXPECT_EQ(WatchedFolderPath("D:"), "D:\\");
+    EXPECT_EQ(WatchedFolderPath("D:\\Diktate"), "D:\\Diktate");
+    EXPECT_EQ(WatchedFolderPath("\\\\srv\\share"), "\\\\srv\\share");
+    EXPECT_EQ(WatchedFolderPath("dict"), "dict");
+    struct Case {
+        const char* path;
+        bool device;
+    } cases[] = {
+        {"NUL", true},        {"nul", true},          {"COM1", true},           {"C:\\Diktate\\LPT3", true},
+        {"con.txt", true},    {"AUX ", true},         {"COM9:", true},          {"\\\\.\\COM1", true},
+        {"CONOUT$", true},    {"COM10", false},       {"COM0", false},          {"Nullen", false},
+        {"C:\\NUL\\x", false}, {"C:\\Diktate", false}, {"D:", false},          {"", false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(IsDeviceName(c.path), c.device) << c.path;
+}
+
+// A folder setting that names a file or a device: nothing is opened on it to
+// watch it (nothing waits for a watch that never began), and the list is
+// read at each question.
+TEST(ClipList, AFileOrADeviceAsTheFolderIsReadAtEachQuestion) {
+    const std::string file = Here("not a folder.wav");
+    WriteText(file, "x");
+    for (const std::string& folder : {file, std::string("NUL"), std::string("COM1"), Here("NUL")}) {
+        ClipFolder clips;
+        for (int question = 1; question <= 2; ++question) {
+            EXPECT_TRUE(clips.Files(folder).empty()) << folder;
+            EXPECT_EQ(clips.WatchHandle(), INVALID_HANDLE_VALUE) << folder;
+            EXPECT_EQ(clips.WholeReadings(), static_cast<size_t>(question)) << folder;
+        }
+    }
+    DeleteFileA(file.c_str());
+}
+
+// A real folder whose file has a short name: the recorder's word on it by
+// that name (as a report may give it) changes the one entry, kept by the
+// long name, before any report is taken; the reports agree afterwards.
+TEST(ClipList, TheFolderKeepsAFileByItsLongNameWhateverNameItIsToldBy) {
+    const std::string dir = Here("shortnames");
+    CreateDirectoryA(dir.c_str(), nullptr);
+    vltest::ClearFolder(dir);
+    ClipFolder clips;
+    ASSERT_TRUE(clips.Files(dir).empty());
+    const std::string file = dir + "\\Ein langer Name.wav";
+    WriteText(file, std::string(2320, 'x'));
+    WIN32_FIND_DATAA fd;
+    HANDLE h = FindFirstFileA(file.c_str(), &fd);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    FindClose(h);
+    ASSERT_NE(fd.cAlternateFileName[0], '\0') << "no short name";
+    const std::string shortPath = dir + "\\" + fd.cAlternateFileName;
+    auto kept = [&] {
+        std::vector<std::string> n;
+        for (const ClipFile& f : clips.Kept()) n.push_back(f.name + " " + std::to_string(f.size));
+        return n;
+    };
+    clips.Changed(shortPath);  // made
+    EXPECT_EQ(kept(), std::vector<std::string>{"Ein langer Name.wav 2320"});
+    WriteText(file, std::string(4640, 'x'));
+    clips.Changed(shortPath);  // written again
+    EXPECT_EQ(kept(), std::vector<std::string>{"Ein langer Name.wav 4640"});
+    ASSERT_TRUE(DeleteFileA(file.c_str()));
+    clips.Changed(LowerCase(shortPath));  // deleted
+    EXPECT_TRUE(kept().empty());
+    EXPECT_TRUE(clips.Files(dir).empty());
 }
 
 // Each named dictation goes with its picture and video, whatever their

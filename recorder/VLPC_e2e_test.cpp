@@ -163,6 +163,37 @@ TEST_F(ProgramTest, AnUnusableDictationFolderIsNamedWhenTheRecordKeyIsPressed) {
     EXPECT_EQ(WaitForSingleObject(pi.hProcess, 0), static_cast<DWORD>(WAIT_TIMEOUT));
 }
 
+// A dictation folder setting that names a file or a device, from the start:
+// the recorder keeps answering, its record key names the folder, and "-q"
+// ends it.
+TEST_F(ProgramTest, AFolderSettingNamingAFileOrADeviceLeavesTheRecorderAnswering) {
+    const std::string file = dict + "\\notes.txt";
+    vl::test::WriteText(file, "notes");
+    for (const std::string& folder : {file, std::string("NUL"), std::string("COM1")}) {
+        Write("NetworkDrive", folder);
+        PROCESS_INFORMATION pi = Start("");
+        HWND main = nullptr;
+        ASSERT_TRUE(WaitFor([&] { return (main = MainWindowOf(pi.dwProcessId)) != nullptr; }, 60000)) << folder;
+        SetWindowPos(main, nullptr, 700, 560, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        // The start command (it asks for the folder's list) makes the record key ready.
+        ASSERT_TRUE(WaitFor([&] { return IsWindowEnabled(GetDlgItem(main, ctl::btnAud0)) != FALSE; }, 30000))
+            << "the recorder froze at its start with " << folder;
+        DWORD_PTR answer = 0;
+        EXPECT_TRUE(SendMessageTimeoutA(main, WM_NULL, 0, 0, SMTO_NORMAL, 10000, &answer)) << folder;
+        Space(main);
+        HWND box = nullptr;
+        ASSERT_TRUE(WaitFor([&] { return (box = DialogOf(pi.dwProcessId)) != nullptr; }, 20000))
+            << "no message about " << folder;
+        EXPECT_NE(DialogText(box).find("\"" + folder + "\" cannot be reached"), std::string::npos) << DialogText(box);
+        PostMessageA(box, WM_COMMAND, IDOK, 0);
+        ASSERT_TRUE(WaitFor([&] { return !IsWindow(box); }, 10000)) << folder;
+        PROCESS_INFORMATION quit = Start("-q");
+        EXPECT_TRUE(WaitForExit(quit.hProcess, 60000)) << folder;
+        EXPECT_TRUE(WaitForExit(pi.hProcess, 30000)) << "\"-q\" did not end the recorder with " << folder;
+    }
+    EXPECT_EQ(vl::test::ReadText(file), "notes");
+}
+
 // Two dictations opened from the file manager at once start two copies at
 // the same moment: the copy that made the single-instance mutex is the
 // recorder and opens its file, the other hands its file over and ends.
@@ -192,6 +223,40 @@ TEST_F(ProgramTest, TwoStartsAtOnceLeaveOneRecorderWithItsFile) {
     EXPECT_EQ(g_handOvers, 1);
     EXPECT_EQ(g_handedOver, LowerCase(files[ends]));
     EXPECT_EQ(DialogOf(copies[stays].dwProcessId), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// A start with a file whose hand-over fails shows its box and ends when the
+// user closes it. That copy is not the recorder: while its box is open, the
+// recorder ended meanwhile and started again comes up as usual.
+TEST_F(ProgramTest, AStartWhileTheHandOverBoxIsOpenBringsTheRecorderUp) {
+    PROCESS_INFORMATION first = Start("");
+    HWND main = nullptr;
+    ASSERT_TRUE(WaitFor([&] { return (main = MainWindowOf(first.dwProcessId)) != nullptr; }, 60000));
+    Write("IPC", "0");  // no hand-over window known
+    PROCESS_INFORMATION handing = Start("c:\\x\\other.wav");
+    HWND box = nullptr;
+    ASSERT_TRUE(WaitFor([&] { return (box = DialogOf(handing.dwProcessId)) != nullptr; }, 60000))
+        << "no message box about the file";
+    // The user closes the running recorder and starts it again; the box stays open.
+    PostMessageA(main, WM_CLOSE, 0, 0);
+    ASSERT_TRUE(WaitForExit(first.hProcess, 60000)) << "the running recorder did not end";
+    PROCESS_INFORMATION again = Start("");
+    auto ended = [&] { return WaitForSingleObject(again.hProcess, 0) == WAIT_OBJECT_0; };
+    HWND next = nullptr;
+    ASSERT_TRUE(WaitFor([&] { return ended() || (next = MainWindowOf(again.dwProcessId)) != nullptr; }, 60000));
+    ASSERT_FALSE(ended()) << "the start ended without a window or a word";
+    EXPECT_TRUE(IsWindow(box));
+    // The box closed, its copy ends; the recorder started again goes on.
+    PostMessageA(box, WM_COMMAND, IDOK, 0);
+    ASSERT_TRUE(WaitForExit(handing.hProcess, 60000));
+    EXPECT_EQ(WaitForSingleObject(again.hProcess, 0), static_cast<DWORD>(WAIT_TIMEOUT));
+    EXPECT_EQ(g_handOvers, 0);
+    PostMessageA(next, WM_CLOSE, 0, 0);
+    EXPECT_TRUE(WaitForExit(again.hProcess, 60000));
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "recorder/modText.h"
 #include "recorder/testing/ProgramWindows.h"
 #include "recorder/testing/RecorderFixture.h"
+#include "recorder/testing/TestDrive.h"
 #include "recorder/vleDictation.h"
 #include "recorder/vleTransport.h"
 #include "recorder/vleTimers.h"
@@ -12,6 +13,8 @@
 #include "soundkernel/libshared/testing/TestFiles.h"
 
 #include <gtest/gtest.h>
+
+#include <dbt.h>
 
 #include <memory>
 
@@ -43,6 +46,8 @@ protected:
     }
     void TearDown() override {
         form.reset();
+        DictationClips().IgnoreReports(false);
+        SetCurrentDirectoryA(folder.c_str());
         EmptyFolder();
         MouseTracking = true;
         LanguageFlag = kLangEnglish;
@@ -75,6 +80,17 @@ protected:
             return nullptr;
         OneShot.SetEnabled(false);
         return window;
+    }
+    // A file another program writes: the recorder is told nothing.
+    void Drop(const std::string& path, size_t size) { WriteText(path, std::string(size, 'x')); }
+    // "next" pressed until it opens path; false when it never does.
+    bool NextReaches(vleWindow& window, const std::string& path) {
+        return vltest::WaitFor(
+            [&] {
+                window.cmdNEXT_Click();
+                return EqualsNoCase(vle.CurrentSoundFile, path);
+            },
+            10000);
     }
     void Click(int id) { SendMessageA(form->Control(id), BM_CLICK, 0, 0); }
     void Select(int index) { SendMessageA(form->Control(clipctl::lstBackup), LB_SETCURSEL, index, 0); }
@@ -279,7 +295,8 @@ TEST_F(ClipListWindowTest, TheMainWindowPagesAndOpensTheList) {
 }
 
 // Another program's files reach the recorder's kept list through the
-// folder's change reports: it is told nothing, and shows each change.
+// folder's change reports: it is told nothing, and shows each change without
+// reading the whole folder again.
 TEST_F(ClipListWindowTest, FilesOtherProgramsDropRenameOrDeleteShowUp) {
     auto names = [&] {
         std::vector<std::string> n;
@@ -291,6 +308,7 @@ TEST_F(ClipListWindowTest, FilesOtherProgramsDropRenameOrDeleteShowUp) {
         return vltest::WaitFor([&] { return names() == want; }, 10000);
     };
     ASSERT_TRUE(names().empty());
+    const size_t readings = DictationClips().WholeReadings();
     WriteText(dir + "\\dropped.wav", std::string(4640, 'x'));
     EXPECT_TRUE(shows({"dropped.wav"}));
     WriteText(dir + "\\notes.txt", "x");
@@ -306,6 +324,7 @@ TEST_F(ClipListWindowTest, FilesOtherProgramsDropRenameOrDeleteShowUp) {
     EXPECT_TRUE(shows({"second.wav", "Moved.WAV"}));
     ASSERT_TRUE(DeleteFileA((dir + "\\second.wav").c_str()));
     EXPECT_TRUE(shows({"Moved.WAV"}));
+    EXPECT_EQ(DictationClips().WholeReadings(), readings) << "the folder was read whole, not its reports taken";
 
     // The unshown list and the shown window answer from it.
     ASSERT_TRUE(form->InitForm());
@@ -325,6 +344,8 @@ TEST_F(ClipListWindowTest, TheRecordersOwnDictationsCountAtOnce) {
     std::unique_ptr<vleWindow> window = MainWindow();
     ASSERT_TRUE(window);
     IClipList& clips = *window->ClipList();
+    // Only the recorder's own word can bring its files: the folder's reports are kept out.
+    DictationClips().IgnoreReports(true);
 
     OpenSoundFile("new");
     const std::string made = vle.CurrentSoundFile;
@@ -344,6 +365,152 @@ TEST_F(ClipListWindowTest, TheRecordersOwnDictationsCountAtOnce) {
     EXPECT_EQ(clips.Entries().size(), 2u);
     window->cmdNEXT_Click();
     EXPECT_EQ(vle.CurrentSoundFile, made);
+    window.reset();
+}
+
+// Showing the list is the user's look at the folder: it is read afresh, so a
+// share that reports nothing of other machines' changes still shows them.
+TEST_F(ClipListWindowTest, ShowingTheListReadsTheFolderAfresh) {
+    Make("a.wav", 4640, 10);
+    DictationClips().IgnoreReports(true);  // the share
+    ASSERT_TRUE(form->InitForm());
+    Drop(dir + "\\b.wav", 2320);
+    ASSERT_TRUE(form->InitForm());
+    EXPECT_EQ(form->Entries().size(), 1u);  // the kept list never heard of it
+    form->Show();
+    std::vector<std::string> entries = form->Entries();
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_TRUE(EndsWith(entries[1], " (0:01) b.wav")) << entries[1];
+    EXPECT_EQ(form->GetMRU(), dir + "\\b.wav");
+}
+
+// The dictation folder renamed away under the running recorder and a new
+// one made in its place (a sync tool swapping folders): "next" reaches the
+// new folder's dictation, and the new folder's changes come as reports.
+TEST_F(ClipListWindowTest, AFolderSwappedUnderTheRecorderIsFollowed) {
+    form.reset();
+    const std::string away = dir + " away";
+    vltest::ClearFolder(away);
+    RemoveDirectoryA(away.c_str());
+    Make("a.wav", 4640, 20);
+    Make("b.wav", 4640, 10);
+    std::unique_ptr<vleWindow> window = MainWindow();
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(NextReaches(*window, dir + "\\a.wav"));
+    CloseDictation(false);
+
+    ASSERT_TRUE(MoveFileA(dir.c_str(), away.c_str()));
+    ASSERT_TRUE(CreateDirectoryA(dir.c_str(), nullptr));
+    Drop(dir + "\\c.wav", 4640);
+    EXPECT_TRUE(NextReaches(*window, dir + "\\c.wav"));
+    std::vector<std::string> names;
+    for (const ClipFile& f : DictationClips().Files(dir)) names.push_back(f.name);
+    EXPECT_EQ(names, std::vector<std::string>{"c.wav"});
+
+    // Watched now is the new folder.
+    const size_t readings = DictationClips().WholeReadings();
+    Drop(dir + "\\d.wav", 4640);
+    EXPECT_TRUE(NextReaches(*window, dir + "\\d.wav"));
+    EXPECT_EQ(DictationClips().WholeReadings(), readings);
+    CloseDictation(false);
+    window.reset();
+    vltest::ClearFolder(away);
+    RemoveDirectoryA(away.c_str());
+}
+
+// A drive's root as the dictation folder ("K:\\") is the root, also while the
+// program's current folder is a folder of that drive: another program's
+// changes in the root reach "next".
+TEST_F(ClipListWindowTest, ADriveRootStaysTheRootWhateverTheCurrentFolder) {
+    form.reset();
+    const std::string stick = folder + "\\stick";
+    CreateDirectoryA(stick.c_str(), nullptr);
+    CreateDirectoryA((stick + "\\prog").c_str(), nullptr);
+    vltest::ClearFolder(stick);
+    vltest::TestDrive drive(stick);
+    const std::string root = drive.Root();
+    ASSERT_FALSE(root.empty()) << "no drive letter for " << stick;
+    const std::string kept = root.substr(0, 2);  // the folder as the recorder keeps it: "K:"
+    Drop(root + "a.wav", 4640);
+    Drop(root + "b.wav", 4640);
+    ASSERT_TRUE(SetCurrentDirectoryA((root + "prog").c_str()));
+    WriteKey(ini::NetworkDrive, root);
+    std::unique_ptr<vleWindow> window = MainWindow();
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(NextReaches(*window, kept + "\\a.wav"));
+
+    ASSERT_TRUE(DeleteFileA((root + "b.wav").c_str()));
+    Drop(root + "c.wav", 4640);
+    EXPECT_TRUE(NextReaches(*window, kept + "\\c.wav"));
+    std::vector<std::string> names;
+    for (const ClipFile& f : DictationClips().Files(kept)) names.push_back(f.name);
+    EXPECT_EQ(names, (std::vector<std::string>{"a.wav", "c.wav"}));
+    CloseDictation(false);
+    window.reset();
+    SetCurrentDirectoryA(folder.c_str());
+    DictationClips().Close();
+    vltest::ClearFolder(stick);
+}
+
+// Asked before a removable drive is taken away, the recorder lets the
+// dictation folder go: no handle of the watch holds it, and the list is read
+// whole at each question. When the removal failed, or a volume arrived, it is
+// watched again. (Wine never asks: the test asks as the system would.)
+TEST_F(ClipListWindowTest, ADriveToBeTakenAwayIsLetGoAndWatchedAgainWhenBack) {
+    form.reset();
+    Make("a.wav", 4640, 30);
+    std::unique_ptr<vleWindow> window = MainWindow();
+    ASSERT_TRUE(window);
+    IClipList& clips = *window->ClipList();
+    // Whether a handle holds the folder: it cannot be opened alone then.
+    auto held = [&] {
+        HANDLE h = CreateFileA(dir.c_str(), FILE_LIST_DIRECTORY, 0, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS,
+                               nullptr);
+        if (h == INVALID_HANDLE_VALUE) return true;
+        CloseHandle(h);
+        return false;
+    };
+    DEV_BROADCAST_VOLUME volume{};
+    volume.dbcv_size = sizeof volume;
+    volume.dbcv_devicetype = DBT_DEVTYP_VOLUME;
+    struct Back {
+        const char* how;
+        WPARAM event;
+        bool onHandle;
+    } backs[] = {
+        {"the removal failed", DBT_DEVICEQUERYREMOVEFAILED, true},
+        {"a volume arrived", DBT_DEVICEARRIVAL, false},
+    };
+    for (const Back& back : backs) {
+        ASSERT_TRUE(clips.HasClips()) << back.how;
+        ASSERT_TRUE(held()) << back.how;
+        DEV_BROADCAST_HANDLE watch{};
+        watch.dbch_size = sizeof watch;
+        watch.dbch_devicetype = DBT_DEVTYP_HANDLE;
+        watch.dbch_handle = DictationClips().WatchHandle();
+        EXPECT_TRUE(SendMessageA(window->Handle(), WM_DEVICECHANGE, DBT_DEVICEQUERYREMOVE,
+                                 reinterpret_cast<LPARAM>(&watch)));
+        EXPECT_FALSE(held()) << back.how;
+
+        // Meanwhile the list follows the folder, holding nothing.
+        const std::string dropped = dir + "\\" + back.how + ".wav";
+        Drop(dropped, 4640);
+        ASSERT_TRUE(clips.InitForm());
+        EXPECT_EQ(clips.GetMRU(), dropped);
+        EXPECT_FALSE(held()) << back.how;
+
+        SendMessageA(window->Handle(), WM_DEVICECHANGE, back.event,
+                     back.onHandle ? reinterpret_cast<LPARAM>(&watch) : reinterpret_cast<LPARAM>(&volume));
+        ASSERT_TRUE(clips.HasClips());
+        EXPECT_TRUE(held()) << back.how;
+        // Watched again: the reports bring what changes.
+        const size_t readings = DictationClips().WholeReadings();
+        ASSERT_TRUE(DeleteFileA(dropped.c_str()));
+        EXPECT_TRUE(vltest::WaitFor(
+            [&] { return clips.InitForm() && clips.GetMRU() == dir + "\\a.wav"; }, 10000))
+            << back.how;
+        EXPECT_EQ(DictationClips().WholeReadings(), readings) << back.how;
+    }
     window.reset();
 }
 

@@ -234,17 +234,16 @@ void frmNetwork::cmdOK_Click() {
         }
         std::string old;
         bool had = settings_.Read(ini::NetworkDrive.name, old);
-        if (!(had && old == path)) {
-            // The dictation closes only once the new folder is stored: a
-            // write that fails leaves it open in the folder that stays.
-            if (!WriteSettingsWhole(settings_, {{ini::NetworkDrive.name, path}})) {
-                if (cb_.message)
-                    cb_.message(IsGerman() ? "Der Diktatordner konnte nicht gespeichert werden; der bisherige bleibt eingestellt."
-                                           : "The dictation folder could not be saved; the old one stays.");
-                return;
-            }
-            CloseDictation(false);
+        // The dictation closes only once the new folder is stored: a write
+        // that fails leaves it open in the folder that stays. The folder
+        // kept as it was closes it all the same.
+        if (!(had && old == path) && !WriteSettingsWhole(settings_, {{ini::NetworkDrive.name, path}})) {
+            if (cb_.message)
+                cb_.message(IsGerman() ? "Der Diktatordner konnte nicht gespeichert werden; der bisherige bleibt eingestellt."
+                                       : "The dictation folder could not be saved; the old one stays.");
+            return;
         }
+        CloseDictation(false);
         if (cb_.accepted) cb_.accepted();
     }
     Unload();

@@ -8,6 +8,7 @@
 #include "recorder/testing/RecorderFixture.h"
 #include "recorder/vleDictation.h"
 #include "recorder/vleValues.h"
+#include "soundkernel/libshared/testing/TestFiles.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -140,6 +141,24 @@ TEST_F(FolderDialogTest, OkStoresTheFolderAndTheNextDictationGoesThere) {
     std::string reason;
     std::string next = NewDictationPath(&reason);
     EXPECT_EQ(FolderOf(next), other) << reason;
+}
+
+// OK with the folder as it was: the folder stays, the dictation is closed
+// all the same (not deleted), and the next one starts afresh.
+TEST_F(FolderDialogTest, OkWithTheFolderUnchangedClosesTheDictation) {
+    WriteKey(ini::NetworkDrive, stored);
+    OpenDictation();
+    const std::string open = vle.CurrentSoundFile;
+    vl::test::WriteText(open, "RIFF dictation");
+    Open();
+    ASSERT_EQ(dialog->FolderPath(), stored);
+    Press(frmNetwork::kOK);
+    EXPECT_EQ(ReadKey(ini::NetworkDrive), stored);
+    EXPECT_TRUE(vle.CurrentSoundFile.empty());
+    EXPECT_EQ(vl::test::ReadText(open), "RIFF dictation");
+    EXPECT_EQ(accepted, 1);
+    EXPECT_EQ(dialog->Handle(), nullptr);
+    DeleteFileA(open.c_str());
 }
 
 TEST_F(FolderDialogTest, OkOnADriveRootWritesItsBackslash) {

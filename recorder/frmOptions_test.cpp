@@ -6,6 +6,7 @@
 #include "recorder/modRegistry.h"
 #include "recorder/testing/RecorderFixture.h"
 #include "recorder/testing/ScreenShot.h"
+#include "recorder/testing/WindowPump.h"
 #include "recorder/vleValues.h"
 
 #include <gtest/gtest.h>
@@ -345,22 +346,35 @@ TEST_F(OptionsPanelTest, AudioSettingsSaysSoWhereTheSystemHasNone) {
               std::string::npos);
 }
 
+// Whether a window or one of its children still waits for its paint.
+BOOL CALLBACK NoteUnpainted(HWND w, LPARAM unpainted) {
+    if (GetUpdateRect(w, nullptr, FALSE)) *reinterpret_cast<bool*>(unpainted) = true;
+    return TRUE;
+}
+bool Unpainted(HWND w) {
+    bool unpainted = GetUpdateRect(w, nullptr, FALSE) != FALSE;
+    EnumChildWindows(w, NoteUnpainted, reinterpret_cast<LPARAM>(&unpainted));
+    return unpainted;
+}
+
 TEST_F(OptionsPanelTest, ShownThePanelHasItsMenuRowsAndTheCaptionColour) {
     Load();
     panel->Show();
-    for (int i = 0; i < 20; ++i) {  // let it paint
-        MSG m;
-        while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
-        Sleep(10);
-    }
     HWND menuOwner = panel->Handle();
+    ASSERT_TRUE(vlpc::test::PumpWindowUntil(nullptr, [&] { return !Unpainted(menuOwner); }, 10000))
+        << "the panel did not paint";
     EXPECT_EQ(GetMenuItemCount(GetMenu(menuOwner)), 2);  // "Settings" and "Links"
     RECT client;
     GetClientRect(menuOwner, &client);
     MapWindowPoints(menuOwner, nullptr, reinterpret_cast<POINT*>(&client), 2);
-    vltest::Shot s = vltest::CaptureScreenRect(client);
+    // The display shows the paint a little later (a generous bound, not a timing).
+    const COLORREF background = GetSysColor(COLOR_INACTIVECAPTION);
+    vltest::Shot s;
+    vlpc::test::PumpWindowUntil(
+        nullptr, [&] { return (s = vltest::CaptureScreenRect(client)).width > 10 && s.At(3, 3) == background; },
+        10000);
     ASSERT_GT(s.width, 10);
-    EXPECT_EQ(s.At(3, 3), GetSysColor(COLOR_INACTIVECAPTION));  // the background
+    EXPECT_EQ(s.At(3, 3), background);  // the background
     vltest::WritePng(vltest::CaptureWindow(menuOwner), folder + "\\options.png");
 }
 

@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 
 using namespace vlpc;
@@ -316,6 +318,15 @@ protected:
         }
         RecorderTest::TearDown();
     }
+    // Runs the main window's messages, with its key filter, until done()
+    // holds (a generous bound).
+    bool PumpWindowUntil(const std::function<bool()>& done, DWORD limitMs = 30000) {
+        for (const DWORD start = GetTickCount(); !done();) {
+            if (GetTickCount() - start >= limitMs) return done();
+            vlpc::test::PumpWindow(window.get(), 0);
+        }
+        return true;
+    }
     void Load() {
         window = std::make_unique<vleWindow>();
         ASSERT_TRUE(window->Create(GetModuleHandleA(nullptr)));
@@ -354,16 +365,20 @@ TEST_F(HandsetWindow, KeyingAndHangingUpDriveTheRecorder) {
     EXPECT_TRUE(window->Handset()->Opened());
 
     Handset::s.raise(phone::OnPhoneDTMF, 513, 0);  // "1": a new dictation records
-    vlpc::test::PumpWindow(window.get(), 100);
+    EXPECT_TRUE(PumpWindowUntil([] { return vle.TakeActive; })) << kernel.Commands();
     EXPECT_FALSE(vle.CurrentSoundFile.empty());
-    EXPECT_TRUE(vle.TakeActive) << kernel.Commands();
 
     kernel.SetState(rsRecording);
     kernel.ClearLog();
     Handset::s.raise(phone::OnPhoneHook, phone::HookOn, 0);
-    vlpc::test::PumpWindow(window.get(), 100);
+    // The hand-back runs once the library's event has returned.
+    ASSERT_TRUE(PumpWindowUntil([&] { return !window->Handset()->HandBackPending(); }));
     EXPECT_EQ(Handset::s.releasedWhileFiring(), 0);
-    EXPECT_FALSE(kernel.Commands().empty()) << "the stop key paused the take";
+    // The stop key paused the take: its two "pause" verbs, each code 3 with
+    // the dictation's path (the scripted kernel goes on recording, so the
+    // second one is sent too).
+    EXPECT_EQ(kernel.Commands(), "3 3") << "the stop key paused the take";
+    for (const vlfake::FakeCall& c : kernel.CommandCalls()) EXPECT_EQ(std::string(c.text), vle.CurrentSoundFile);
     EXPECT_FALSE(IsWindowVisible(window->Handle()));
     EXPECT_FALSE(window->Handset()->Opened());
     EXPECT_NE(SkypeProcessId(), skype);

@@ -14,7 +14,20 @@ using namespace vlpc;
 
 std::string FakeCapturePath() { return vlfake::FakePath("capture\\FakeCapture.dll"); }
 
-void Pump(DWORD ms) { vlpc::test::PumpWindow(nullptr, ms); }
+bool PumpUntil(const std::function<bool()>& done) { return vlpc::test::PumpWindowUntil(nullptr, done, 10000); }
+
+// Runs the messages for n ticks of a timer of the grab's interval set now:
+// a grab timer still running would have ticked meanwhile (the timer due
+// first is served first).
+int g_ticks = 0;
+void CALLBACK CountTick(HWND, UINT, UINT_PTR, DWORD) { ++g_ticks; }
+bool PumpGrabTicks(int n) {
+    g_ticks = 0;
+    UINT_PTR timer = SetTimer(nullptr, 0, frmVidCap::kGrabInterval, CountTick);
+    bool ticked = timer && PumpUntil([&] { return g_ticks >= n; });
+    KillTimer(nullptr, timer);
+    return ticked;
+}
 
 bool ClipboardHasPicture() {
     if (!OpenClipboard(nullptr)) return false;
@@ -94,9 +107,8 @@ TEST_F(Webcam, TheRunningVideoFeedsTheClipboardAndTheWebcamPicture) {
     Click(w, frmVidCap::lblPause);
     EXPECT_TRUE(w.Running());
     EXPECT_FALSE(w.HasBorder(frmVidCap::lblPause));
-    Pump(600);
     // Frames every 80 ms, each a new one, in order.
-    ASSERT_GE(host.frames.size(), 3u);
+    ASSERT_TRUE(PumpUntil([&] { return host.frames.size() >= 3; })) << host.frames.size() << " frames";
     for (size_t i = 1; i < host.frames.size(); ++i) EXPECT_GT(host.frames[i], host.frames[i - 1]);
     EXPECT_EQ(host.frames.back(), Now().frames);
     EXPECT_TRUE(ClipboardHasPicture());
@@ -105,7 +117,7 @@ TEST_F(Webcam, TheRunningVideoFeedsTheClipboardAndTheWebcamPicture) {
     host.webcam = false;
     size_t shown = host.frames.size();
     int before = Now().frames;
-    Pump(300);
+    EXPECT_TRUE(PumpUntil([&] { return Now().frames >= before + 2; })) << "no grab";
     EXPECT_GT(Now().frames, before);
     EXPECT_EQ(host.frames.size(), shown);
     EXPECT_TRUE(ClipboardHasPicture());
@@ -117,7 +129,7 @@ TEST_F(Webcam, TheRunningVideoFeedsTheClipboardAndTheWebcamPicture) {
     EXPECT_EQ(Now().connected, 0);
     EXPECT_FALSE(ClipboardHasPicture());
     int stopped = Now().frames;
-    Pump(300);
+    ASSERT_TRUE(PumpGrabTicks(3));
     EXPECT_EQ(Now().frames, stopped);
 }
 
@@ -213,7 +225,7 @@ TEST_F(Webcam, WithoutACameraTheWindowSaysSoAndNothingHangs) {
         frmVidCap w(GetModuleHandleA(nullptr), host);
         ASSERT_TRUE(w.Load());
         Click(w, frmVidCap::lblPause);
-        Pump(200);
+        ASSERT_TRUE(PumpGrabTicks(3));
         EXPECT_FALSE(w.Running());
         EXPECT_EQ(w.StatusText(), "No camera found");
         EXPECT_TRUE(host.frames.empty());

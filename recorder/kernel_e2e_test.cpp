@@ -1,13 +1,19 @@
 // The recorder's core with the real sound kernel beside the program: a new
-// dictation recorded, paused and closed is a valid file of the chosen quality.
+// dictation recorded, paused and closed is a valid file of the chosen quality;
+// a file another program makes under a new dictation's name is left alone.
 #include "recorder/ApiSupport.h"
+#include "recorder/modHelper.h"
 #include "recorder/modIni.h"
 #include "recorder/modKernel.h"
 #include "recorder/modSound.h"
+#include "recorder/testing/TestFolder.h"
 #include "recorder/vleDictation.h"
 #include "recorder/vleSeams.h"
 #include "recorder/vleTransport.h"
 #include "recorder/vleValues.h"
+
+#include "soundkernel/libshared/testing/TestFiles.h"
+#include "soundkernel/libshared/testing/WavFixture.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -20,6 +26,12 @@
 namespace {
 
 using namespace vlpc;
+using vl::test::Bytes;
+using vl::test::ByteSeries;
+using vl::test::PcmWave;
+using vl::test::ReadAll;
+using vl::test::WriteAll;
+using vltest::ClearFolder;
 
 // Runs window messages (the kernel's devices report through them) until
 // done() holds or the bound has passed.
@@ -84,30 +96,55 @@ WaveFacts ReadWave(const std::string& path) {
     return f;
 }
 
-TEST(KernelEndToEnd, NewRecordPauseCloseLeavesADictation) {
-    char cwd[MAX_PATH] = {};
-    GetCurrentDirectoryA(sizeof cwd, cwd);
-    std::string dir = std::string(cwd) + "\\dict";
-    CreateDirectoryA(dir.c_str(), nullptr);
-    SettingsFileName = std::string(cwd) + "\\e2e-settings.ini";
-    DeleteFileA(SettingsFileName.c_str());
-    WriteKey(ini::NetworkDrive, dir);  // a dictation folder: GSM 6.10 at 11025 Hz
-    WriteKey(ini::Counter, "0");
+// The recorder's core and the real kernel on a dictation folder of its own
+// (GSM 6.10 at 11025 Hz); the name field holds no proposal.
+class KernelEndToEnd : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char cwd[MAX_PATH] = {};
+        GetCurrentDirectoryA(sizeof cwd, cwd);
+        dir = std::string(cwd) + "\\dict";
+        CreateDirectoryA(dir.c_str(), nullptr);
+        ClearFolder(dir);
+        SettingsFileName = std::string(cwd) + "\\e2e-settings.ini";
+        DeleteFileA(SettingsFileName.c_str());
+        WriteKey(ini::NetworkDrive, dir);
+        WriteKey(ini::Counter, "0");
+        SetSoundKernelPath("");  // VLTSound.dll beside the program, by full path
+        ASSERT_TRUE(BindSoundKernel()) << SoundKernelPath();
+        vle = VleValues{};
+        vle.VosValue = 0;  // no voice activation: the silent test device records all the same
+        Seams().files->SetNameField("name");
+    }
+    void TearDown() override {
+        NewNameChecked = nullptr;
+        OpenSoundFile("");
+        UnloadSoundKernel();
+        SettingsFileName = "verolan.ini";
+    }
+    // New with the name field and the counter as given, no dictation open before.
+    void StartNew(const char* field, const char* counter) {
+        OpenSoundFile("");
+        WriteKey(ini::Counter, counter);
+        Seams().files->SetNameField(field);
+        OpenSoundFile("new");
+    }
+    // Records until the dictation holds at least ms, then pauses.
+    void RecordFor(double ms) {
+        EXPECT_EQ(SendAudioCommand("record"), 0);
+        EXPECT_TRUE(PumpUntil([&] { return GetAudioState() == rsRecording && GetAudioTimeMs() >= ms; }))
+            << "state " << GetAudioState() << ", " << GetAudioTimeMs() << " ms";
+        EXPECT_EQ(SendAudioCommand("pause"), 0);
+        PumpUntil([] { return GetAudioState() != rsRecording; }, 5000);
+    }
+    std::string dir;
+};
+
+TEST_F(KernelEndToEnd, NewRecordPauseCloseLeavesADictation) {
     std::string expected = dir + "\\VLPC001.wav";
-    DeleteFileA(expected.c_str());
-
-    SetSoundKernelPath("");  // VLTSound.dll beside the program, by full path
-    ASSERT_TRUE(BindSoundKernel()) << SoundKernelPath();
-    vle = VleValues{};
-    vle.VosValue = 0;  // no voice activation: the silent test device records all the same
-
     OpenSoundFile("new");
     ASSERT_EQ(vle.CurrentSoundFile, expected);
-    EXPECT_EQ(SendAudioCommand("record"), 0);
-    EXPECT_TRUE(PumpUntil([] { return GetAudioState() == rsRecording && GetAudioTimeMs() >= 1500; }))
-        << "state " << GetAudioState() << ", " << GetAudioTimeMs() << " ms";
-    EXPECT_EQ(SendAudioCommand("pause"), 0);
-    PumpUntil([] { return GetAudioState() != rsRecording; }, 5000);
+    RecordFor(1500);
     double recorded = GetAudioTimeMs();
     EXPECT_GE(recorded, 1000);
     EXPECT_EQ(SendAudioCommand("close"), 0);
@@ -122,9 +159,81 @@ TEST(KernelEndToEnd, NewRecordPauseCloseLeavesADictation) {
     EXPECT_EQ(f.dataSize % f.blockAlign, 0u);
     // GSM 6.10: 65 bytes per 320 samples; at least the second recorded.
     EXPECT_GE(f.dataSize, 11025u * 65 / 320);
+}
 
-    UnloadSoundKernel();
-    SettingsFileName = "verolan.ini";
+// Files another program may make under a new dictation's name: none of them
+// is ever opened, deleted or overwritten.
+const struct OtherFile {
+    const char* what;
+    Bytes bytes;
+} kOtherFiles[] = {
+    {"an empty file", {}},
+    {"a bare header", PcmWave({})},
+    {"a dictation", PcmWave(Bytes(8000, 0x35))},
+    {"no sound file", ByteSeries(300, [](size_t i) { return static_cast<uint8_t>('a' + i % 26); })},
+};
+
+// Another program makes a file of the new dictation's name right after the
+// recorder found the name free, before the kernel is given it: the recorder
+// takes the next free name, shows it and records there.
+TEST_F(KernelEndToEnd, AFileMadeUnderTheChosenNameIsLeftAlone) {
+    for (const OtherFile& other : kOtherFiles) {
+        SCOPED_TRACE(other.what);
+        OpenSoundFile("");
+        ClearFolder(dir);
+        const std::string taken = dir + "\\VLPC001.wav", next = dir + "\\VLPC002.wav";
+        NewNameChecked = [&](const std::string& path) {
+            if (path == taken) WriteAll(path, other.bytes);
+        };
+        StartNew("name", "0");
+        EXPECT_EQ(vle.CurrentSoundFile, next);
+        EXPECT_EQ(Seams().files->NameField(), "VLPC002");
+        RecordFor(300);
+        EXPECT_EQ(SendAudioCommand("close"), 0);
+        EXPECT_EQ(ReadAll(taken), other.bytes);
+        WaveFacts f = ReadWave(next);
+        EXPECT_TRUE(f.riff);
+        EXPECT_GT(f.dataSize, 0u);
+    }
+}
+
+// Another program makes a file of the new dictation's name between New and
+// the record key (the user may record long after): the take goes to the next
+// free name, never into that file; deleting the new dictation before a take
+// deletes nothing of it. Numbered and typed names.
+TEST_F(KernelEndToEnd, AFileMadeBeforeTheFirstTakeIsLeftAlone) {
+    struct Name {
+        const char* field;
+        const char* first;
+        const char* next;
+    } names[] = {{"name", "VLPC001", "VLPC002"}, {"Brief", "Brief", "Brief_2"}};
+    for (const Name& n : names) {
+        for (const OtherFile& other : kOtherFiles) {
+            SCOPED_TRACE(std::string(n.field) + ", " + other.what);
+            OpenSoundFile("");
+            ClearFolder(dir);
+            const std::string taken = dir + "\\" + n.first + ".wav", next = dir + "\\" + n.next + ".wav";
+            StartNew(n.field, "0");
+            ASSERT_EQ(vle.CurrentSoundFile, taken);
+            WriteAll(taken, other.bytes);
+            RecordFor(300);
+            EXPECT_EQ(vle.CurrentSoundFile, next);
+            EXPECT_EQ(Seams().files->NameField(), n.next);
+            EXPECT_EQ(SendAudioCommand("close"), 0);
+            EXPECT_EQ(ReadAll(taken), other.bytes);
+            WaveFacts f = ReadWave(next);
+            EXPECT_TRUE(f.riff);
+            EXPECT_GT(f.dataSize, 0u);
+
+            DeleteFileA(next.c_str());
+            StartNew(n.field, "1");
+            ASSERT_EQ(vle.CurrentSoundFile, next);
+            WriteAll(next, other.bytes);
+            CloseDictation(true);
+            EXPECT_EQ(ReadAll(next), other.bytes);
+            EXPECT_TRUE(FileExists(next));
+        }
+    }
 }
 
 }  // namespace

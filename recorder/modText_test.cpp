@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <set>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -33,26 +35,34 @@ TEST(EqualsNoCase, Cases) {
 }
 
 // Every pair of bytes, alone and inside a name, compares as the system's
-// lowering of both texts does.
+// lowering of both texts does; the different bytes that compare equal are
+// the capital and small letters of Windows-1252, and nothing else.
 TEST(EqualsNoCase, AgreesWithTheSystemsLowering) {
     auto lowered = [](std::string s) {
         if (!s.empty()) CharLowerBuffA(s.data(), static_cast<DWORD>(s.size()));
         return s;
     };
-    int checked = 0;
-    for (int x = 1; x < 256; ++x) {
-        for (int y = 1; y < 256; ++y) {
-            for (const char* frame : {"%", "Name %.wav"}) {
+    using Pairs = std::set<std::pair<int, int>>;
+    Pairs letters;  // (capital, small)
+    for (int c = 'A'; c <= 'Z'; ++c) letters.insert({c, c + 0x20});
+    for (int c = 0xC0; c <= 0xDE; ++c)
+        if (c != 0xD7) letters.insert({c, c + 0x20});  // not the signs for times and divided by
+    letters.insert({{0x8A, 0x9A}, {0x8C, 0x9C}, {0x8E, 0x9E}, {0x9F, 0xFF}});  // S, OE, Z with caron, Y with diaeresis
+    for (const char* frame : {"%", "Name %.wav"}) {
+        Pairs equal;
+        for (int x = 1; x < 256; ++x) {
+            for (int y = 1; y < 256; ++y) {
                 std::string a(frame), b(frame);
                 const size_t at = a.find('%');
                 a[at] = static_cast<char>(x);
                 b[at] = static_cast<char>(y);
-                ASSERT_EQ(EqualsNoCase(a, b), lowered(a) == lowered(b)) << x << " " << y;
-                ++checked;
+                const bool same = EqualsNoCase(a, b);
+                ASSERT_EQ(same, lowered(a) == lowered(b)) << x << " " << y << " in " << frame;
+                if (same && x < y) equal.insert({x, y});
             }
         }
+        EXPECT_EQ(equal, letters) << frame;
     }
-    EXPECT_EQ(checked, 255 * 255 * 2);
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include <windows.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <fstream>
 #include <thread>
 
@@ -64,11 +65,55 @@ void Button(bool down) {
     in.mi.dwFlags = down ? MOUSEEVENTF_LEFTDOWN : MOUSEEVENTF_LEFTUP;
     SendInput(1, &in, sizeof in);
 }
-void Glide(POINT from, POINT to, int steps) {
-    for (int i = 1; i <= steps; ++i) {
-        MoveTo(from.x + (to.x - from.x) * i / steps, from.y + (to.y - from.y) * i / steps);
-        Sleep(40);
+// Whether two screen points are one (the display's mapping may round by a pixel).
+bool Near(LONG x, LONG y, POINT p) { return std::abs(x - p.x) <= 1 && std::abs(y - p.y) <= 1; }
+bool PointerAt(POINT p) {
+    POINT c;
+    return GetCursorPos(&c) && Near(c.x, c.y, p);
+}
+
+// The passes of a drag that saw the pointer at one point, one after
+// another. A drag's loop asks the window under the pointer on every pass,
+// moved or not; a pass that saw it elsewhere (Wine may still hand on an
+// older pointer event) starts the count again.
+class PassWatch {
+public:
+    void Watch(POINT p) {
+        passes_ = -1;
+        x_ = p.x;
+        y_ = p.y;
+        passes_ = 0;
     }
+    void Saw(LONG x, LONG y) {
+        if (passes_ < 0) return;
+        if (Near(x, y, {x_, y_}))
+            ++passes_;
+        else
+            passes_ = 0;
+    }
+    // Waits until n passes in a row saw the pointer at the watched point.
+    bool Await(int n) { return WaitFor([&] { return passes_ >= n; }, 10000); }
+
+private:
+    std::atomic<LONG> x_{0}, y_{0};
+    std::atomic<int> passes_{-1};
+};
+PassWatch g_sourcePasses;  // the drag of this process, told by its source's feedback
+PassWatch g_targetPasses;  // the recorder's drag over the target of this process
+
+// Moves the pointer to p and waits until it is there; with a watch, until
+// the drag has also seen it there.
+bool PointTo(POINT p, PassWatch* watch = nullptr) {
+    if (watch) watch->Watch(p);
+    MoveTo(p.x, p.y);
+    return WaitFor([&] { return PointerAt(p); }, 5000) && (!watch || watch->Await(1));
+}
+// The pointer in steps from one point to another, each step taken before the next.
+bool Glide(POINT from, POINT to, int steps, PassWatch* watch = nullptr) {
+    for (int i = 1; i <= steps; ++i)
+        if (!PointTo({from.x + (to.x - from.x) * i / steps, from.y + (to.y - from.y) * i / steps}, watch))
+            return false;
+    return true;
 }
 POINT CentreOf(HWND w) {
     RECT r;
@@ -95,12 +140,11 @@ public:
     }
     ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
     ULONG STDMETHODCALLTYPE Release() override { return 1; }
-    HRESULT STDMETHODCALLTYPE DragEnter(IDataObject*, DWORD, POINTL, DWORD* effect) override {
-        ++g_overs;
-        *effect = DROPEFFECT_COPY;
-        return S_OK;
+    HRESULT STDMETHODCALLTYPE DragEnter(IDataObject*, DWORD, POINTL pt, DWORD* effect) override {
+        return DragOver(0, pt, effect);
     }
-    HRESULT STDMETHODCALLTYPE DragOver(DWORD, POINTL, DWORD* effect) override {
+    HRESULT STDMETHODCALLTYPE DragOver(DWORD, POINTL pt, DWORD* effect) override {
+        g_targetPasses.Saw(pt.x, pt.y);
         ++g_overs;
         *effect = DROPEFFECT_COPY;
         return S_OK;
@@ -138,17 +182,23 @@ public:
         if (escape) return DRAGDROP_S_CANCEL;
         return (keys & MK_LBUTTON) ? S_OK : DRAGDROP_S_DROP;
     }
-    HRESULT STDMETHODCALLTYPE GiveFeedback(DWORD) override { return DRAGDROP_S_USEDEFAULTCURSORS; }
+    // The drag's every pass ends here, after the window under the pointer answered.
+    HRESULT STDMETHODCALLTYPE GiveFeedback(DWORD) override {
+        POINT p;
+        if (GetCursorPos(&p)) g_sourcePasses.Saw(p.x, p.y);
+        return DRAGDROP_S_USEDEFAULTCURSORS;
+    }
 };
 
 // A drag this process starts from the editor window. It offers copy and
 // move, as a file manager or an editor does.
 IDataObject* g_dragData = nullptr;
-bool g_dragDone = false;
+std::atomic<bool> g_dragStarted{false}, g_dragDone{false};
 DWORD g_dragEffect = DROPEFFECT_NONE;
 
 LRESULT CALLBACK EditorProc(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
     if (msg == WM_LBUTTONDOWN && g_dragData) {
+        g_dragStarted = true;
         DragSourceOfTest source;
         DWORD effect = DROPEFFECT_NONE;
         HRESULT hr = DoDragDrop(g_dragData, &source, DROPEFFECT_COPY | DROPEFFECT_MOVE, &effect);
@@ -211,7 +261,10 @@ protected:
         ProgramTest::TearDown();
         if (ole_) OleUninitialize();
     }
-    // Starts the recorder and waits until its start command made a new dictation ready.
+    // Starts the recorder and waits until its start command made a new
+    // dictation ready and has ended (it brings the recorder to the front
+    // last): a message sent once the record key is enabled is answered only
+    // after it.
     HWND StartRecorder(PROCESS_INFORMATION& pi, int x, int y) {
         pi = Start("");
         HWND main = nullptr;
@@ -219,7 +272,9 @@ protected:
         if (!main) return nullptr;
         SetWindowPos(main, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
         EXPECT_TRUE(WaitFor([&] { return IsWindowEnabled(GetDlgItem(main, ctl::btnAud0)) != FALSE; }, 30000));
-        WaitFor([] { return false; }, 500);
+        DWORD_PTR answer = 0;
+        EXPECT_NE(SendMessageTimeoutA(main, WM_NULL, 0, 0, SMTO_NORMAL, 30000, &answer), 0)
+            << "the recorder did not answer after its start";
         return main;
     }
     DWORD ProcessOf(HWND w) {
@@ -236,24 +291,32 @@ protected:
     }
     // Drags a data object of this process from `from` (on the editor) onto
     // `to` with the real OLE drag: the editor starts it on the press, as
-    // programs do.
+    // programs do. Each step waits for the programs to take the last one:
+    // the pointer stands where it was sent, the drag has begun and seen
+    // every step, and two passes in a row saw it at the drop point; then the
+    // button goes up and the drag ends.
     DWORD DragIn(IDataObject* data, POINT from, POINT to) {
         SetForegroundWindow(editor);
         WaitFor([&] { return GetForegroundWindow() == editor; }, 5000);
         g_dragData = data;
+        g_dragStarted = false;
         g_dragDone = false;
         g_dragEffect = DROPEFFECT_NONE;
+        const char* stuck = nullptr;  // the step the programs did not take
         std::thread mover([&] {
-            MoveTo(from.x, from.y);
-            Sleep(150);
+            if (!PointTo(from)) stuck = "the pointer did not reach the editor";
+            g_sourcePasses.Watch(from);
             Button(true);
-            Sleep(400);
-            Glide(from, to, 12);
-            Sleep(300);
+            if (!stuck && !(WaitFor([] { return g_dragStarted.load(); }, 10000) && g_sourcePasses.Await(2)))
+                stuck = "the drag did not begin";
+            if (!stuck && !Glide(from, to, 12, &g_sourcePasses)) stuck = "the drag did not follow the pointer";
+            if (!stuck && !g_sourcePasses.Await(2)) stuck = "the drag did not stay at the drop point";
             Button(false);
         });
-        WaitFor([] { return g_dragDone; }, 30000);
+        bool done = WaitFor([] { return g_dragDone.load(); }, 30000);
         mover.join();
+        EXPECT_TRUE(stuck == nullptr) << stuck;
+        EXPECT_TRUE(done) << "the drag did not end";
         g_dragData = nullptr;
         return g_dragEffect;
     }
@@ -315,7 +378,14 @@ TEST_F(DesktopTest, TheEditorInFrontNamesTheDictationAndStaysBelowOnlyWithStayOn
     ASSERT_TRUE(WaitFor([&] { return Ini("SOT") == "0"; }, 5000));
     SetWindowPos(editor, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
     SetForegroundWindow(editor);
-    WaitFor([] { return false; }, 1500);  // three ticks of the follower
+    ASSERT_TRUE(WaitFor([&] { return GetForegroundWindow() == editor; }, 5000));
+    // Two passes of the follower with the editor in front, each seen by the
+    // title it takes; a pass would lift the recorder before it reads the title.
+    for (const char* title : {"Brief an Schmidt - Editor", "Brief an Müller - Editor"}) {
+        SetWindowTextA(editor, title);
+        const std::string proposed = std::string(title).substr(0, std::string(title).find(" - "));
+        EXPECT_TRUE(WaitFor([&] { return Text(name) == proposed; }, 5000)) << Text(name);
+    }
     EXPECT_EQ(OnTopAt(middle), GetCurrentProcessId());
 
     // The record key takes the proposed name.
@@ -348,7 +418,7 @@ TEST_F(DesktopTest, FilesAndAttachmentsDraggedInAreCopiedUnderAFreeNameAndMp3IsR
     EXPECT_TRUE(ReadText(dict + "\\Brief.wav") == original);
 
     // The same name again: the dictation in the folder stays, the new one is Brief_2.
-    DragIn(data, from, to);
+    EXPECT_EQ(DragIn(data, from, to), static_cast<DWORD>(DROPEFFECT_COPY));
     EXPECT_TRUE(WaitFor([&] { return Text(GetDlgItem(main, ctl::txtPOName)) == "Brief_2"; }, 10000));
     EXPECT_TRUE(ReadText(dict + "\\Brief_2.wav") == original);
     EXPECT_GE(FileSize(dict + "\\Brief.wav"), static_cast<long long>(original.size()));
@@ -383,7 +453,13 @@ TEST_F(DesktopTest, FilesAndAttachmentsDraggedInAreCopiedUnderAFreeNameAndMp3IsR
     box.join();
     song->Release();
     EXPECT_NE(warning.find("not supported"), std::string::npos) << warning;
-    EXPECT_TRUE(WaitFor([&] { return Text(GetDlgItem(main, ctl::txtPOName)) != "Brief_2"; }, 10000));
+    HWND nameField = GetDlgItem(main, ctl::txtPOName);
+    EXPECT_TRUE(WaitFor([&] { return Text(nameField) == "name" && !IsWindowEnabled(nameField); }, 10000))
+        << "a dictation is open: " << Text(nameField);
+    // The dictation that was open (the WAV file opened where it lies) is
+    // closed as any dictation is: its sound as it was, and the empty marker
+    // block that a close gives a file without one.
+    EXPECT_TRUE(ReadText(source) == original + "MARKER  " + std::string(800, '\0')) << FileSize(source);
 }
 
 TEST_F(DesktopTest, TheDictationIsDraggedOutAsItsVideoAndAClientsLoadFileOpensAFile) {
@@ -410,9 +486,10 @@ TEST_F(DesktopTest, TheDictationIsDraggedOutAsItsVideoAndAClientsLoadFileOpensAF
     ListTarget target;
     ASSERT_EQ(RegisterDragDrop(editor, &target), S_OK);
     POINT from = CentreOf(dragImage), to = CentreOf(editor);
-    // Each step waits for the programs to take the last one: the recorder's
-    // drag has begun (its thread's capture moved from the image to the
-    // drag), this window's target has seen the pointer.
+    // Each step waits for the programs to take the last one: the pointer
+    // stands on the image, the recorder's drag has begun (its thread's
+    // capture moved from the image to the drag), this window's target has
+    // seen the pointer at the drop point.
     const DWORD recorderThread = GetWindowThreadProcessId(main, nullptr);
     auto captureOf = [&] {
         GUITHREADINFO gi{};
@@ -420,26 +497,29 @@ TEST_F(DesktopTest, TheDictationIsDraggedOutAsItsVideoAndAClientsLoadFileOpensAF
         return GetGUIThreadInfo(recorderThread, &gi) ? gi.hwndCapture : nullptr;
     };
     auto dragRuns = [&] { return captureOf() && captureOf() != dragImage; };
-    std::atomic<bool> started{false};
+    std::atomic<bool> started{false}, glided{false}, seen{false};
     std::thread mover([&] {
-        MoveTo(from.x, from.y);
-        Sleep(200);
+        PointTo(from);
         Button(true);
-        for (int i = 0; i < 200 && captureOf() != dragImage; ++i) Sleep(50);  // the press is on the image
-        for (int i = 1; i <= 200 && !dragRuns(); ++i) {  // moves on the image start the drag
-            MoveTo(from.x + (i % 2), from.y + 1);
-            Sleep(50);
+        WaitFor([&] { return captureOf() == dragImage; }, 10000);  // the press is on the image
+        // Moves on the image start the drag: one at a time, each given the
+        // time to start it.
+        for (DWORD t0 = GetTickCount(), i = 1; !dragRuns() && GetTickCount() - t0 < 10000; ++i) {
+            PointTo({from.x + static_cast<LONG>(i % 2), from.y + 1});
+            WaitFor(dragRuns, 200);
         }
         started = dragRuns();
-        Glide(from, to, 12);
-        for (int i = 0; i < 200 && g_overs == 0; ++i) Sleep(50);
-        Sleep(200);
+        glided = Glide(from, to, 12);
+        g_targetPasses.Watch(to);
+        seen = g_targetPasses.Await(2);
         Button(false);
     });
     EXPECT_TRUE(WaitFor([] { return g_drops > 0; }, 30000))
         << "nothing was dropped; the pointer was seen over the target " << g_overs << " times";
     mover.join();
     EXPECT_TRUE(started) << "the recorder's drag did not begin";
+    EXPECT_TRUE(glided) << "the pointer did not follow the glide";
+    EXPECT_TRUE(seen) << "the target did not see the pointer at the drop point";
     EXPECT_EQ(g_dropped, dict + "\\E2E001.avi");
     // The recorder has the dictation open again.
     EXPECT_TRUE(WaitFor([&] { return Text(GetDlgItem(main, ctl::txtPOName)) == "E2E001"; }, 10000));

@@ -56,6 +56,72 @@ void DeleteIfPresent(const std::string& path) {
     if (FileExists(path)) DeleteFileA(path.c_str());
 }
 
+// The new dictation named last, until the kernel has made its file: until
+// then a file of its name is another program's, never the recorder's.
+struct UnmadeDictation {
+    std::string path;
+    bool numbered = false;  // named by the counter, not typed
+};
+UnmadeDictation unmade;
+
+bool IsUnmade(const std::string& path) { return !unmade.path.empty() && path == unmade.path; }
+
+// folder\fileName when free() accepts it, else the first of "base_2.ext",
+// "base_3.ext", ... up to 1001 that it accepts; "" when none.
+template <class Free>
+std::string FirstFreePath(const std::string& folder, const std::string& fileName, Free free) {
+    std::string path = folder + "\\" + fileName;
+    if (free(path)) return path;
+    size_t dot = fileName.rfind('.');
+    std::string base = fileName.substr(0, dot);
+    std::string ext = dot == std::string::npos ? "" : fileName.substr(dot);
+    for (int i = 2; i <= 1001; ++i) {
+        path = folder + "\\" + base + "_" + std::to_string(i) + ext;
+        if (free(path)) return path;
+    }
+    return "";
+}
+
+std::string NoFreeNameText() {
+    return IsGerman() ? "Für diesen Namen ist kein freier Dateiname mehr übrig."
+                      : "No free file name is left for this name.";
+}
+
+// A name for a new dictation is free when no file has it. Tests may make
+// another program's file appear right after the look.
+bool FreeForNewDictation(const std::string& path) {
+    if (PathTaken(path)) return false;
+    if (NewNameChecked) NewNameChecked(path);
+    return true;
+}
+
+// The path of a new dictation named name in folder, or the next free one:
+// a numbered name moves on to the next number, a typed one gets "_2", "_3",
+// ...; a moved name is shown in the name field. "" with the reason when no
+// name is left.
+std::string FreeNewDictationPath(const std::string& folder, const std::string& name, bool numbered,
+                                 std::string* reason) {
+    std::string first = folder + "\\" + name + ".wav";
+    if (FreeForNewDictation(first)) return first;
+    std::string path;
+    if (numbered) {
+        for (int i = 2; path.empty() && i <= 1001; ++i) {
+            std::string next = CleanDictationName(NextNumberedName());
+            if (next.empty()) break;
+            if (FreeForNewDictation(folder + "\\" + next + ".wav")) path = folder + "\\" + next + ".wav";
+        }
+    } else {
+        path = FirstFreePath(folder, name + ".wav", FreeForNewDictation);
+    }
+    if (!path.empty()) {
+        std::string file = FileNameOf(path);
+        Seams().files->SetNameField(file.substr(0, file.size() - 4));
+        return path;
+    }
+    if (reason) *reason = NoFreeNameText();
+    return "";
+}
+
 }  // namespace
 
 std::string DictationFolder() {
@@ -104,6 +170,8 @@ std::string GetNewFileName() {
     return f.NameField();
 }
 
+std::function<void(const std::string&)> NewNameChecked;
+
 std::string NewDictationPath(std::string* reason) {
     IFileView& f = *Seams().files;
     std::string folder = DictationFolder();
@@ -117,43 +185,27 @@ std::string NewDictationPath(std::string* reason) {
     bool numbered = NoProposal(f.NameField()) || Contains(f.NameField(), ". . .");
     std::string name = CleanDictationName(GetNewFileName(), reason);
     if (name.empty()) return "";
-    std::string path = folder + "\\" + name + ".wav";
-    if (!PathTaken(path)) return path;
     // Never over an existing dictation: the next free name instead.
-    if (!numbered) {
-        path = FreeFilePath(folder, name + ".wav");
-        if (!path.empty()) {
-            std::string next = FileNameOf(path);
-            f.SetNameField(next.substr(0, next.size() - 4));
-            return path;
-        }
-    }
-    for (int i = 2; numbered && i <= 1001; ++i) {
-        std::string next = CleanDictationName(NextNumberedName());
-        if (next.empty()) break;
-        path = folder + "\\" + next + ".wav";
-        if (!PathTaken(path)) {
-            f.SetNameField(next);
-            return path;
-        }
-    }
-    if (reason)
-        *reason = IsGerman() ? "Für diesen Namen ist kein freier Dateiname mehr übrig."
-                             : "No free file name is left for this name.";
-    return "";
+    std::string path = FreeNewDictationPath(folder, name, numbered, reason);
+    if (!path.empty()) unmade = {path, numbered};
+    return path;
 }
 
+bool MoveNewDictationToFreeName() {
+    const std::string& path = vle.CurrentSoundFile;
+    if (!IsUnmade(path) || !PathTaken(path)) return false;
+    std::string file = FileNameOf(path);
+    std::string next = FreeNewDictationPath(FolderOf(path), file.substr(0, file.size() - 4), unmade.numbered, nullptr);
+    if (next.empty()) return false;
+    vle.CurrentSoundFile = next;
+    unmade.path = next;
+    return true;
+}
+
+void NewDictationFileMade() { unmade.path.clear(); }
+
 std::string FreeFilePath(const std::string& folder, const std::string& fileName) {
-    std::string path = folder + "\\" + fileName;
-    if (!PathTaken(path)) return path;
-    size_t dot = fileName.rfind('.');
-    std::string base = fileName.substr(0, dot);
-    std::string ext = dot == std::string::npos ? "" : fileName.substr(dot);
-    for (int i = 2; i <= 1001; ++i) {
-        path = folder + "\\" + base + "_" + std::to_string(i) + ext;
-        if (!PathTaken(path)) return path;
-    }
-    return "";
+    return FirstFreePath(folder, fileName, [](const std::string& path) { return !PathTaken(path); });
 }
 
 std::string SideFilePath(const std::string& dictation, const std::string& ext) {
@@ -172,6 +224,7 @@ void OpenSoundFile(const std::string& argument) {
     VleSeams& s = Seams();
     SendAudioCommand("pause");
     vle.PlayAgainMark = false;
+    unmade.path.clear();  // whatever comes now is no new dictation named before
     if (EqualsNoCase(argument, "new")) {
         if (!vle.CurrentSoundFile.empty()) SendAudioCommand("close");
         std::string reason;
@@ -186,8 +239,14 @@ void OpenSoundFile(const std::string& argument) {
         vle.PlaybackRate = 1.0;
         vle.CurrentSoundFile = path;
         vle.FileHasSound = false;
-        SendAudioCommand("new");
-        ShowFileInfo(path);
+        // The kernel refuses a name that another program took meanwhile; the
+        // dictation moves on to the next free one (the name field shows it).
+        if (SendAudioCommand("new") == kc::RecordRefused && PathTaken(vle.CurrentSoundFile)) {
+            s.files->ShowError(NoFreeNameText());
+            ShowNoDictation(s);
+            return;
+        }
+        ShowFileInfo(vle.CurrentSoundFile);
         SYSTEMTIME now;
         GetLocalTime(&now);
         s.files->ShowDateLabel(true);
@@ -222,6 +281,9 @@ void OpenSoundFile(const std::string& argument) {
 
 void CloseDictation(bool deleteFiles) {
     std::string path = vle.CurrentSoundFile;
+    // A new dictation the kernel has not made a file for has none to lose: a
+    // file of its name is another program's.
+    if (IsUnmade(path)) deleteFiles = false;
     OpenSoundFile("");
     if (deleteFiles && !path.empty() && FileExists(path)) {
         DeleteFileA(path.c_str());
@@ -252,6 +314,7 @@ void InitDictate(const std::string& path) {
 void ReopenSoundFile(const std::string& path) {
     if (!FileExists(path)) return;
     VleSeams& s = Seams();
+    unmade.path.clear();
     vle.CurrentSoundFile = path;
     SendAudioCommand("open");
     vle.PlaybackRate = 1.0;

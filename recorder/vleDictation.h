@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace vlpc {
@@ -25,8 +26,20 @@ bool DictationFolderReady();
 std::string GetNewFileName();
 // Full path of a new dictation that names no existing file: a taken
 // numbered name moves on to the next number, a taken typed name gets "_2",
-// "_3", ...; "" with a message in reason when the name is refused.
+// "_3", ...; "" with a message in reason when the name is refused. Until the
+// kernel has made its file, a file of that name is not the recorder's.
 std::string NewDictationPath(std::string* reason);
+// The kernel refused to make the current new dictation's file because a file
+// of its name exists (another program made it after the name was chosen):
+// the dictation moves on to the next free name by the same rule, shown in the
+// name field. False when the current dictation is no such new one or no name
+// is left.
+bool MoveNewDictationToFreeName();
+// The kernel has made the current new dictation's file: it is the recorder's.
+void NewDictationFileMade();
+// Tests: called with a new dictation's path right after the name was found
+// free, before the kernel is given it (another program may take it then).
+extern std::function<void(const std::string&)> NewNameChecked;
 // folder\fileName when no file has that name, else the first free one of
 // "base_2.ext", "base_3.ext", ... up to 1001; "" when none is free.
 std::string FreeFilePath(const std::string& folder, const std::string& fileName);

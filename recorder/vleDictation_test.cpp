@@ -46,7 +46,7 @@ protected:
     // The backup path the kernel was given for the new dictation.
     std::string BackupPathSent() {
         for (auto& c : kernel.CommandCalls())
-            if (c.code == 13) return c.text;
+            if (c.code == 266) return c.text;
         return "";
     }
     std::string dir;
@@ -115,7 +115,7 @@ TEST_F(DictationTest, DictationFolderWithTrailingBackslash) {
     WriteKey(ini::Counter, "4");
     OpenSoundFile("new");
     EXPECT_EQ(BackupPathSent(), dir + "\\VLPC005.wav");
-    EXPECT_EQ(kernel.Commands(), "3 261 15 13 263");  // "pause" first, then "new"
+    EXPECT_EQ(kernel.Commands(), "3 261 15 266 263");  // "pause" first, then "new"
     EXPECT_EQ(display.LastCode(), 1);
 }
 

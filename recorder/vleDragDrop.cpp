@@ -298,20 +298,22 @@ void vleDragDrop::ReleaseDropTarget() {
     }
 }
 
-// The recorder's own drag is never dropped back on itself.
-static bool OwnDragRunning() { return OwnDragActive || DragOutRunning; }
+// The recorder's own drag is never dropped back on itself. It copies what
+// it takes and never moves it, so a source must allow a copy: one that
+// offers only a move (or a link) is refused.
+static bool DropRefused(LONG offered) { return OwnDragActive || DragOutRunning || !(offered & kDropCopy); }
 
 LONG vleDragDrop::DragOver(IDropData& data, LONG effect) {
-    if (OwnDragRunning()) return kDropNone;
+    if (DropRefused(effect)) return kDropNone;
     bool offered = data.HasFormat(FileGroupDescriptorFormat()) || data.HasFormat(CF_TEXT) || data.HasFormat(CF_HDROP);
-    return offered && effect != 0 ? kDropCopy : kDropNone;
+    return offered ? kDropCopy : kDropNone;
 }
 
 // The answer of a drop is the one effect carried out: the recorder copies
-// what it takes and never moves it, so the source keeps its original; a
-// drop refused or ignored answers none.
-LONG vleDragDrop::DragDrop(IDropData& data, LONG) {
-    if (OwnDragRunning()) return kDropNone;
+// what it takes, so the source keeps its original; a drop refused or
+// ignored answers none.
+LONG vleDragDrop::DragDrop(IDropData& data, LONG effect) {
+    if (DropRefused(effect)) return kDropNone;
     std::string folder = DictationFolder();
     if (data.HasFormat(FileGroupDescriptorFormat())) return DropVirtualFile(data, folder) ? kDropCopy : kDropNone;
     if (data.HasFormat(CF_HDROP)) return DropFileList(data, folder) ? kDropCopy : kDropNone;

@@ -76,7 +76,8 @@ public:
     bool HasDropTarget() const { return helper_ != nullptr; }
 
     // The helper's events (also driven by tests with data of their own).
-    // Each answers the effect for the drag source: copy or none.
+    // effect: what the drag source allows. Each answers the effect for the
+    // source: copy, or none (also when the source allows no copy).
     LONG DragOver(IDropData& data, LONG effect);
     LONG DragDrop(IDropData& data, LONG effect);
     // A shell file drop (WM_DROPFILES) takes the same way.

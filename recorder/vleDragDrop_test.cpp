@@ -11,6 +11,8 @@
 #include "recorder/vleDictation.h"
 #include "recorder/vleValues.h"
 #include "recorder/testing/TestFolder.h"
+#include "recorder/testing/WindowFixture.h"
+#include "olehelper/testing/TestDataObject.h"
 #include "soundkernel/libshared/testing/TestFiles.h"
 
 #include <gtest/gtest.h>
@@ -199,7 +201,7 @@ TEST_F(DragDropTest, ADropAnswersCopyWhenTakenAndNoneWhenRefusedOrIgnored) {
     };
     for (auto& c : cases) {
         EXPECT_EQ(drops.DragDrop(c.drop, DROPEFFECT_COPY | DROPEFFECT_MOVE), c.answer) << c.what;
-        EXPECT_EQ(drops.DragDrop(c.drop, DROPEFFECT_MOVE), c.answer) << c.what;
+        EXPECT_EQ(drops.DragDrop(c.drop, DROPEFFECT_MOVE), kDropNone) << c.what;  // a move only: nothing taken
     }
     EXPECT_EQ(Slurp(outside + "\\Brief.wav"), "wav");  // the sources stay
     EXPECT_EQ(Slurp(outside + "\\song.mp3"), "ID3");
@@ -266,7 +268,7 @@ TEST_F(DragDropTest, MailAttachmentsAreSavedUnderAFreeCleanName) {
     d.formats = {FileGroupDescriptorFormat(), CF_HDROP};
     d.virtualNames = {"erstes.wav", "Anhang.wav"};
     d.virtualContents = {{"erstes.wav", "1"}, {"Anhang.wav", "new attachment"}};
-    EXPECT_EQ(drops.DragDrop(d, DROPEFFECT_MOVE), kDropCopy);
+    EXPECT_EQ(drops.DragDrop(d, DROPEFFECT_COPY | DROPEFFECT_MOVE), kDropCopy);
     ASSERT_EQ(d.saved.size(), 1u);  // the last one only
     EXPECT_EQ(d.saved[0], dir + "|Anhang_2.wav");
     EXPECT_EQ(Slurp(dir + "\\Anhang.wav"), "older attachment");
@@ -366,6 +368,110 @@ TEST_F(DragDropTest, ADictationThatVanishedDuringTheDragMovesToTheNext) {
         EXPECT_EQ(vle.CurrentSoundFile, "") << effect;
         EXPECT_EQ(host.nexts, ++expectedNexts) << effect;
     }
+}
+
+// Another program's drag over the real main window: the OLE helper
+// (OleGlue32's class object, registered for this process only) is the
+// window's drop target, and the drag's calls reach the target that OLE keeps
+// for the window, as the system's drag loop makes them.
+class DropOnWindowTest : public vltest::WindowTest {
+protected:
+    void SetUp() override {
+        WindowTest::SetUp();
+        ASSERT_TRUE(SUCCEEDED(OleInitialize(nullptr)));
+        ole = true;
+        helper = LoadLibraryA((ProgramFolder() + "\\OleGlue32.dll").c_str());
+        ASSERT_NE(helper, nullptr);
+        using GetClassObject = HRESULT(STDAPICALLTYPE*)(REFCLSID, REFIID, void**);
+        auto get = reinterpret_cast<GetClassObject>(reinterpret_cast<void*>(GetProcAddress(helper, "DllGetClassObject")));
+        ASSERT_NE(get, nullptr);
+        IUnknown* factory = nullptr;
+        ASSERT_EQ(get(kHelperClass, IID_IClassFactory, reinterpret_cast<void**>(&factory)), S_OK);
+        ASSERT_EQ(CoRegisterClassObject(kHelperClass, factory, CLSCTX_INPROC_SERVER, REGCLS_MULTIPLEUSE, &cookie), S_OK);
+        factory->Release();
+        dropTarget = true;
+        place = {620, 870};
+        Load(kLangEnglish);
+        target = static_cast<IDropTarget*>(GetPropA(window->Handle(), "OleDropTargetInterface"));
+        ASSERT_NE(target, nullptr) << "the window is no drop target";
+        outside = folder + "\\outside";
+        CreateDirectoryA(outside.c_str(), nullptr);
+    }
+    void TearDown() override {
+        window.reset();  // gives the drop target up
+        if (cookie) CoRevokeClassObject(cookie);
+        ClearFolder(outside);
+        WindowTest::TearDown();
+        if (ole) OleUninitialize();
+    }
+    // The effect the window answers to a drag entering it and moving over
+    // it, and, when it drops there, to the drop.
+    DWORD Enter(IDataObject* data, DWORD offered) {
+        POINT p{0, 0};
+        ClientToScreen(window->Control(ctl::lblPos), &p);
+        POINTL at{p.x + 10, p.y + 10};
+        DWORD effect = offered;
+        target->DragEnter(data, MK_LBUTTON, at, &effect);
+        DWORD over = offered;
+        target->DragOver(MK_LBUTTON, at, &over);
+        EXPECT_EQ(over, effect) << "enter and over answer alike";
+        return effect;
+    }
+    DWORD Drop(IDataObject* data, DWORD offered) {
+        Enter(data, offered);
+        DWORD effect = offered;
+        target->Drop(data, 0, POINTL{0, 0}, &effect);
+        return effect;
+    }
+
+    static constexpr CLSID kHelperClass = {0x005649B1, 0x546C, 0x48FE, {0x93, 0x93, 0xD0, 0xFF, 0x4E, 0xAC, 0x51, 0xA9}};
+    bool ole = false;
+    HMODULE helper = nullptr;
+    DWORD cookie = 0;
+    IDropTarget* target = nullptr;
+    std::string outside;
+};
+
+// The recorder copies what it takes and never moves it: it answers copy
+// only to a source that offers copy. A source that allows only a move (the
+// file would be gone from where it was) gets none, and its drop takes
+// nothing.
+TEST_F(DropOnWindowTest, ADragThatOffersOnlyAMoveIsRefused) {
+    const std::string source = outside + "\\Brief.wav";
+    Touch(source, "RIFF dictation");
+    olehelper::testing::TestDataObject* files = olehelper::testing::TestDataObject::Create();
+    files->SetDropFiles({source});
+    olehelper::testing::TestDataObject* text = olehelper::testing::TestDataObject::Create();
+    text->SetText(source);
+    for (IDataObject* data : {static_cast<IDataObject*>(files), static_cast<IDataObject*>(text)}) {
+        struct {
+            DWORD offered, answer;
+        } cases[] = {
+            {DROPEFFECT_COPY | DROPEFFECT_MOVE, DROPEFFECT_COPY},
+            {DROPEFFECT_COPY | DROPEFFECT_MOVE | DROPEFFECT_LINK | DROPEFFECT_SCROLL, DROPEFFECT_COPY},
+            {DROPEFFECT_COPY, DROPEFFECT_COPY},
+            {DROPEFFECT_MOVE, DROPEFFECT_NONE},
+            {DROPEFFECT_MOVE | DROPEFFECT_LINK, DROPEFFECT_NONE},
+            {DROPEFFECT_LINK, DROPEFFECT_NONE},
+            {DROPEFFECT_NONE, DROPEFFECT_NONE},
+        };
+        for (auto& c : cases) {
+            EXPECT_EQ(Enter(data, c.offered), c.answer) << std::hex << c.offered;
+            target->DragLeave();
+        }
+    }
+    // Dropped with a move allowed only: nothing is copied in, nothing opened.
+    for (IDataObject* data : {static_cast<IDataObject*>(files), static_cast<IDataObject*>(text)}) {
+        EXPECT_EQ(Drop(data, DROPEFFECT_MOVE), static_cast<DWORD>(DROPEFFECT_NONE));
+        EXPECT_EQ(vle.CurrentSoundFile, "");
+        EXPECT_FALSE(FileExists(dir + "\\Brief.wav"));
+    }
+    // With copy offered the file is copied in and opened; the source keeps it.
+    EXPECT_EQ(Drop(files, DROPEFFECT_COPY | DROPEFFECT_MOVE), static_cast<DWORD>(DROPEFFECT_COPY));
+    EXPECT_EQ(vle.CurrentSoundFile, dir + "\\Brief.wav");
+    EXPECT_EQ(Slurp(source), "RIFF dictation");
+    files->Release();
+    text->Release();
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include <windows.h>
 
 #include <fstream>
+#include <functional>
 #include <vector>
 
 namespace {
@@ -184,6 +185,34 @@ TEST_F(HandlerTest, TheMouseOverAKeyClearsTheNameHighlight) {
         // The key's own cursor message, as a pointer move over it sends it.
         SendMessageA(Key(index), WM_SETCURSOR, reinterpret_cast<WPARAM>(Key(index)), MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
         EXPECT_FALSE(window->NameHighlighted()) << "key " << index;
+    }
+}
+
+// The light on the name says what the drag image drags out; once the
+// picture view closes, whichever way, it is out.
+TEST_F(HandlerTest, ClosingThePictureViewClearsTheNameHighlight) {
+    Load(kLangEnglish);
+    vlePictureView& view = *window->Pictures();
+    view.SetCaptureMode(false);  // screenshots: no camera behind the view
+    auto pressVideo = [&] {
+        window->Keypad().btnAudio_MouseDown(img::Video, vleKeypad::kLeft);
+        window->Keypad().btnAudio_MouseUp(img::Video, vleKeypad::kLeft);
+    };
+    struct {
+        const char* how;
+        std::function<void()> close;
+    } ways[] = {
+        {"the video button", pressVideo},
+        {"the screenshot entry", [&] { view.mnuScreenshot_Click(); }},
+    };
+    for (auto& w : ways) {
+        pressVideo();
+        ASSERT_TRUE(view.ViewOpen()) << w.how;
+        window->HighlightName();
+        ASSERT_TRUE(window->NameHighlighted());
+        w.close();
+        ASSERT_FALSE(view.ViewOpen()) << w.how;
+        EXPECT_FALSE(window->NameHighlighted()) << w.how;
     }
 }
 

@@ -141,7 +141,7 @@ TEST_F(KeypadTest, RecordKeyProposesRecordsPausesAndToggles) {
     EXPECT_TRUE(vle.TakeActive);
     EXPECT_EQ(host.transportLooks, 1);
     std::string cmds = kernel.Commands();
-    EXPECT_NE(cmds.find("261 15 13 263"), std::string::npos) << cmds;  // "new"
+    EXPECT_NE(cmds.find("261 15 266 263"), std::string::npos) << cmds;  // "new"
     EXPECT_EQ(cmds.substr(cmds.size() - 11), "262 260 259") << cmds;  // "record"
 
     // Second press while recording: pause, the record key is released.

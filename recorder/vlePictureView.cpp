@@ -138,6 +138,7 @@ void vlePictureView::CloseView() {
     SetCamBorder(false);
     ShowCamPicture(nullptr);
     ShowWindow(cam, SW_HIDE);
+    w_.ClearNameHighlight();
     if (vidCap_) {
         vidCap_->SetCaptureConnected(false);
         vidCap_->Show(false);

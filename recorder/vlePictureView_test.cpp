@@ -54,6 +54,11 @@ protected:
         RecorderTest::TearDown();
     }
     void Pump(DWORD ms) { vlpc::test::PumpWindow(window.get(), ms); }
+    // Runs the messages until the webcam window's grab has given the view a picture.
+    bool PumpUntilPicture() {
+        return vlpc::test::PumpWindowUntil(
+            window.get(), [&] { return window->Pictures()->CamPicture() != nullptr; }, 10000);
+    }
     void MenuClick(Menu m) { SendMessageA(window->Handle(), WM_COMMAND, ctl::menuBase + static_cast<int>(m), 0); }
     bool Checked(Menu m) {
         return GetMenuState(window->MenuHandle(), ctl::menuBase + static_cast<int>(m), MF_BYCOMMAND) & MF_CHECKED;
@@ -93,8 +98,7 @@ TEST_F(PictureView, TheWebcamPictureBecomesTheDictationsPicture) {
     EXPECT_FALSE(Visible(ctl::imgPhoto));
     EXPECT_EQ(SizeOf(ctl::btnAudio0 + img::Video).cx, 16);
     EXPECT_TRUE(view.VidCap()->Running()) << "the preview runs in webcam mode";
-    Pump(400);
-    ASSERT_NE(view.CamPicture(), nullptr);
+    ASSERT_TRUE(PumpUntilPicture());
 
     // The current dictation takes the picture.
     vl::test::WriteText(dir + "\\memo.wav", "wav");
@@ -121,14 +125,12 @@ TEST_F(PictureView, APictureIsSavedOnlyUnderAPlainName) {
         said.push_back(text);
         return IDOK;
     };
-    Press(img::Video);
-    Pump(300);
-    ASSERT_NE(window->Pictures()->CamPicture(), nullptr);
+    // Each refusal comes with a picture there to save.
     for (const char* name : {"name", "..\\memo", "a:b", "  "}) {
+        Press(img::Video);
+        ASSERT_TRUE(PumpUntilPicture()) << name;
         window->SetNameField(name);
         Press(img::AttachImage);
-        Press(img::Video);
-        Pump(200);
     }
     EXPECT_EQ(vl::test::CountFiles(dir + "\\*.*"), 2) << "only . and .. in the folder";
     EXPECT_EQ(vl::test::CountFiles(folder + "\\*.bmp"), 0);
@@ -144,8 +146,7 @@ TEST_F(PictureView, OnlyTheCurrentDictationTakesThePictureAndItsOwnIsReplacedOnl
     };
     auto attach = [&] {
         Press(img::Video);
-        Pump(400);
-        ASSERT_NE(window->Pictures()->CamPicture(), nullptr);
+        ASSERT_TRUE(PumpUntilPicture());
         Press(img::AttachImage);
     };
     // Another dictation "memo" with its picture in the folder; the current
@@ -200,24 +201,36 @@ TEST_F(PictureView, ScreenshotModeOpensTheViewWithoutTheCamera) {
     EXPECT_FALSE(window->Pictures()->VidCap()->Running());
 }
 
-// What the pop-up menu on the video button offers: read while it is open.
+// What the pop-up menu on the video button offers: read once it is open
+// (looked for on each tick of a timer that runs in the menu's loop; after
+// ten seconds the menu is closed unread).
 std::vector<std::pair<std::string, bool>> g_popupItems;
+DWORD g_popupWaitStart = 0;
+HMENU OpenPopup() {
+    for (HWND w = nullptr; (w = FindWindowExA(nullptr, w, "#32768", nullptr)) != nullptr;) {
+        DWORD pid = 0;
+        GetWindowThreadProcessId(w, &pid);
+        if (pid == GetCurrentProcessId() && IsWindowVisible(w))
+            return reinterpret_cast<HMENU>(SendMessageA(w, MN_GETHMENU, 0, 0));
+    }
+    return nullptr;
+}
 void CALLBACK ReadPopup(HWND, UINT, UINT_PTR id, DWORD) {
+    HMENU menu = OpenPopup();
+    if (!menu && GetTickCount() - g_popupWaitStart < 10000) return;
     KillTimer(nullptr, id);
-    if (HWND popup = FindWindowA("#32768", nullptr)) {
-        HMENU menu = reinterpret_cast<HMENU>(SendMessageA(popup, MN_GETHMENU, 0, 0));
-        for (int i = 0; i < GetMenuItemCount(menu); ++i) {
-            char text[128] = {};
-            GetMenuStringA(menu, UINT(i), text, sizeof text, MF_BYPOSITION);
-            g_popupItems.emplace_back(text, (GetMenuState(menu, UINT(i), MF_BYPOSITION) & MF_CHECKED) != 0);
-        }
+    for (int i = 0; menu && i < GetMenuItemCount(menu); ++i) {
+        char text[128] = {};
+        GetMenuStringA(menu, UINT(i), text, sizeof text, MF_BYPOSITION);
+        g_popupItems.emplace_back(text, (GetMenuState(menu, UINT(i), MF_BYPOSITION) & MF_CHECKED) != 0);
     }
     EndMenu();
 }
 
 TEST_F(PictureView, TheRightButtonOnTheVideoButtonOffersTheCaptureEntries) {
     g_popupItems.clear();
-    SetTimer(nullptr, 0, 300, ReadPopup);
+    g_popupWaitStart = GetTickCount();
+    SetTimer(nullptr, 0, 50, ReadPopup);
     window->Keypad().btnAudio_MouseDown(img::Video, vleKeypad::kRight);
     EXPECT_EQ(g_popupItems, (std::vector<std::pair<std::string, bool>>{
                                 {"Webcam capture", true}, {"Screenshot capture", false}, {"Webcam options", false}}));

@@ -134,6 +134,7 @@ void vleTracking::HostFilter(HWND window) {
 bool vleTracking::DispatchTimer(UINT_PTR id) {
     if (id == QueryActiveWindow.Id()) {
         QueryActiveWindow_Timer();
+        ++followerTicks_;
         return true;
     }
     if (id == DockToFileDialog.Id()) {

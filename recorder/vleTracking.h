@@ -85,6 +85,8 @@ public:
     void BringToFront();
 
     const std::string& TitleName() const { return titleName_; }
+    // Ticks of the follower's timer served so far (tests wait for one).
+    unsigned FollowerTicks() const { return followerTicks_; }
     const std::string& HostClassList() const { return hostClassList_; }
     const std::string& CurrentHostEntry() const { return currentHostEntry_; }
     bool Docked() const { return docked_; }
@@ -101,6 +103,7 @@ private:
     std::string hostClassList_, currentHostEntry_;
     bool docked_ = false;
     DWORD clipboardSeen_ = 0;
+    unsigned followerTicks_ = 0;
 };
 
 }  // namespace vlpc

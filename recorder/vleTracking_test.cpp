@@ -128,7 +128,10 @@ TEST_F(TrackingTest, TheFollowerProposesTheNextNameFromTheActiveTitle) {
 
     TitledWindow editor("Brief an Müller - Editor");
     SetForegroundWindow(editor.wnd);
-    Pump(800);  // a tick of the real timer
+    // A tick of the real timer.
+    const unsigned ticks = window->Tracking().FollowerTicks();
+    ASSERT_TRUE(vlpc::test::PumpWindowUntil(
+        window.get(), [&] { return window->Tracking().FollowerTicks() > ticks; }, 10000));
     EXPECT_EQ(window->Tracking().TitleName(), "Brief an Müller");
     EXPECT_EQ(window->ProposedTitleName(), "Brief an Müller");
     // No dictation is open: the name field proposes it, and a new dictation takes it.

@@ -60,12 +60,39 @@ void RestoreNewFormat() {
     }
 }
 
+// A name refused because a file of it exists is tried again with the next
+// free one; bounded, should names keep being taken under the recorder.
+constexpr int kNameTries = 100;
+
+// The backup path of a new dictation. The kernel never touches a file of
+// that name (another program may have made one since the name was chosen):
+// the dictation then moves on to the next free name.
+int32_t NewFileCommand() {
+    int32_t r = FileCommand(kc::NewBackupFile);
+    for (int i = 0; r == kc::RecordRefused && i < kNameTries && MoveNewDictationToFreeName(); ++i)
+        r = FileCommand(kc::NewBackupFile);
+    return r;
+}
+
 void StartTake(Calls& c, bool insert) {
     RestoreNewFormat();
     c.Note(IntCommand(kc::Beep, 1, vle.IpcWindowHandle));
     c.Note(IntCommand(kc::VoiceActivation, vle.VosValue, vle.IpcWindowHandle));
     RestoreNewFormat();
-    c.Note(IntCommand(kc::RecordSoundfile, insert ? 1 : 0, vle.IpcWindowHandle));
+    int32_t r = IntCommand(kc::RecordSoundfile, insert ? 1 : 0, vle.IpcWindowHandle);
+    // The kernel makes a new dictation's file only where none exists. A file
+    // of its name made since "new" (the user may record long after) stays
+    // as it is; the take goes to the next free name.
+    for (int i = 0; r == kc::RecordRefused && i < kNameTries && MoveNewDictationToFreeName(); ++i) {
+        r = NewFileCommand();
+        if (r != 0) break;
+        RestoreNewFormat();
+        r = IntCommand(kc::RecordSoundfile, insert ? 1 : 0, vle.IpcWindowHandle);
+    }
+    // Any other answer of the kernel comes after it made the file (or with a
+    // file open already).
+    if (r != kc::RecordRefused && r != kKernelMissing) NewDictationFileMade();
+    c.Note(r);
 }
 
 // "play" at the end of a stopped or paused file replays its last 2.5 s.
@@ -181,7 +208,7 @@ int32_t SendAudioCommand(const std::string& verb) {
         }
     } else if (verb == "new" || verb == "newgsm") {
         Devices(c);
-        c.Note(FileCommand(kc::SetBackupFile));
+        c.Note(NewFileCommand());
         uint8_t tag = vle.SoundInfo.FormatTag;
         double rate = vle.SoundInfo.SampleRate;
         if (verb == "newgsm") {

@@ -26,9 +26,13 @@ inline constexpr int32_t VoiceActivation = 260;
 inline constexpr int32_t RecorderDevice = 261;
 inline constexpr int32_t Beep = 262;
 inline constexpr int32_t VoiceActivationStep = 263;
+inline constexpr int32_t NewBackupFile = 266;
 inline constexpr int32_t QueryPosition = 1;
 inline constexpr int32_t QueryLevel = 2;
 inline constexpr int32_t QueryState = 3;
+// Result of codes 259 and 266: the file of a new dictation cannot be made
+// (266: a file of its name exists).
+inline constexpr int32_t RecordRefused = 9;
 }  // namespace kc
 
 // Runs the verb; the result is the first nonzero kernel result of its calls

@@ -47,8 +47,8 @@ TEST_F(TransportTest, VerbByStateTable) {
         {"rew", rsPlaying, 1000, "6", 6},
         {"ff", rsSpooling, 1000, "", 0},
         {"rew", rsSpooling, 1000, "", 0},
-        {"new", rsNoFileLoaded, 0, "261 15 13 263", 1},
-        {"newgsm", rsNoFileLoaded, 0, "261 15 13 263", 1},
+        {"new", rsNoFileLoaded, 0, "261 15 266 263", 1},
+        {"newgsm", rsNoFileLoaded, 0, "261 15 266 263", 1},
         {"open", rsNoFileLoaded, 0, "261 15 13 1 263", 2},
         {"pause", rsPlaying, 0, "3", 2},
         {"pause", rsPlaying, 5000, "3", 4},      // the middle
@@ -173,7 +173,7 @@ TEST_F(TransportTest, FormatChoiceOfNew) {
         SendAudioCommand("new");
         SendAudioCommand("record");
         auto calls = kernel.CommandCalls();
-        ASSERT_EQ(kernel.Commands(), "261 15 13 263 262 260 259");
+        ASSERT_EQ(kernel.Commands(), "261 15 266 263 262 260 259");
         EXPECT_EQ(calls[3].formatTag, c.tag);
         EXPECT_EQ(calls[3].sampleRate, c.rate);
         EXPECT_EQ(calls[6].formatTag, c.tag);
@@ -206,7 +206,7 @@ TEST(Boost, Scaling) {
 TEST_F(TransportTest, BoostGoesToTheKernelOnlyWhenSet) {
     Script(rsNoFileLoaded, 0);
     SendAudioCommand("new");
-    EXPECT_EQ(kernel.Commands(), "261 15 13 263");
+    EXPECT_EQ(kernel.Commands(), "261 15 266 263");
     struct { const char* setting; const char* sent; } cases[] = {{"100", "31"}, {"0", "-100"}, {"60", "8"}};
     for (auto& c : cases) {
         WriteKey(ini::Boost, c.setting);

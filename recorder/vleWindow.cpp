@@ -148,6 +148,8 @@ bool vleWindow::Create(HINSTANCE inst) {
     pictures_ = std::make_unique<vlePictureView>(*this);
     DragAcceptFiles(wnd_, TRUE);
     clipList_ = std::make_unique<frmBackupFiles>(inst, wnd_);
+    // The system asks this window before the dictation folder's drive is taken away.
+    DictationClips().SetDeviceWindow(wnd_);
     SetSeams(this, this, clipList_.get(), this);
     AttachTimers(wnd_);
     return true;
@@ -293,6 +295,14 @@ StartAction vleWindow::Form_Load(const LoadOptions& o) {
     }
     StartFacts facts{otherInstance, cmd.Quit(), cmd.Wave(), commandLineEmpty};
     StartAction action = DecideStart(facts);
+    // A copy that ends here is not the recorder and lets go of the mutex at
+    // once: while it still shows a box (its file could not be handed over),
+    // a new start meets the running recorder's mutex, or none when that
+    // recorder has ended meanwhile, and comes up.
+    if (action != StartAction::Continue && mutex_) {
+        CloseHandle(mutex_);
+        mutex_ = nullptr;
+    }
     switch (action) {
         case StartAction::ClosePrevAndExit: ClosePrevInstance(); return action;
         case StartAction::HandOverAndExit:
@@ -652,6 +662,7 @@ LRESULT CALLBACK vleWindow::WndProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp) {
     if (msg == WM_NCDESTROY) {
         self->wnd_ = nullptr;
         if (g_main == self) g_main = nullptr;
+        if (DictationClips().DeviceWindow() == wnd) DictationClips().SetDeviceWindow(nullptr);
         SetWindowLongPtrA(wnd, GWLP_USERDATA, 0);
         return DefWindowProcA(wnd, msg, wp, lp);
     }
@@ -757,6 +768,9 @@ LRESULT vleWindow::OnMessage(UINT msg, WPARAM wp, LPARAM lp) {
             if (IsWindowVisible(lblCover_)) SetWindowTextA(lblCover_, kProgramTitle);
             return 0;
         case WM_DROPFILES: dragDrop_.DropFiles(reinterpret_cast<HDROP>(wp)); return 0;
+        case WM_DEVICECHANGE:
+            DictationClips().DeviceChange(wp, lp);
+            return TRUE;  // a drive may go: nothing of it is held
         case kFocusToNew:
             if (GetFocus() == txtPOName_ && (GetWindowLongA(txtPOName_, GWL_STYLE) & ES_READONLY))
                 SetFocus(IsWindowEnabled(cmdNEW_) ? cmdNEW_ : wnd_);

@@ -720,7 +720,10 @@ int32_t KernelRecord(bool insert, const SoundFileInfo* info) {
     if (!p) {
         const int tag = info ? info->FormatTag : 0;
         const int rate = info ? static_cast<int>(std::lround(info->SampleRate)) : 0;
-        if (!WriteSoundHeader(k.backupPath, tag, rate)) return AM_ERR_RECORD_REFUSED;
+        // Made only where no file exists: a file of that name is somebody
+        // else's (another program made it since the name was chosen, or it is
+        // a dictation closed before) and is never replaced.
+        if (!CreateSoundFile(k.backupPath, tag, rate)) return AM_ERR_RECORD_REFUSED;
         k.mainPlayer = std::make_unique<TVLAudioPlayer>(k.backupPath, k.info);
         p = k.mainPlayer.get();
         if (p->stream) p->stream->insertMode = insert;

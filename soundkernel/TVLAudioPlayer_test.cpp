@@ -217,6 +217,64 @@ TEST_F(Player, RecordsIntoTheBackupFile) {
     for (uint32_t i = 0; i < data / 2; ++i) ASSERT_EQ(s[i], static_cast<int16_t>(i * 3 + 1)) << i;
 }
 
+// The file of a new dictation is made only where none exists. A file of its
+// name that another program made after the name was chosen (before the
+// kernel was given it, or before the first take) is never opened, deleted or
+// replaced, and neither is a dictation closed before.
+TEST_F(Player, NewDictationFileIsMadeOnlyWhereNoneExists) {
+    // Every call refreshes the record: the format is asked for afresh.
+    auto record = [] {
+        vl::SoundFileInfo info = RecordFormat(1);
+        return Force(vl::RECORDER_RECORD_SOUNDFILE, 0, &info);
+    };
+    // A free name: nothing is made before the first take, which makes the
+    // file. A take that an earlier dictation of that name left is dropped.
+    const std::string fresh = Here("fresh.wav"), oldTake = Here("fresh.INT");
+    DeleteFileA(fresh.c_str());
+    WriteAll(oldTake, Bytes(100, 0xA5));
+    ASSERT_EQ(Force(vl::RECORDER_NEW_BACKUPFILE, fresh), 0);
+    EXPECT_FALSE(Exists(fresh));
+    EXPECT_FALSE(Exists(oldTake));
+    EXPECT_EQ(vl::Kernel().clipPath, Here("fresh.CLP"));
+    ASSERT_EQ(record(), 0);
+    ASSERT_TRUE(PumpUntil([&] { return vl::Kernel().mainPlayer->stream->dataSize >= 8192; }));
+    ASSERT_EQ(Force(vl::RECORDER_CLOSE_SOUNDFILE, 0), 0);
+    const Bytes recorded = ReadAll(fresh);
+    ASSERT_GE(recorded.size(), 44u + 8192);
+    // Recording again after the close makes no new file over that dictation.
+    EXPECT_EQ(record(), vl::AM_ERR_RECORD_REFUSED);
+    EXPECT_EQ(ReadAll(fresh), recorded);
+    Force(vl::RECORDER_CLOSE_SOUNDFILE, 0);
+
+    struct Other {
+        const char* what;
+        Bytes bytes;
+    } others[] = {
+        {"an empty file", {}},
+        {"a bare header", vl::MakeSoundHeader(1, 11025)},
+        {"a dictation", PcmWave(Samples16(5000, [](size_t i) { return static_cast<int16_t>(i * 7); }))},
+        {"no sound file", ByteSeries(300, [](size_t i) { return static_cast<uint8_t>('a' + i % 26); })},
+    };
+    const std::string path = Here("taken.wav");
+    for (const Other& o : others) {
+        SCOPED_TRACE(o.what);
+        WriteAll(path, o.bytes);
+        EXPECT_EQ(Force(vl::RECORDER_NEW_BACKUPFILE, path), vl::AM_ERR_RECORD_REFUSED);
+        EXPECT_EQ(vl::Kernel().mainPlayer, nullptr);
+        EXPECT_EQ(record(), vl::AM_ERR_RECORD_REFUSED);
+        EXPECT_EQ(ReadAll(path), o.bytes);
+
+        DeleteFileA(path.c_str());
+        ASSERT_EQ(Force(vl::RECORDER_NEW_BACKUPFILE, path), 0);
+        WriteAll(path, o.bytes);  // the user presses the record key later
+        EXPECT_EQ(record(), vl::AM_ERR_RECORD_REFUSED);
+        EXPECT_EQ(vl::Kernel().mainPlayer, nullptr);
+        EXPECT_EQ(State(), vl::rsNoFileLoaded);
+        EXPECT_EQ(ReadAll(path), o.bytes);
+    }
+    EXPECT_EQ(Force(vl::RECORDER_NEW_BACKUPFILE, Here("nofolder\\new.wav")), vl::AM_ERR_BACKUP_FOLDER);
+}
+
 // An insert take goes to the ".INT" file and is merged on pause, with progress texts.
 TEST_F(Player, InsertTakeMergedOnPause) {
     vl::test::TTextCatcher box;

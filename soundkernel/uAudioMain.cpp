@@ -175,7 +175,9 @@ bool IsEmptyLeftover(const std::string& path) {
     return bytes.size() <= at + 8;  // nothing after the data chunk's header
 }
 
-int32_t OpenBackupFile(const char* text) {
+// Sets the backup path and the work paths beside it; false when the backup
+// path's folder does not exist.
+bool SetBackupPaths(const char* text) {
     TKernel& k = Kernel();
     std::string path = text ? Trim(text) : std::string();
     k.backupPath = path;
@@ -186,7 +188,13 @@ int32_t OpenBackupFile(const char* text) {
     size_t slash = path.find_last_of("\\/");
     std::string folder = slash == std::string::npos ? std::string(".") : path.substr(0, slash + 1);
     DWORD a = GetFileAttributesA(folder.c_str());
-    if (path.empty() || a == INVALID_FILE_ATTRIBUTES || !(a & FILE_ATTRIBUTE_DIRECTORY)) return AM_ERR_BACKUP_FOLDER;
+    return !path.empty() && a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+int32_t OpenBackupFile(const char* text) {
+    TKernel& k = Kernel();
+    if (!SetBackupPaths(text)) return AM_ERR_BACKUP_FOLDER;
+    const std::string& path = k.backupPath;
     if (FileExists(path) && IsEmptyLeftover(path)) DeleteFileA(path.c_str());
     // The ".INT" file is looked up once: a missing name can cost a search
     // of the whole folder.
@@ -197,6 +205,18 @@ int32_t OpenBackupFile(const char* text) {
         insertLeft = k.mainPlayer->MergeBackupInsert();
     }
     if (insertLeft) DeleteFileA(k.insertPath.c_str());
+    return AM_ERR_NONE;
+}
+
+// The backup of a new dictation: no file of that name may exist, and one
+// that does is left as it is. A take left in the ".INT" file by an earlier
+// dictation of that name is dropped, as command 13 drops it: it must not be
+// merged into the new one when that is opened later.
+int32_t NewBackupFile(const char* text) {
+    TKernel& k = Kernel();
+    if (!SetBackupPaths(text)) return AM_ERR_BACKUP_FOLDER;
+    if (GetFileAttributesA(k.backupPath.c_str()) != INVALID_FILE_ATTRIBUTES) return AM_ERR_RECORD_REFUSED;
+    DeleteFileA(k.insertPath.c_str());
     return AM_ERR_NONE;
 }
 
@@ -248,6 +268,8 @@ int32_t RunCommand(HWND wnd, int32_t command, int32_t* param, SoundFileInfo* inf
         return 0;
     case PLAYER_SET_BACKUPFILE:
         return OpenBackupFile(SlotText(param));
+    case RECORDER_NEW_BACKUPFILE:
+        return NewBackupFile(SlotText(param));
     case PLAYER_PLAY_SILENT:
         if (p) p->playSilent = SlotInt(param);
         return 0;

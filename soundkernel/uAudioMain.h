@@ -90,6 +90,11 @@ enum : int32_t {
     RECORDER_VOICEACTIVATION_STEP = 263,
     AM_RECORDER_BEEP1 = 264,
     RECORDER_RECORD_VERFUEGUNG = 265,
+    // The file of a new dictation (text: its path): as 13 for the backup and
+    // work paths, but a file of that path is never opened, deleted or
+    // replaced: 9 when one exists. Command 259 makes the file later, only
+    // where none exists.
+    RECORDER_NEW_BACKUPFILE = 266,
     AM_PROGRAM_MODE = 512,
     AM_INIT_SYSTEM = 513,
     AM_DEINIT_SYSTEM = 514,

@@ -26,6 +26,7 @@ using THostWindow = vl::test::TTextCatcher;
 // Message pumping with a generous bound, synchronize requests included.
 using vl::test::PumpFor;
 using vl::test::PumpUntil;
+using vl::test::PumpUntilHandled;
 
 // Identifiers of the threads of this process.
 std::set<DWORD> ThreadsOfProcess();

@@ -48,7 +48,7 @@ public:
         for (size_t i = 0; i < v.size(); ++i) GetCall(static_cast<int32_t>(i), &v[i]);
         return v;
     }
-    // The ForceAudio codes in call order, e.g. "261 15 13 263".
+    // The ForceAudio codes in call order, e.g. "261 15 266 263".
     std::string Commands() const {
         std::string s;
         for (const FakeCall& c : Calls())

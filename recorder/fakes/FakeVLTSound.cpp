@@ -26,7 +26,7 @@ SoundFileInfo g_file;
 bool TakesText(int32_t code) {
     switch (code) {
         case 1: case 3: case 7: case 10: case 11: case 13: case 14:
-        case 16: case 17: case 18: case 19: case 20: case 258:
+        case 16: case 17: case 18: case 19: case 20: case 258: case 266:
             return true;
         default:
             return false;

@@ -132,6 +132,12 @@ void Synchronize(std::function<void()> fn) { Enqueue(std::move(fn), true); }
 
 void Queue(std::function<void()> fn) { Enqueue(std::move(fn), false); }
 
+bool SynchronizePending() {
+    TSyncState& s = State();
+    std::lock_guard<std::mutex> guard(s.lock);
+    return !s.pending.empty();
+}
+
 bool CheckSynchronize() {
     TSyncState& s = State();
     std::deque<std::shared_ptr<TSyncRequest>> batch;

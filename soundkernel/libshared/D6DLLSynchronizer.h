@@ -60,6 +60,10 @@ void Synchronize(std::function<void()> fn);
 // As Synchronize without waiting; an exception raised by fn is swallowed.
 void Queue(std::function<void()> fn);
 
+// True while a request waits for the helper's thread (a worker waiting in
+// Synchronize among them).
+bool SynchronizePending();
+
 // Runs every pending request; true if any ran. Only the helper's thread runs
 // requests: on any other thread this does nothing and returns false.
 bool CheckSynchronize();

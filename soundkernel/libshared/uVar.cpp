@@ -91,12 +91,13 @@ void PutId(std::vector<uint8_t>& b, const char* id) {
     for (int i = 0; i < 4; ++i) b.push_back(static_cast<uint8_t>(id[i]));
 }
 
-// Deletes path and writes header there; false only when the file cannot be
-// created or written.
-bool WriteFreshHeader(const std::string& path, const std::vector<uint8_t>& header) {
-    DeleteFileA(path.c_str());
-    HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
-                           FILE_ATTRIBUTE_NORMAL, nullptr);
+// Writes header as the whole file at path: replacing a file there, or made
+// only where none exists (exclusive); false when the file cannot be created
+// or written.
+bool WriteFreshHeader(const std::string& path, const std::vector<uint8_t>& header, bool exclusive = false) {
+    if (!exclusive) DeleteFileA(path.c_str());
+    HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                           exclusive ? CREATE_NEW : CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) return false;
     DWORD put = 0;
     const bool ok = header.empty() ||
@@ -122,6 +123,10 @@ std::vector<uint8_t> MakeSoundHeader(int formatTag, int sampleRate) {
 
 bool WriteSoundHeader(const std::string& path, int formatTag, int sampleRate) {
     return WriteFreshHeader(path, MakeSoundHeader(formatTag, sampleRate));
+}
+
+bool CreateSoundFile(const std::string& path, int formatTag, int sampleRate) {
+    return WriteFreshHeader(path, MakeSoundHeader(formatTag, sampleRate), true);
 }
 
 int AdpcmBlockAlign(int sampleRate, int channels) {

@@ -66,6 +66,9 @@ std::vector<uint8_t> MakeSoundHeader(int formatTag, int sampleRate);
 // Deletes path and writes the fresh header there; false only when the file
 // cannot be created or written.
 bool WriteSoundHeader(const std::string& path, int formatTag, int sampleRate);
+// The same header as a new file made only where no file of that path exists;
+// false when one exists (it stays as it is) or the file cannot be made.
+bool CreateSoundFile(const std::string& path, int formatTag, int sampleRate);
 // Appends all of source to target (a fresh header) and fixes target's RIFF
 // size, data size and, for GSM 6.10 and IMA ADPCM, fact value (the sample
 // count). False when a file cannot be opened or written.
