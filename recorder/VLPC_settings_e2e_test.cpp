@@ -3,12 +3,15 @@
 #include "recorder/frmNetwork.h"
 #include "recorder/frmOptions.h"
 #include "recorder/testing/ProgramFixture.h"
+#include "recorder/vleKeypad.h"
 #include "soundkernel/libshared/testing/MessageBoxCatcher.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -40,8 +43,11 @@ protected:
         return buf;
     }
     // The recorder started, its window and its (hidden) options panel found.
+    // Every message box it shows from its start to its end is noted (and
+    // answered, so that a box cannot hold its quit).
     PROCESS_INFORMATION StartRecorder(HWND& main, HWND& panel) {
         PROCESS_INFORMATION pi = Start("");
+        boxes = std::make_unique<vl::test::TMessageBoxCatcher>(std::string(), pi.dwProcessId);
         main = panel = nullptr;
         EXPECT_TRUE(WaitFor([&] { return (main = MainWindowOf(pi.dwProcessId)) != nullptr; }, 60000));
         if (main) SetWindowPos(main, nullptr, 700, 560, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
@@ -53,15 +59,17 @@ protected:
         SendMessageTimeoutA(panel, WM_COMMAND, MAKEWPARAM(frmOptions::kMenuBase + static_cast<int>(e), 0), 0,
                             SMTO_ABORTIFHUNG, 10000, nullptr);
     }
+    // The recorder quit by a second start with "-q". Nothing this test does
+    // asks the user anything, and a quit never asks: any box the recorder
+    // showed is a fault.
     void Quit(const PROCESS_INFORMATION& running) {
-        // A message box the recorder shows holds its quit until answered (in
-        // one run of twelve a box stood open here): it is answered, and its
-        // text goes into the test's output.
-        vl::test::TMessageBoxCatcher boxes({}, running.dwProcessId);
         PROCESS_INFORMATION quit = Start("-q");
         ASSERT_TRUE(WaitForExit(quit.hProcess, 60000));
         ASSERT_TRUE(WaitForExit(running.hProcess, 60000)) << "the recorder did not end";
-        for (const std::string& t : boxes.Texts()) std::printf("message box of the recorder at quit: %s\n", t.c_str());
+        const std::vector<std::string> texts = boxes->Texts(), titles = boxes->Titles();
+        for (size_t i = 0; i < texts.size(); ++i)
+            ADD_FAILURE() << "the recorder showed a message box \"" << titles[i] << "\": " << texts[i];
+        boxes.reset();
     }
     bool HasDictation(const std::string& in) {
         WIN32_FIND_DATAA fd;
@@ -72,6 +80,7 @@ protected:
     }
 
     std::string chosen;
+    std::unique_ptr<vl::test::TMessageBoxCatcher> boxes;
 };
 
 TEST_F(SettingsProgramTest, PanelChoicesAndTheDictationFolderComeBackAfterARestart) {
@@ -101,12 +110,19 @@ TEST_F(SettingsProgramTest, PanelChoicesAndTheDictationFolderComeBackAfterAResta
                         SMTO_ABORTIFHUNG, 10000, nullptr);
     SendMessageTimeoutA(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0, SMTO_ABORTIFHUNG, 10000, nullptr);
     EXPECT_TRUE(WaitFor([&] { return Read("NetworkDrive") == chosen; }, 10000)) << Read("NetworkDrive");
-    // The next dictation goes there.
+    // The next dictation goes there: record and pause pressed together, so
+    // that the pause comes while the record key's kernel command (its beep)
+    // still lets messages run. The take is paused at once.
     ASSERT_TRUE(WaitFor([&] { return IsWindowEnabled(recordKey) != FALSE; }, 30000));
-    Space(main);
+    HWND stopKey = GetDlgItem(main, ctl::btnAud0 + pad::Stop), playKey = GetDlgItem(main, ctl::btnAud0 + pad::Play);
+    vltest::KeysTogether(main, [&] {
+        Space(main);
+        Space(main);
+    });
     EXPECT_TRUE(WaitFor([&] { return HasDictation(chosen); }, 20000)) << "no dictation in " << chosen;
-    Space(main);
-    WaitFor([] { return false; }, 500);
+    // Paused after the take began: play is offered, stop is not.
+    EXPECT_TRUE(WaitFor([&] { return IsWindowEnabled(playKey) && !IsWindowEnabled(stopKey); }, 10000))
+        << "the take did not pause";
     Quit(first);
 
     // Started again: the webcam button shows, and the panel read what was stored

@@ -12,6 +12,8 @@ HMODULE g_module = nullptr;
 ForceAudioProc g_force = nullptr;
 ReturnAudioProc g_return = nullptr;
 bool g_failed = false;  // remembered so the timers do not probe the disk on every tick
+int g_commandDepth = 0;  // commands running, counting those given from inside one
+std::function<void()> g_commandEnd;
 }  // namespace
 
 void UnloadSoundKernel() {
@@ -54,8 +56,15 @@ HMODULE SoundKernelModule() { return g_module; }
 
 int32_t ForceAudio(HWND wnd, int32_t command, int32_t* param, SoundFileInfo* info) {
     if (!BindSoundKernel()) return kKernelMissing;
-    return g_force(wnd, command, param, info);
+    ++g_commandDepth;
+    int32_t r = g_force(wnd, command, param, info);
+    if (--g_commandDepth == 0 && g_commandEnd) g_commandEnd();
+    return r;
 }
+
+bool KernelCommandRunning() { return g_commandDepth > 0; }
+
+void SetKernelCommandEndHandler(std::function<void()> handler) { g_commandEnd = std::move(handler); }
 
 int32_t ReturnAudio(int32_t query, int32_t* intSlot, double* doubleSlot, char** textSlot, SoundFileInfo* info) {
     if (!BindSoundKernel()) return kKernelMissing;

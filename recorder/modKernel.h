@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace vlpc {
@@ -40,6 +41,12 @@ HMODULE SoundKernelModule();
 void UnloadSoundKernel();
 
 int32_t ForceAudio(HWND wnd, int32_t command, int32_t* param, SoundFileInfo* info);
+// True while a command runs: several commands let the thread's window messages
+// run while they wait (device stops, beeps), and the kernel answers a command
+// given from there at once, without carrying it out.
+bool KernelCommandRunning();
+// Runs each time the outermost running command has returned.
+void SetKernelCommandEndHandler(std::function<void()> handler);
 int32_t ReturnAudio(int32_t query, int32_t* intSlot, double* doubleSlot, char** textSlot, SoundFileInfo* info);
 
 // Command with a text parameter: the slot holds the address of a zero-

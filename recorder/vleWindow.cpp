@@ -91,6 +91,7 @@ vleWindow* MainWindow() { return g_main; }
 vleWindow::vleWindow() : keypad_(*this) {}
 
 vleWindow::~vleWindow() {
+    keyHold_.Stop();
     pictures_.reset();
     handset_.reset();
     if (g_main == this) g_main = nullptr;
@@ -138,6 +139,7 @@ bool vleWindow::Create(HINSTANCE inst) {
                            nullptr, nullptr, inst, this);
     if (!wnd_) return false;
     g_main = this;
+    keyHold_.Start(wnd_);
     icon_ = MakeIcon(RGB(157, 120, 68));
     SendMessageA(wnd_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon_));
     SendMessageA(wnd_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon_));

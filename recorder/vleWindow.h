@@ -11,6 +11,7 @@
 #include "recorder/frmOptions.h"
 #include "recorder/vleCaptions.h"
 #include "recorder/vleDragDrop.h"
+#include "recorder/vleKeyHold.h"
 #include "recorder/vleKeypad.h"
 #include "recorder/vleLayout.h"
 #include "recorder/vlePictureView.h"
@@ -313,6 +314,7 @@ private:
     IniSettingsStore settings_;
     IOptionsAudio optionsAudio_;
     std::unique_ptr<frmOptions> options_;
+    vleKeyHold keyHold_;
     std::array<std::string, 3> positionItemCaptions_;  // Insert, delete to end, delete from start
     int pendingButtons_ = 0;  // a button-state update that waits for the next layout
     bool updatingButtons_ = false;

@@ -146,6 +146,18 @@ inline void SpaceKey(HWND main) {
     KeyTo(main, WM_KEYUP, VK_SPACE, 0xC0000001);
 }
 
+// Keys typed so fast that all of them wait in the recorder's queue before it
+// takes the first: its thread is held while post() puts them there.
+inline void KeysTogether(HWND main, const std::function<void()>& post) {
+    HANDLE thread = OpenThread(THREAD_SUSPEND_RESUME, FALSE, GetWindowThreadProcessId(main, nullptr));
+    if (thread) SuspendThread(thread);
+    post();
+    if (thread) {
+        ResumeThread(thread);
+        CloseHandle(thread);
+    }
+}
+
 // Keys of the settings file's "VLE" section set for a run and put back as
 // they were (missing ones removed again) when the keeper goes.
 class SettingsKeeper {

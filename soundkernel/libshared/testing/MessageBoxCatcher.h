@@ -37,6 +37,11 @@ public:
         std::lock_guard<std::mutex> lock(mutex_);
         return texts_;
     }
+    // The title of each box caught, in the order of Texts().
+    std::vector<std::string> Titles() const {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return titles_;
+    }
 
 private:
     static BOOL CALLBACK CollectStatic(HWND w, LPARAM lp) {
@@ -60,9 +65,12 @@ private:
             if (box) {
                 std::string text;
                 EnumChildWindows(box, CollectStatic, reinterpret_cast<LPARAM>(&text));
+                char title[256] = {};
+                GetWindowTextA(box, title, sizeof title);
                 {
                     std::lock_guard<std::mutex> lock(mutex_);
                     texts_.push_back(text);
+                    titles_.push_back(title);
                 }
                 lastBox_ = box;
                 PostMessageA(box, WM_COMMAND, IDOK, 0);
@@ -74,6 +82,7 @@ private:
     DWORD process_;
     mutable std::mutex mutex_;
     std::vector<std::string> texts_;
+    std::vector<std::string> titles_;
     HWND lastBox_ = nullptr;
     std::atomic<bool> stop_{false};
     std::thread thread_;
