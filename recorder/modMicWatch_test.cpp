@@ -149,4 +149,32 @@ TEST_F(MicWatchWindowTest, TakeWithSoundIsNeverPaused) {
     EXPECT_EQ(window->PositionColour(), kColourRecording);
 }
 
+// A quit in the sixth silent second asks nothing: the quit's kernel commands
+// run the window's messages while they stop the devices, and the watchdog's
+// tick that falls due then stays quiet.
+TEST_F(MicWatchWindowTest, AQuitInTheSixthSilentSecondAsksNothing) {
+    Load(kLangEnglish);
+    StartSilentTake();
+    MessageBoxCatcher catcher(Caption());  // closes a box rather than hang
+    for (uint32_t second = 0; second < kMicSilentTickLimit; ++second) {
+        window->BlinkTimer_Timer();
+        window->BlinkTimer_Timer();
+    }
+    ASSERT_FALSE(catcher.Caught());
+    HWND wnd = window->Handle();
+    const int ticks = window->BlinkTicks();
+    // The next second's two blink ticks wait in the queue as the quit begins.
+    const UINT_PTR blink = vleWindow::kBlinkTimerId;
+    PostMessageA(wnd, WM_TIMER, blink, 0);
+    PostMessageA(wnd, WM_TIMER, blink, 0);
+    kernel.SetPumping(1);
+    SendMessageA(wnd, WM_CLOSE, 0, 0);
+    kernel.SetPumping(0);
+    EXPECT_FALSE(IsWindow(wnd));
+    EXPECT_FALSE(catcher.Caught()) << catcher.Text();
+    // The two ticks did run during the quit: without the quit they would
+    // have paused the take and asked.
+    EXPECT_EQ(window->BlinkTicks(), ticks + 2);
+}
+
 }  // namespace

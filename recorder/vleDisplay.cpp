@@ -64,6 +64,7 @@ void vleWindow::RefreshDisplay() {
 }
 
 void vleWindow::BlinkTimer_Timer() {
+    ++blinkTicks_;
     if (tray_) tray_->BlinkIcon();
     if (key0Back_ == pos1Back_) {
         SetColour(key0Back_, kWindowBackColour, btnAud_[pad::Record]);
@@ -74,6 +75,7 @@ void vleWindow::BlinkTimer_Timer() {
 }
 
 void vleWindow::MicWatchTick() {
+    if (closing_) return;
     MicWatchStep step = MicWatchRule(silentTicks_, WindowText(lblPos1_));
     silentTicks_ = step.silentTicks;
     if (!step.pauseTake) return;

@@ -422,6 +422,10 @@ void vleWindow::OnClose() {
         vle.NameEditing = false;
         return;
     }
+    // From here on nothing asks: closing the dictation lets the messages run
+    // while the kernel stops its devices, and a watchdog tick due then would
+    // pause the take with its box and hold the quit.
+    closing_ = true;
     ShowWindow(wnd_, SW_SHOW);
     if (IsIconic(wnd_)) ShowWindow(wnd_, SW_RESTORE);
     CloseDictation(false);

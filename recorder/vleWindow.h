@@ -98,6 +98,10 @@ public:
     void ShowReadyState();
     void RefreshDisplay() override;
     void BlinkTimer_Timer();
+    // The recording look's blink timer (its ticks also run the microphone watchdog).
+    static constexpr UINT_PTR kBlinkTimerId = 104;
+    // Ticks of the blink timer served so far.
+    int BlinkTicks() const { return blinkTicks_; }
     // The executable file name of the program that owns a window, or "".
     std::string GetExeFromHWND(HWND window);
     // Called by the options panel after it changed the hot-key setting;
@@ -216,7 +220,6 @@ public:
     void ShowMessage(const std::string& text, bool error) override;
 
 private:
-    static constexpr UINT_PTR kBlinkTimerId = 104;
     static constexpr UINT kBlinkInterval = 500;
     static LRESULT CALLBACK WndProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp);
     static LRESULT CALLBACK ImageProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp);
@@ -294,6 +297,8 @@ private:
     bool debug_ = false;
     bool firstPaintDone_ = false;
     bool shuttingDown_ = false;
+    bool closing_ = false;  // the window closes: nothing asks the user any more
+    int blinkTicks_ = 0;
     bool editWait_ = false;
     bool closeRequested_ = false;
     bool trayPresent_ = false;

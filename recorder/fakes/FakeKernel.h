@@ -26,6 +26,9 @@ using FakeSetStateProc = void(__stdcall*)(int32_t state);
 using FakeSetPositionProc = void(__stdcall*)(double ms);
 using FakeSetLevelProc = void(__stdcall*)(double level);
 using FakeSetResultProc = void(__stdcall*)(int32_t command, int32_t result);
+// on: every command runs the thread's waiting messages before it returns, as
+// the kernel does while it stops its devices.
+using FakeSetPumpingProc = void(__stdcall*)(int32_t on);
 using FakeCallCountProc = int32_t(__stdcall*)();
 using FakeGetCallProc = int32_t(__stdcall*)(int32_t index, FakeCall* out);
 

@@ -35,10 +35,11 @@ public:
         Get(m, "FakeSetPosition", SetPosition);
         Get(m, "FakeSetLevel", SetLevel);
         Get(m, "FakeSetResult", SetResult);
+        Get(m, "FakeSetPumping", SetPumping);
         Get(m, "FakeCallCount", CallCount);
         Get(m, "FakeGetCall", GetCall);
         Get(m, "FakeClearLog", ClearLogProc);
-        ok = ok && ClearLogProc && Reset && SetFile && SetState && SetPosition && SetLevel && SetResult && CallCount && GetCall;
+        ok = ok && ClearLogProc && Reset && SetFile && SetState && SetPosition && SetLevel && SetResult && SetPumping && CallCount && GetCall;
         if (ok) Reset();
     }
     ~FakeKernelClient() { vlpc::UnloadSoundKernel(); }
@@ -71,6 +72,7 @@ public:
     FakeSetPositionProc SetPosition = nullptr;
     FakeSetLevelProc SetLevel = nullptr;
     FakeSetResultProc SetResult = nullptr;
+    FakeSetPumpingProc SetPumping = nullptr;
     FakeCallCountProc CallCount = nullptr;
     FakeGetCallProc GetCall = nullptr;
     FakeResetProc ClearLogProc = nullptr;

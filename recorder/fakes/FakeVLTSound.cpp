@@ -21,6 +21,8 @@ double g_position = 0;
 double g_level = -100;
 bool g_loaded = false;
 SoundFileInfo g_file;
+bool g_pumping = false;  // commands run the thread's messages, as the kernel's device stops do
+bool g_busy = false;
 
 // Commands whose slot the recorder fills with the address of a text.
 bool TakesText(int32_t code) {
@@ -67,6 +69,16 @@ int32_t __stdcall ForceAudio(HWND hwnd, int32_t command, int32_t* param, SoundFi
     }
     g_calls.push_back(c);
     Refresh(info);
+    if (g_pumping && !g_busy) {
+        // A command given from these messages finds the kernel busy and returns at once.
+        g_busy = true;
+        MSG m;
+        while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&m);
+            DispatchMessageA(&m);
+        }
+        g_busy = false;
+    }
     auto r = g_results.find(command);
     return r == g_results.end() ? 0 : r->second;
 }
@@ -99,6 +111,7 @@ void __stdcall FakeReset() {
     g_level = -100;
     g_loaded = false;
     g_file = SoundFileInfo{};
+    g_pumping = false;
 }
 
 void __stdcall FakeSetFile(int32_t loaded, double durationSeconds, int32_t formatTag, double sampleRate) {
@@ -116,6 +129,7 @@ void __stdcall FakeSetState(int32_t state) { g_state = state; }
 void __stdcall FakeSetPosition(double ms) { g_position = ms; }
 void __stdcall FakeSetLevel(double level) { g_level = level; }
 void __stdcall FakeSetResult(int32_t command, int32_t result) { g_results[command] = result; }
+void __stdcall FakeSetPumping(int32_t on) { g_pumping = on != 0; }
 int32_t __stdcall FakeCallCount() { return static_cast<int32_t>(g_calls.size()); }
 
 int32_t __stdcall FakeGetCall(int32_t index, FakeCall* out) {
