@@ -5,6 +5,7 @@
 #include "devices/TDPMControl.h"
 #include "devices/testing/DeviceExports.h"
 #include "devices/testing/TestHost.h"
+#include "devices/testing/fakes/FakeDPMControl.h"
 #include "soundkernel/libshared/testing/Library.h"
 #include "soundkernel/libshared/testing/MessageBoxCatcher.h"
 #include "soundkernel/libshared/testing/TestFiles.h"
@@ -60,14 +61,13 @@ public:
         Fn<void(WINAPI*)(const char*, const char*, const char*, int32_t)>("FakeDpmFileInfo")(name, date, time, ms);
     }
     void ExtraName(const std::string& name) { Fn<void(WINAPI*)(const char*)>("FakeDpmExtraName")(name.c_str()); }
-    // The recorder's buttons, each posted to every control's window with
-    // kButtonMessage and raised as an event when the window gets it.
+    // The recorder's buttons, each posted to every control's window and
+    // raised as an event when the window gets it.
     void Buttons(std::vector<int32_t> codes) {
         Fn<void(WINAPI*)(const int32_t*, int32_t)>("FakeDpmButtons")(codes.data(), static_cast<int32_t>(codes.size()));
     }
-    static constexpr UINT kButtonMessage = WM_APP + 1;
     // Every button posted so far has been raised and handled.
-    bool ButtonsHandled() { return PumpUntilHandled(kButtonMessage); }
+    bool ButtonsHandled() { return PumpUntilHandled(kFakeDpmButtonMessage); }
     void Fail(const char* method, uint32_t hr) {
         Fn<void(WINAPI*)(const char*, int32_t)>("FakeDpmFail")(method, static_cast<int32_t>(hr));
     }

@@ -320,12 +320,8 @@ protected:
     }
     // Runs the main window's messages, with its key filter, until done()
     // holds (a generous bound).
-    bool PumpWindowUntil(const std::function<bool()>& done, DWORD limitMs = 30000) {
-        for (const DWORD start = GetTickCount(); !done();) {
-            if (GetTickCount() - start >= limitMs) return done();
-            vlpc::test::PumpWindow(window.get(), 0);
-        }
-        return true;
+    bool PumpWindowUntil(const std::function<bool()>& done) {
+        return vlpc::test::PumpWindowUntil(window.get(), done, 30000);
     }
     void Load() {
         window = std::make_unique<vleWindow>();

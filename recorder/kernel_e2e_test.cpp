@@ -26,9 +26,6 @@
 namespace {
 
 using namespace vlpc;
-using vl::test::Bytes;
-using vl::test::ByteSeries;
-using vl::test::PcmWave;
 using vl::test::ReadAll;
 using vl::test::WriteAll;
 using vltest::ClearFolder;
@@ -163,21 +160,13 @@ TEST_F(KernelEndToEnd, NewRecordPauseCloseLeavesADictation) {
 
 // Files another program may make under a new dictation's name: none of them
 // is ever opened, deleted or overwritten.
-const struct OtherFile {
-    const char* what;
-    Bytes bytes;
-} kOtherFiles[] = {
-    {"an empty file", {}},
-    {"a bare header", PcmWave({})},
-    {"a dictation", PcmWave(Bytes(8000, 0x35))},
-    {"no sound file", ByteSeries(300, [](size_t i) { return static_cast<uint8_t>('a' + i % 26); })},
-};
+const std::vector<vl::test::ForeignFile> kOtherFiles = vl::test::ForeignFiles();
 
 // Another program makes a file of the new dictation's name right after the
 // recorder found the name free, before the kernel is given it: the recorder
 // takes the next free name, shows it and records there.
 TEST_F(KernelEndToEnd, AFileMadeUnderTheChosenNameIsLeftAlone) {
-    for (const OtherFile& other : kOtherFiles) {
+    for (const vl::test::ForeignFile& other : kOtherFiles) {
         SCOPED_TRACE(other.what);
         OpenSoundFile("");
         ClearFolder(dir);
@@ -208,7 +197,7 @@ TEST_F(KernelEndToEnd, AFileMadeBeforeTheFirstTakeIsLeftAlone) {
         const char* next;
     } names[] = {{"name", "VLPC001", "VLPC002"}, {"Brief", "Brief", "Brief_2"}};
     for (const Name& n : names) {
-        for (const OtherFile& other : kOtherFiles) {
+        for (const vl::test::ForeignFile& other : kOtherFiles) {
             SCOPED_TRACE(std::string(n.field) + ", " + other.what);
             OpenSoundFile("");
             ClearFolder(dir);

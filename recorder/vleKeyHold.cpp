@@ -6,9 +6,10 @@ namespace vlpc {
 
 namespace {
 vleKeyHold* g_hold = nullptr;  // the hook has no context of its own
-}  // namespace
 
+// The messages held while a kernel command runs: the keyboard's.
 bool HeldWhileKernelRuns(UINT message) { return message >= WM_KEYFIRST && message <= WM_KEYLAST; }
+}  // namespace
 
 void vleKeyHold::Start(HWND window) {
     Stop();

@@ -14,9 +14,6 @@
 
 namespace vlpc {
 
-// The messages held while a kernel command runs: the keyboard's.
-bool HeldWhileKernelRuns(UINT message);
-
 class vleKeyHold {
 public:
     vleKeyHold() = default;

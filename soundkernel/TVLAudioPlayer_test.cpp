@@ -246,17 +246,8 @@ TEST_F(Player, NewDictationFileIsMadeOnlyWhereNoneExists) {
     EXPECT_EQ(ReadAll(fresh), recorded);
     Force(vl::RECORDER_CLOSE_SOUNDFILE, 0);
 
-    struct Other {
-        const char* what;
-        Bytes bytes;
-    } others[] = {
-        {"an empty file", {}},
-        {"a bare header", vl::MakeSoundHeader(1, 11025)},
-        {"a dictation", PcmWave(Samples16(5000, [](size_t i) { return static_cast<int16_t>(i * 7); }))},
-        {"no sound file", ByteSeries(300, [](size_t i) { return static_cast<uint8_t>('a' + i % 26); })},
-    };
     const std::string path = Here("taken.wav");
-    for (const Other& o : others) {
+    for (const vl::test::ForeignFile& o : vl::test::ForeignFiles()) {
         SCOPED_TRACE(o.what);
         WriteAll(path, o.bytes);
         EXPECT_EQ(Force(vl::RECORDER_NEW_BACKUPFILE, path), vl::AM_ERR_RECORD_REFUSED);

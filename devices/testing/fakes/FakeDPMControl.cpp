@@ -7,6 +7,7 @@
 // very module that COM loaded.
 #include "devices/DPMControlApi.h"
 #include "devices/DPMUnknown.h"
+#include "devices/testing/fakes/FakeDPMControl.h"
 
 #include <windows.h>
 #include <oleauto.h>
@@ -130,7 +131,6 @@ public:
     }
 };
 
-constexpr UINT kRaiseButton = WM_APP + 1;
 constexpr UINT_PTR kConnectTimer = 1;
 
 class TControl : public TObject<IDPMControl> {
@@ -235,7 +235,7 @@ private:
             self->Release();
             return 0;
         }
-        if (self && msg == kRaiseButton) {
+        if (self && msg == vl::dev::testing::kFakeDpmButtonMessage) {
             self->AddRef();
             if (self->sink_) self->sink_->Button(static_cast<LONG>(wp));
             self->Release();
@@ -340,7 +340,7 @@ void WINAPI FakeDpmFileInfo(const char* name, const char* date, const char* time
 // control alive.
 void WINAPI FakeDpmButtons(const int32_t* codes, int32_t n) {
     for (HWND w : gControlWindows)
-        for (int32_t i = 0; i < n; ++i) PostMessageA(w, kRaiseButton, static_cast<WPARAM>(codes[i]), 0);
+        for (int32_t i = 0; i < n; ++i) PostMessageA(w, vl::dev::testing::kFakeDpmButtonMessage, static_cast<WPARAM>(codes[i]), 0);
 }
 // A control that names a recording so: the name follows the drive's files.
 void WINAPI FakeDpmExtraName(const char* name) { g.extraNames.push_back(name ? name : ""); }

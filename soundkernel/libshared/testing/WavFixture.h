@@ -84,4 +84,19 @@ inline Bytes ByteSeries(size_t count, const std::function<uint8_t(size_t)>& byte
     return b;
 }
 
+// Files another program may make under a dictation's name before the
+// recorder writes there, each with what it is.
+struct ForeignFile {
+    const char* what;
+    Bytes bytes;
+};
+inline std::vector<ForeignFile> ForeignFiles() {
+    return {
+        {"an empty file", {}},
+        {"a bare header", PcmWave({})},
+        {"a dictation", PcmWave(Samples16(5000, [](size_t i) { return static_cast<int16_t>(i * 7); }))},
+        {"no sound file", ByteSeries(300, [](size_t i) { return static_cast<uint8_t>('a' + i % 26); })},
+    };
+}
+
 }  // namespace vl::test
