@@ -418,6 +418,45 @@ TEST_F(ClipListWindowTest, AFolderSwappedUnderTheRecorderIsFollowed) {
     RemoveDirectoryA(away.c_str());
 }
 
+// The dictation folder renamed away with nothing in its place: the list
+// shows none of the moved folder's dictations and no handle holds that
+// folder; the folder made again is read, and watched.
+TEST_F(ClipListWindowTest, AFolderRenamedAwayIsEmptyUntilMadeAgain) {
+    form.reset();
+    const std::string away = dir + " away";
+    vltest::ClearFolder(away);
+    RemoveDirectoryA(away.c_str());
+    Make("a.wav", 4640, 20);
+    std::unique_ptr<vleWindow> window = MainWindow();
+    ASSERT_TRUE(window);
+    IClipList& clips = *window->ClipList();
+    ASSERT_TRUE(NextReaches(*window, dir + "\\a.wav"));
+    CloseDictation(false);
+
+    ASSERT_TRUE(MoveFileA(dir.c_str(), away.c_str()));
+    EXPECT_FALSE(clips.HasClips());
+    EXPECT_TRUE(DictationClips().Files(dir).empty());
+    EXPECT_EQ(DictationClips().WatchHandle(), INVALID_HANDLE_VALUE);
+    // Nothing holds the moved folder: it can be opened alone.
+    HANDLE moved = CreateFileA(away.c_str(), FILE_LIST_DIRECTORY, 0, nullptr, OPEN_EXISTING,
+                               FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    EXPECT_NE(moved, INVALID_HANDLE_VALUE);
+    if (moved != INVALID_HANDLE_VALUE) CloseHandle(moved);
+
+    ASSERT_TRUE(CreateDirectoryA(dir.c_str(), nullptr));
+    Drop(dir + "\\b.wav", 4640);
+    EXPECT_TRUE(NextReaches(*window, dir + "\\b.wav"));
+    // Watched again: what changes now comes as a report.
+    const size_t readings = DictationClips().WholeReadings();
+    Drop(dir + "\\c.wav", 4640);
+    EXPECT_TRUE(NextReaches(*window, dir + "\\c.wav"));
+    EXPECT_EQ(DictationClips().WholeReadings(), readings);
+    CloseDictation(false);
+    window.reset();
+    vltest::ClearFolder(away);
+    RemoveDirectoryA(away.c_str());
+}
+
 // A drive's root as the dictation folder ("K:\\") is the root, also while the
 // program's current folder is a folder of that drive: another program's
 // changes in the root reach "next".
