@@ -1,5 +1,7 @@
 #include "recorder/modMicWatch.h"
 
+#include "recorder/vleValues.h"
+
 namespace vlpc {
 
 MicWatchStep MicWatchRule(uint32_t silentTicks, const std::string& positionText) {
@@ -13,6 +15,45 @@ MicWatchStep MicWatchRule(uint32_t silentTicks, const std::string& positionText)
 
 std::string MicProblemText(bool german) {
     return german ? "Es liegt ein Problem mit dem Mikrofon vor" : "The microphone is not adjusted properly";
+}
+
+TakeFault TakeFaultOf(int32_t state) {
+    switch (state) {
+        case rsDiskFull: return TakeFault::DiskFull;
+        case rsWriteFailed: return TakeFault::WriteFailed;
+        case rsInputFailed: return TakeFault::InputFailed;
+        default: return TakeFault::None;
+    }
+}
+
+TakeFault TakeFaultWatch::Step(int32_t state) {
+    TakeFault fault = TakeFaultOf(state);
+    if (fault == TakeFault::None) {
+        told_ = false;
+        return fault;
+    }
+    if (told_) return TakeFault::None;
+    told_ = true;
+    return fault;
+}
+
+std::string TakeStoppedText(TakeFault fault, const std::string& dictation, bool german) {
+    std::string what;
+    switch (fault) {
+        case TakeFault::DiskFull:
+            what = german ? "Der Datenträger ist voll." : "The disk is full.";
+            break;
+        case TakeFault::WriteFailed:
+            what = german ? "Das Diktat kann nicht geschrieben werden." : "The dictation cannot be written.";
+            break;
+        case TakeFault::InputFailed:
+            what = german ? "Das Mikrofon liefert keinen Ton mehr." : "The microphone stopped delivering sound.";
+            break;
+        case TakeFault::None: return "";
+    }
+    return what + (german ? " Die Aufnahme wurde angehalten.\r\nWas bis dahin aufgenommen wurde, bleibt erhalten:\r\n"
+                          : " The recording was stopped.\r\nWhat was recorded up to then is kept:\r\n") +
+           dictation;
 }
 
 }  // namespace vlpc

@@ -1,6 +1,8 @@
-// The microphone watchdog of a recording: a take whose position text stays
-// empty (no sound has arrived yet) is paused in its sixth silent second.
-// Plain rules; the main window runs them from its blink timer.
+// The watch over a recording: a take whose position text stays empty (no
+// sound has arrived yet) is paused in its sixth silent second; a take the
+// kernel stopped because its file could not be written or the microphone
+// went away is told once. Plain rules; the main window runs them from its
+// blink and position timers.
 #pragma once
 
 #include <cstdint>
@@ -21,5 +23,26 @@ MicWatchStep MicWatchRule(uint32_t silentTicks, const std::string& positionText)
 
 // The message shown when the take was paused.
 std::string MicProblemText(bool german);
+
+// Why the kernel stopped a take by itself (its state, query 3).
+enum class TakeFault { None, DiskFull, WriteFailed, InputFailed };
+TakeFault TakeFaultOf(int32_t state);
+
+// One message per stopped take: the kernel keeps its fault state until the
+// next command, and the position timer reads it four times a second.
+class TakeFaultWatch {
+public:
+    // The fault to tell now; None when there is none or it was told.
+    TakeFault Step(int32_t state);
+    // A new take runs: a fault from now on is a new one.
+    void TakeStarted() { told_ = false; }
+
+private:
+    bool told_ = false;
+};
+
+// The message for a stopped take: what happened, that the recording was
+// stopped, and that what was recorded up to then is kept in the dictation.
+std::string TakeStoppedText(TakeFault fault, const std::string& dictation, bool german);
 
 }  // namespace vlpc

@@ -142,6 +142,21 @@ std::string DictationFolderProblem(const std::string& folder, bool german) {
                    : "\r\nNothing is recorded. Connect the dictation folder or choose another one in the options.");
 }
 
+std::string RecordRefusedText(int32_t result, const std::string& folder, bool german) {
+    const std::string quoted = "\"" + folder + "\"";
+    if (result == kc::DiskFull)
+        return german ? "Der Ordner " + quoted + " ist voll.\r\nEs wird nichts aufgenommen. Schaffen Sie dort Platz "
+                        "oder wählen Sie in den Optionen einen anderen Diktatordner."
+                      : "The folder " + quoted + " is full.\r\nNothing is recorded. Make room there or choose "
+                        "another dictation folder in the options.";
+    if (result == kc::WriteFailed)
+        return german ? "In den Ordner " + quoted + " kann nicht geschrieben werden.\r\nEs wird nichts "
+                        "aufgenommen. Wählen Sie in den Optionen einen Diktatordner, in den geschrieben werden kann."
+                      : "The folder " + quoted + " cannot be written to.\r\nNothing is recorded. Choose a "
+                        "dictation folder in the options that can be written to.";
+    return "";
+}
+
 bool DictationFolderReady() {
     std::string problem = DictationFolderProblem(DictationFolder(), IsGerman());
     if (problem.empty()) return true;

@@ -19,6 +19,10 @@ std::string FolderUnreachableText(const std::string& folder, bool german);
 // does not exist, its share or drive cannot be reached, it is a file); ""
 // when it can.
 std::string DictationFolderProblem(const std::string& folder, bool german);
+// The message when the kernel cannot start a take because the dictation's
+// folder is full (result 12) or cannot be written to (13), naming the
+// folder; "" for any other result.
+std::string RecordRefusedText(int32_t result, const std::string& folder, bool german);
 // Before a new dictation is named: true when the dictation folder can take
 // it, else the message is shown at once and false returned.
 bool DictationFolderReady();

@@ -84,6 +84,12 @@ void vleWindow::MicWatchTick() {
     MessageBoxA(wnd_, MicProblemText(IsGerman()).c_str(), WindowText(wnd_).c_str(), MB_ICONEXCLAMATION | MB_OK);
 }
 
+void vleWindow::TellTakeStopped(const std::string& text) {
+    // A quit asks nothing: the dictation is closed whole all the same.
+    if (closing_) return;
+    MessageBoxA(wnd_, text.c_str(), WindowText(wnd_).c_str(), MB_ICONEXCLAMATION | MB_OK);
+}
+
 std::string vleWindow::GetExeFromHWND(HWND window) { return ExeNameOfWindow(window); }
 
 void vleWindow::Beep(int count) {

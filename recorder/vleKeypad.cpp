@@ -395,7 +395,8 @@ void vleKeypad::RecordWithFile() {
 
 void vleKeypad::ToggleRecordPause() {
     if (GetAudioState() != rsRecording) {
-        SendAudioCommand("record");
+        // A take the kernel could not start was told; the keypad stays as it was.
+        if (TakeRefused(SendAudioCommand("record"))) return;
         tmrPegel.SetEnabled(true);
         host_.ShowTransportState();
         Seams().files->EnableButton(FileButton::NewDictation, true);

@@ -3,6 +3,7 @@
 #include "recorder/modHelper.h"
 #include "recorder/modIni.h"
 #include "recorder/testing/RecorderFixture.h"
+#include "recorder/vleTransport.h"
 #include "recorder/vleValues.h"
 
 #include <gtest/gtest.h>
@@ -159,6 +160,71 @@ TEST_F(KeypadTest, RecordKeyProposesRecordsPausesAndToggles) {
     keypad.btnAud_Click(pad::Record);
     EXPECT_EQ(kernel.Commands(), "262 260 259");
     EXPECT_EQ(files.NameField(), "VLPC001");
+}
+
+// A folder that is full or cannot be written: the kernel makes no file and
+// starts no take. The record key says so once, naming the folder, and
+// leaves the keypad, the flags and the name as they were; it moves on to
+// no other name (another file in the same folder would fare no better).
+TEST_F(KeypadTest, RecordKeyInAFolderThatCannotTakeTheSoundSaysSoOnce) {
+    struct Case {
+        int32_t result;
+        const char* reason;
+    } cases[] = {{kc::DiskFull, "\" is full."}, {kc::WriteFailed, "\" cannot be written to."}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.result);
+        kernel.Reset();
+        kernel.SetResult(259, c.result);
+        files.errors.clear();
+        files.SetNameField("name");
+        vle.CurrentSoundFile.clear();
+        vle.RecordKeyActive = vle.TakeActive = vle.RecordFlag = false;
+        WriteKey(ini::Counter, "0");
+        host.transportLooks = 0;
+        display.codes.clear();
+
+        keypad.btnAud_Click(pad::Record);
+        ASSERT_EQ(files.errors.size(), 1u);
+        EXPECT_EQ(files.errors[0].find("The folder \"" + dir + c.reason), 0u) << files.errors[0];
+        EXPECT_EQ(host.transportLooks, 0);
+        EXPECT_FALSE(vle.RecordKeyActive);
+        EXPECT_FALSE(vle.TakeActive);
+        EXPECT_FALSE(vle.RecordFlag);
+        // The keypad as "new" left it: nothing runs.
+        EXPECT_EQ(display.LastCode(), 1);
+        // One attempt; the name stays.
+        std::string cmds = kernel.Commands();
+        EXPECT_EQ(cmds.substr(cmds.find("266")), "266 263 262 260 259") << cmds;
+        EXPECT_EQ(vle.CurrentSoundFile, dir + "\\VLPC001.wav");
+        EXPECT_EQ(files.NameField(), "VLPC001");
+        EXPECT_EQ(ReadKey(ini::Counter), "1");
+        EXPECT_FALSE(Exists("VLPC001.wav"));
+        EXPECT_FALSE(Exists("VLPC002.wav"));
+        EXPECT_FALSE(Exists("VLPC001_2.wav"));
+    }
+}
+
+// The same on a dictation with a paused take: the take stays paused, and the
+// next press tries again.
+TEST_F(KeypadTest, RecordKeyOnAPausedTakeOfAFullFolderLeavesItPaused) {
+    Dictation("doc", false);
+    kernel.SetFile(1, 4.0, 49, 11025);
+    kernel.SetState(rsPaused);
+    vle.TakeActive = true;
+    vle.RecordFlag = true;
+    kernel.SetResult(259, kc::DiskFull);
+    display.codes.clear();
+    for (int press = 1; press <= 2; ++press) {
+        kernel.ClearLog();
+        keypad.btnAud_Click(pad::Record);
+        EXPECT_EQ(kernel.Commands(), "262 260 259");
+        EXPECT_EQ(files.errors.size(), static_cast<size_t>(press));
+        EXPECT_EQ(host.transportLooks, 0);
+        EXPECT_TRUE(vle.TakeActive);
+        EXPECT_TRUE(vle.RecordFlag);
+        EXPECT_TRUE(display.codes.empty());
+    }
+    EXPECT_NE(files.errors[0].find("\"" + dir + "\" is full."), std::string::npos) << files.errors[0];
 }
 
 // The rewind key arms the stop at the start; stop and play end the winding.

@@ -318,7 +318,7 @@ void vleWindow::OnMenu(Menu m) {
 
 void vleWindow::InsertCommand() {
     if (currentState_ != rsRecording) {
-        SendAudioCommand("recins");
+        if (TakeRefused(SendAudioCommand("recins"))) return;
         ShowReadyState();
         vle.InsertArmed = true;
     } else {

@@ -78,6 +78,8 @@ public:
     virtual void EnableLevelTimer(bool on) {}
     // Incoming-file check: may move the file into the dictation folder or refuse it ("").
     virtual std::string AcceptIncomingFile(const std::string& path) { return path; }
+    // The kernel stopped a take by itself: one message box, none once the window closes.
+    virtual void TellTakeStopped(const std::string& text) {}
 };
 
 struct VleSeams {

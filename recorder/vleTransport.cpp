@@ -1,8 +1,10 @@
 #include "recorder/vleTransport.h"
 
+#include "recorder/ApiSupport.h"
 #include "recorder/clsCommand.h"
 #include "recorder/modIni.h"
 #include "recorder/modKernel.h"
+#include "recorder/modMicWatch.h"
 #include "recorder/modSound.h"
 #include "recorder/modText.h"
 #include "recorder/vleDictation.h"
@@ -74,7 +76,11 @@ int32_t NewFileCommand() {
     return r;
 }
 
-void StartTake(Calls& c, bool insert) {
+// Tells each take the kernel stopped by itself once.
+TakeFaultWatch takeFaults;
+
+// Starts the take; the result of code 259.
+int32_t StartTake(Calls& c, bool insert) {
     RestoreNewFormat();
     c.Note(IntCommand(kc::Beep, 1, vle.IpcWindowHandle));
     c.Note(IntCommand(kc::VoiceActivation, vle.VosValue, vle.IpcWindowHandle));
@@ -82,7 +88,8 @@ void StartTake(Calls& c, bool insert) {
     int32_t r = IntCommand(kc::RecordSoundfile, insert ? 1 : 0, vle.IpcWindowHandle);
     // The kernel makes a new dictation's file only where none exists. A file
     // of its name made since "new" (the user may record long after) stays
-    // as it is; the take goes to the next free name.
+    // as it is; the take goes to the next free name. Only that answer moves
+    // on: a folder that is full or cannot be written takes no other name.
     for (int i = 0; r == kc::RecordRefused && i < kNameTries && MoveNewDictationToFreeName(); ++i) {
         r = NewFileCommand();
         if (r != 0) break;
@@ -90,9 +97,11 @@ void StartTake(Calls& c, bool insert) {
         r = IntCommand(kc::RecordSoundfile, insert ? 1 : 0, vle.IpcWindowHandle);
     }
     // Any other answer of the kernel comes after it made the file (or with a
-    // file open already).
-    if (r != kc::RecordRefused && r != kKernelMissing) NewDictationFileMade();
+    // file open already); a file it could not write it has removed again.
+    if (r != kc::RecordRefused && !TakeRefused(r) && r != kKernelMissing) NewDictationFileMade();
+    if (r == 0) takeFaults.TakeStarted();
     c.Note(r);
+    return r;
 }
 
 // "play" at the end of a stopped or paused file replays its last 2.5 s.
@@ -124,6 +133,23 @@ void ShowPausedKeypad() {
         d.UpdateButtons(3);
     else
         d.UpdateButtons(4);
+}
+
+// A take the kernel stopped because its file could not be written or the
+// microphone went away: the keypad shows the pause, the display the
+// dictation's real length, and the user is told once.
+void TellStoppedTake() {
+    // Not from inside a kernel command (its wait runs the timers): a later
+    // tick tells it.
+    if (KernelCommandRunning()) return;
+    TakeFault fault = takeFaults.Step(vle.RecorderState);
+    if (fault == TakeFault::None) return;
+    VleSeams& s = Seams();
+    vle.RecordKeyActive = false;
+    ShowPausedKeypad();
+    s.display->RefreshDisplay();
+    s.display->ShowPosition();
+    s.window->TellTakeStopped(TakeStoppedText(fault, vle.CurrentSoundFile, IsGerman()));
 }
 
 void PumpUntilActivated() {
@@ -237,7 +263,10 @@ int32_t SendAudioCommand(const std::string& verb) {
         s.display->ResetRecordLimitWarnings();
         s.display->UpdateButtons(2);
     } else if (verb == "pause") {
-        if (vle.RecorderState != rsPaused) {
+        if (TakeFaultOf(vle.RecorderState) != TakeFault::None) {
+            // The kernel stopped the take already; code 3 would play.
+            ShowPausedKeypad();
+        } else if (vle.RecorderState != rsPaused) {
             c.Note(FileCommand(kc::PlaySoundfile));
             ShowPausedKeypad();
         } else if (insertEnded) {
@@ -245,7 +274,8 @@ int32_t SendAudioCommand(const std::string& verb) {
             ShowPausedKeypad();
         }
     } else if (verb == "play") {
-        if (vle.RecorderState == rsPaused || vle.RecorderState == rsStopped) {
+        if (vle.RecorderState == rsPaused || vle.RecorderState == rsStopped ||
+            TakeFaultOf(vle.RecorderState) != TakeFault::None) {
             PlayEndRule();
             s.display->UpdateButtons(5);
         } else {
@@ -256,13 +286,28 @@ int32_t SendAudioCommand(const std::string& verb) {
         c.Note(FileCommand(kc::PlaySoundfile));
     } else if (verb == "record" || verb == "recins") {
         bool insert = verb == "recins";
+        const bool recordFlag = vle.RecordFlag, insertFlag = vle.InsertFlag, takeActive = vle.TakeActive,
+                   takeIsInsert = vle.TakeIsInsert;
         if (insert)
             vle.InsertFlag = true;
         else
             vle.RecordFlag = true;
         vle.TakeActive = true;
         vle.TakeIsInsert = insert;
-        StartTake(c, insert);
+        int32_t r = StartTake(c, insert);
+        if (TakeRefused(r)) {
+            // Nothing was made and nothing records: the keypad and the take's
+            // flags stay as they were before the key, and the user learns
+            // where and why.
+            vle.RecordFlag = recordFlag;
+            vle.InsertFlag = insertFlag;
+            vle.TakeActive = takeActive;
+            vle.TakeIsInsert = takeIsInsert;
+            vle.RecordKeyActive = false;
+            c.result = r;
+            s.files->ShowError(RecordRefusedText(r, FolderOf(vle.CurrentSoundFile), IsGerman()));
+            return c.result;
+        }
         s.display->ResetRecordLimitWarnings();
         s.display->UpdateButtons(5);
     } else if (verb == "silent") {
@@ -300,6 +345,7 @@ void tmrPegel_Timer() {
 void tmrPosCheck_Timer() {
     vle.RecorderState = GetAudioState();
     if (vle.RecorderState != rsNoFileLoaded) Seams().display->ShowPosition();
+    TellStoppedTake();
     if (vle.StopAtStart && GetAudioPosition() == 0) {
         vle.StopAtStart = false;
         vle.SpoolActive = false;

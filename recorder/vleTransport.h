@@ -33,10 +33,19 @@ inline constexpr int32_t QueryState = 3;
 // Result of codes 259 and 266: the file of a new dictation cannot be made
 // (266: a file of its name exists).
 inline constexpr int32_t RecordRefused = 9;
+// Results of 259: the file cannot be made or written - no room on its disk,
+// or another reason (read-only, access denied). Nothing was made.
+inline constexpr int32_t DiskFull = 12;
+inline constexpr int32_t WriteFailed = 13;
 }  // namespace kc
+
+// Code 259 could not start a take: its file cannot be made or written.
+inline bool TakeRefused(int32_t result) { return result == kc::DiskFull || result == kc::WriteFailed; }
 
 // Runs the verb; the result is the first nonzero kernel result of its calls
 // (kKernelMissing when the kernel cannot be loaded), 0 when all went well.
+// A take the kernel could not start ("record", "recins") answers with the
+// refusal (TakeRefused), told to the user already.
 int32_t SendAudioCommand(const std::string& verb);
 
 // Format of a new dictation: GSM 6.10 at 11025 Hz for a dictation folder

@@ -1,5 +1,6 @@
 #include "recorder/vleTransport.h"
 
+#include "recorder/ApiSupport.h"
 #include "recorder/modSound.h"
 #include "recorder/testing/RecorderFixture.h"
 
@@ -54,9 +55,15 @@ TEST_F(TransportTest, VerbByStateTable) {
         {"pause", rsPlaying, 5000, "3", 4},      // the middle
         {"pause", rsRecording, 9800, "3", 3},    // at the end (within 250 ms)
         {"pause", rsPaused, 5000, "", 0},        // paused already: nothing
+        // A take the kernel stopped by a fault: no code 3, which would play;
+        // the keypad shows the pause.
+        {"pause", rsDiskFull, 5000, "", 4},
+        {"pause", rsWriteFailed, 0, "", 2},
+        {"pause", rsInputFailed, 9800, "", 3},
         {"play", rsStopped, 3000, "3", 5},
         {"play", rsPaused, 3000, "3", 5},
         {"play", rsPlaying, 3000, "3", 4},
+        {"play", rsInputFailed, 3000, "3", 5},  // stopped by a fault: plays as from a stop
         {"play", rsStopped, 9900, "20 7 3", 5},  // at the end: back 2.5 s first
         {"play-1", rsPaused, 3000, "3", 0},
         {"record", rsNoFileLoaded, 0, "262 260 259", 5},
@@ -317,6 +324,107 @@ TEST_F(TransportTest, LevelAndPositionTimers) {
     display.positions = 0;
     tmrPosCheck_Timer();
     EXPECT_EQ(display.positions, 0);
+}
+
+// A take the kernel stopped by itself (its file had no room or could not
+// be written, or the microphone went away) is seen by the position timer:
+// the keypad pauses, the display shows the real length, and the user is
+// told once per stopped take, whatever the number of ticks.
+TEST_F(TransportTest, PositionTimerTellsEachStoppedTakeOnce) {
+    struct Case {
+        int32_t state;
+        const char* english;
+        const char* german;
+    } cases[] = {
+        {rsDiskFull, "The disk is full.", "Der Datentr\xE4ger ist voll."},
+        {rsWriteFailed, "The dictation cannot be written.", "Das Diktat kann nicht geschrieben werden."},
+        {rsInputFailed, "The microphone stopped delivering sound.", "Das Mikrofon liefert keinen Ton mehr."},
+    };
+    for (int language : {kLangEnglish, kLangGerman}) {
+        LanguageFlag = language;
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::to_string(c.state) + " language " + std::to_string(language));
+            window.takeStops.clear();
+            vle.RecordKeyActive = true;
+            vle.TakeActive = true;
+            Script(rsRecording, 3000, 3.0);
+            tmrPosCheck_Timer();
+            EXPECT_TRUE(window.takeStops.empty());
+            // The kernel stopped the take 7 s in; its record shows the length on disk.
+            Script(c.state, 7000, 7.0);
+            display.refreshes = display.positions = 0;
+            for (int tick = 0; tick < 8; ++tick) tmrPosCheck_Timer();
+            ASSERT_EQ(window.takeStops.size(), 1u);
+            const std::string& text = window.takeStops[0];
+            EXPECT_EQ(text.find(language == kLangGerman ? c.german : c.english), 0u) << text;
+            EXPECT_NE(text.find(language == kLangGerman ? "Die Aufnahme wurde angehalten" : "The recording was stopped"),
+                      std::string::npos) << text;
+            EXPECT_NE(text.find(language == kLangGerman ? "bleibt erhalten" : "is kept"), std::string::npos) << text;
+            EXPECT_NE(text.find(vle.CurrentSoundFile), std::string::npos) << text;
+            // Paused at the end: nothing is sent, which could play or record.
+            EXPECT_EQ(kernel.Commands(), "");
+            EXPECT_EQ(display.LastCode(), 3);
+            EXPECT_GE(display.refreshes, 1);  // the recording look ends
+            EXPECT_GE(display.positions, 8);
+            EXPECT_FALSE(vle.RecordKeyActive);
+            // The next take that stops so is told again.
+            Script(rsRecording, 7000, 7.0);
+            tmrPosCheck_Timer();
+            Script(c.state, 9000, 9.0);
+            tmrPosCheck_Timer();
+            tmrPosCheck_Timer();
+            EXPECT_EQ(window.takeStops.size(), 2u);
+        }
+    }
+    LanguageFlag = kLangEnglish;
+}
+
+// A take started anew between two ticks and stopped again is a new fault.
+TEST_F(TransportTest, ATakeStartedAfterAFaultIsToldAgain) {
+    Script(rsRecording, 3000, 3.0);
+    tmrPosCheck_Timer();
+    Script(rsDiskFull, 7000, 7.0);
+    tmrPosCheck_Timer();
+    tmrPosCheck_Timer();
+    ASSERT_EQ(window.takeStops.size(), 1u);
+    EXPECT_EQ(SendAudioCommand("record"), 0);
+    // No tick saw the take run.
+    tmrPosCheck_Timer();
+    EXPECT_EQ(window.takeStops.size(), 2u);
+}
+
+LRESULT CALLBACK PositionTickProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
+    if (m == WM_USER + 1) {
+        tmrPosCheck_Timer();
+        return 0;
+    }
+    return DefWindowProcA(w, m, wp, lp);
+}
+
+// The kernel's commands let the thread's messages run while they wait; a
+// position tick that falls due then shows no box from inside the command.
+// The next tick after it does.
+TEST_F(TransportTest, NoBoxFromInsideAKernelCommand) {
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = PositionTickProc;
+    wc.hInstance = GetModuleHandleA(nullptr);
+    wc.lpszClassName = "PosTickWindow";
+    RegisterClassA(&wc);
+    HWND w = CreateWindowExA(0, wc.lpszClassName, "", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, wc.hInstance, nullptr);
+    ASSERT_NE(w, nullptr);
+    Script(rsRecording, 3000, 3.0);
+    tmrPosCheck_Timer();
+    Script(rsInputFailed, 3000, 3.0);
+    kernel.SetPumping(1);
+    PostMessageA(w, WM_USER + 1, 0, 0);
+    SetAudioPosition(1000);  // a command that waits
+    kernel.SetPumping(0);
+    MSG m;
+    EXPECT_FALSE(PeekMessageA(&m, w, WM_USER + 1, WM_USER + 1, PM_NOREMOVE)) << "the tick did not run inside";
+    EXPECT_TRUE(window.takeStops.empty());
+    tmrPosCheck_Timer();
+    EXPECT_EQ(window.takeStops.size(), 1u);
+    DestroyWindow(w);
 }
 
 TEST_F(TransportTest, OneShotCommands) {

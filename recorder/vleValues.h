@@ -18,6 +18,11 @@ inline constexpr int32_t rsRecording = 4;
 inline constexpr int32_t rsPaused = 8;
 inline constexpr int32_t rsSeekBack = 16;
 inline constexpr int32_t rsSeekForward = 32;
+// A take the kernel stopped by itself, kept until the next command: its file
+// had no room, could not be written otherwise, or the input device failed.
+inline constexpr int32_t rsDiskFull = 64;
+inline constexpr int32_t rsWriteFailed = 128;
+inline constexpr int32_t rsInputFailed = 256;
 inline constexpr int32_t rsFileLoaded = 1956;
 inline constexpr int32_t rsSpooling = 4096;  // the recorder's own value
 

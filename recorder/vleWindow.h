@@ -150,6 +150,7 @@ public:
     void EnableLevelTimer(bool on) override;
     void RefreshWindowTracking() override { tracking_.BringToFront(); }
     std::string AcceptIncomingFile(const std::string& path) override { return vlpc::AcceptIncomingFile(path); }
+    void TellTakeStopped(const std::string& text) override;
 
     // IKeypadHost
     void ClearPositionCaption() override;

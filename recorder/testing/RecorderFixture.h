@@ -71,6 +71,8 @@ struct RecordingWindow : vlpc::IMainWindow {
     void SpaceKey() override { ++spaces; }
     void Unload() override { ++unloads; }
     void RefreshWindowTracking() override { ++tracking; }
+    std::vector<std::string> takeStops;  // the messages of takes the kernel stopped
+    void TellTakeStopped(const std::string& text) override { takeStops.push_back(text); }
 };
 
 // The server object as the recorder sees it: every call in order.
