@@ -1,0 +1,249 @@
+// The recorder program on the clocked bench with its dictation folder on a
+// small disk of its own (a tmpfs the test mounts): a folder that is full or
+// cannot be written is named by the record key, which makes nothing; a disk
+// that fills during a take, and a microphone that goes away, stop the take
+// with one message, and the sound recorded up to then stays a whole
+// dictation. After each, a quit ends the program.
+#include "recorder/modKernel.h"
+#include "recorder/modMicWatch.h"
+#include "recorder/testing/HostDisk.h"
+#include "recorder/testing/ProgramFixture.h"
+#include "recorder/testing/WindowText.h"
+#include "recorder/vleDictation.h"
+#include "recorder/vleKeypad.h"
+#include "recorder/vleTransport.h"
+#include "soundkernel/libshared/testing/MessageBoxCatcher.h"
+#include "soundkernel/libshared/testing/SoundBench.h"
+
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace vlpc;
+using namespace vltest;
+using vl::test::Signal;
+using vl::test::SignalSource;
+using vl::test::SoundProfile;
+
+constexpr double kTone = 700;
+
+// The names of the files directly in folder.
+std::vector<std::string> FilesIn(const std::string& folder) {
+    std::vector<std::string> names;
+    WIN32_FIND_DATAA fd;
+    HANDLE h = FindFirstFileA((folder + "\\*").c_str(), &fd);
+    if (h == INVALID_HANDLE_VALUE) return names;
+    do
+        if (!(fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) names.push_back(fd.cFileName);
+    while (FindNextFileA(h, &fd));
+    FindClose(h);
+    return names;
+}
+
+// The first few of names, for messages.
+std::string Joined(const std::vector<std::string>& names) {
+    std::string s;
+    for (size_t i = 0; i < names.size() && i < 5; ++i) s += (s.empty() ? "" : ", ") + names[i];
+    if (names.size() > 5) s += " and " + std::to_string(names.size() - 5) + " more";
+    return s.empty() ? "(none)" : s;
+}
+
+// What sox makes of a dictation: its warnings and the sound as 16-bit
+// samples at the bench's rate.
+struct SoxReading {
+    bool ran = false;
+    int status = -1;
+    std::string messages;
+    std::vector<int16_t> samples;
+};
+
+SoxReading ReadWithSox(const std::string& work, const std::string& wav) {
+    SoxReading r;
+    const std::string raw = work + "\\sox-reading.raw";
+    DeleteFileA(raw.c_str());
+    HostResult h = RunHost(work, "sox -V2 '" + UnixPathOf(wav) + "' -t raw -e signed-integer -b 16 -c 1 -r " +
+                                     std::to_string(vl::test::kBenchRate) + " '" + UnixPathOf(raw) + "'");
+    r.ran = h.ran;
+    r.status = h.status;
+    r.messages = h.output;
+    std::ifstream in(raw, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), {});
+    r.samples.resize(bytes.size() / 2);
+    if (!r.samples.empty()) std::memcpy(r.samples.data(), bytes.data(), r.samples.size() * 2);
+    DeleteFileA(raw.c_str());
+    return r;
+}
+
+// The length the sound kernel gives the dictation when it opens it again
+// (seconds; -1 when it cannot open it).
+double KernelLength(const std::string& wav) {
+    SetSoundKernelPath("");  // VLTSound.dll beside the program
+    if (!BindSoundKernel()) return -1;
+    SoundFileInfo info{};
+    std::string path = wav;
+    double seconds = ForceAudioText(nullptr, kc::OpenSoundfile, path, &info) == 0 ? info.Duration : -1;
+    ForceAudioText(nullptr, kc::CloseSoundfile, path, &info);
+    UnloadSoundKernel();
+    return seconds;
+}
+
+class TakeFaultProgram : public ProgramTest {
+protected:
+    void SetUp() override {
+        ProgramTest::SetUp();
+        ASSERT_TRUE(vl::test::ClockedBenchPresent()) << "the default wave devices are not the clocked bench's";
+        Write("VOS", "0");  // every take records what the microphone hears
+        source = std::make_unique<SignalSource>(Signal::Tone(kTone));
+        ASSERT_TRUE(source->Ok());
+    }
+    void TearDown() override {
+        if (recorder.hProcess && WaitForSingleObject(recorder.hProcess, 0) != WAIT_OBJECT_0) {
+            vl::test::TMessageBoxCatcher closer({}, recorder.dwProcessId);  // a box left open would hold the quit
+            PROCESS_INFORMATION quit = Start("-q");
+            WaitForExit(quit.hProcess, 30000);
+            WaitForExit(recorder.hProcess, 30000);
+        }
+        if (recorder.hProcess && WaitForSingleObject(recorder.hProcess, 0) != WAIT_OBJECT_0)
+            TerminateProcess(recorder.hProcess, 1);
+        disk.reset();  // unmounted, also when the test failed
+        RemoveDirectoryA(dict.c_str());
+        RemoveDirectoryA(diskFolder.c_str());
+        source.reset();
+        ProgramTest::TearDown();
+    }
+    // The dictation folder on a small disk of its own; the filler file
+    // beside it, outside the dictation folder.
+    void UseSmallDisk(unsigned kilobytes) {
+        diskFolder = folder + "\\small";
+        disk = std::make_unique<SmallDisk>(folder, diskFolder, kilobytes);
+        ASSERT_TRUE(disk->Ok()) << disk->Error();
+        dict = diskFolder + "\\dict";
+        ASSERT_TRUE(CreateDirectoryA(dict.c_str(), nullptr)) << dict;
+        Write("NetworkDrive", dict);
+    }
+    void StartRecorder() {
+        recorder = Start("");
+        ASSERT_TRUE(WaitFor([&] { return (main = MainWindowOf(recorder.dwProcessId)) != nullptr; }, 60000))
+            << "the recorder's window did not appear";
+        ASSERT_TRUE(WaitFor([&] { return Enabled(pad::Record); }, 30000));
+    }
+    HWND Control(int id) { return GetDlgItem(main, id); }
+    bool Enabled(int index) { return IsWindowEnabled(Control(ctl::btnAud0 + index)) != FALSE; }
+    // The length the display shows, in whole seconds (-1 when none).
+    int ShownLength() {
+        const std::string t = Text(Control(ctl::lblLen));
+        const size_t colon = t.rfind(':');
+        int m = 0, s = 0;
+        if (colon == std::string::npos || colon < 2 || std::sscanf(t.c_str() + colon - 2, "%d:%d", &m, &s) != 2) return -1;
+        return m * 60 + s;
+    }
+    // Quits as a user would; true when the program ended within seconds.
+    bool QuitsWithinSeconds() {
+        PROCESS_INFORMATION quit = Start("-q");
+        WaitForExit(quit.hProcess, 10000);
+        return WaitForExit(recorder.hProcess, 10000);
+    }
+    // Waits a while for anything more: a second box, a growing file.
+    void Linger(DWORD ms) { WaitFor([] { return false; }, ms); }
+
+    // The record key in a folder that cannot take the sound: one box naming
+    // the folder and the reason, no file, no take, the keypad as before.
+    void ExpectRecordKeyRefused(int32_t result) {
+        const std::string name = Text(Control(ctl::txtPOName));
+        vl::test::TMessageBoxCatcher boxes({}, recorder.dwProcessId);
+        Space(main);
+        ASSERT_TRUE(WaitFor([&] { return boxes.Caught(); }, 20000)) << "the record key said nothing";
+        Linger(2000);
+        ASSERT_EQ(boxes.Texts().size(), 1u) << Joined(boxes.Texts());
+        EXPECT_EQ(boxes.Titles()[0], kProgramTitle);
+        EXPECT_EQ(boxes.Text(), RecordRefusedText(result, dict, false));
+        EXPECT_TRUE(FilesIn(dict).empty()) << Joined(FilesIn(dict));
+        // No take: the record key is there to press, stop is not; nothing
+        // is shown as recorded, and no name moved on.
+        EXPECT_TRUE(Enabled(pad::Record));
+        EXPECT_FALSE(Enabled(pad::Stop));
+        EXPECT_TRUE(TrimBlanks(Text(Control(ctl::lblPos1))).empty()) << Text(Control(ctl::lblPos1));
+        EXPECT_EQ(Text(Control(ctl::txtPOName)), "E2E001") << "before the key: " << name;
+        EXPECT_TRUE(QuitsWithinSeconds()) << "the recorder did not end after -q";
+        EXPECT_TRUE(FilesIn(dict).empty()) << Joined(FilesIn(dict));
+    }
+
+    // A take on the small disk that the kernel stops by itself: one box of
+    // the fault, the keypad paused, the dictation's real length shown; after
+    // the quit the dictation is a whole file of the tone recorded.
+    void ExpectTakeStopped(TakeFault fault, const std::function<void()>& cause) {
+        const std::string wav = dict + "\\E2E001.wav";
+        vl::test::TMessageBoxCatcher boxes({}, recorder.dwProcessId);
+        Space(main);
+        ASSERT_TRUE(WaitFor([&] { return FileSize(wav) > 0; }, 20000)) << wav;
+        if (cause) cause();
+        ASSERT_TRUE(WaitFor([&] { return boxes.Caught(); }, 30000))
+            << "nothing said; the display shows " << Text(Control(ctl::lblLen));
+        const long long size = FileSize(wav);
+        Linger(2000);
+        ASSERT_EQ(boxes.Texts().size(), 1u) << Joined(boxes.Texts());
+        EXPECT_EQ(boxes.Titles()[0], Text(main));
+        EXPECT_EQ(boxes.Text(), TakeStoppedText(fault, wav, false));
+        EXPECT_EQ(FileSize(wav), size) << "the stopped take went on";
+        // Paused: record and play to press, stop not.
+        EXPECT_TRUE(Enabled(pad::Record));
+        EXPECT_TRUE(Enabled(pad::Play));
+        EXPECT_FALSE(Enabled(pad::Stop));
+        const int shown = ShownLength();
+        EXPECT_EQ(FilesIn(dict), std::vector<std::string>{"E2E001.wav"}) << Joined(FilesIn(dict));
+
+        ASSERT_TRUE(QuitsWithinSeconds()) << "the recorder did not end after -q";
+        EXPECT_EQ(FilesIn(dict), std::vector<std::string>{"E2E001.wav"}) << Joined(FilesIn(dict));
+        SoxReading sox = ReadWithSox(folder, wav);
+        ASSERT_TRUE(sox.ran) << sox.messages;
+        EXPECT_EQ(sox.status, 0) << sox.messages;
+        EXPECT_EQ(sox.messages, "") << "sox warned";
+        const double soxSeconds = double(sox.samples.size()) / vl::test::kBenchRate;
+        const double kernelSeconds = KernelLength(wav);
+        EXPECT_NEAR(kernelSeconds, soxSeconds, 0.05);
+        EXPECT_EQ(shown, static_cast<int>(kernelSeconds)) << Text(Control(ctl::lblLen));
+        EXPECT_GT(soxSeconds, 1.0);
+        // The tone from the take's start to the fault, without a gap.
+        SoundProfile heard(sox.samples, {kTone});
+        EXPECT_GT(heard.ToneSeconds(0), soxSeconds - 0.5) << heard.Describe();
+    }
+
+    std::unique_ptr<SignalSource> source;
+    std::unique_ptr<SmallDisk> disk;
+    std::string diskFolder;
+    PROCESS_INFORMATION recorder{};
+    HWND main = nullptr;
+};
+
+TEST_F(TakeFaultProgram, RecordKeyOnAFullDiskSaysSoAndMakesNothing) {
+    UseSmallDisk(64);
+    ASSERT_TRUE(disk->FillLeaving("filler.bin", 0)) << "the disk could not be filled";
+    StartRecorder();
+    ExpectRecordKeyRefused(kc::DiskFull);
+}
+
+TEST_F(TakeFaultProgram, RecordKeyInAReadOnlyFolderSaysSoAndMakesNothing) {
+    UseSmallDisk(256);
+    StartRecorder();
+    ASSERT_TRUE(disk->SetReadOnly(true)) << disk->Error();
+    ExpectRecordKeyRefused(kc::WriteFailed);
+}
+
+// Room for about three seconds of GSM 6.10.
+TEST_F(TakeFaultProgram, ADiskThatFillsDuringATakeStopsItWithOneMessage) {
+    UseSmallDisk(64);
+    ASSERT_TRUE(disk->FillLeaving("filler.bin", 8192)) << "the disk could not be filled";
+    StartRecorder();
+    ExpectTakeStopped(TakeFault::DiskFull, nullptr);
+}
+
+}  // namespace
