@@ -218,7 +218,7 @@ TEST_F(KeypadTest, RecordKeyOnAPausedTakeOfAFullFolderLeavesItPaused) {
         kernel.ClearLog();
         keypad.btnAud_Click(pad::Record);
         EXPECT_EQ(kernel.Commands(), "262 260 259");
-        EXPECT_EQ(files.errors.size(), static_cast<size_t>(press));
+        ASSERT_EQ(files.errors.size(), static_cast<size_t>(press));
         EXPECT_EQ(host.transportLooks, 0);
         EXPECT_TRUE(vle.TakeActive);
         EXPECT_TRUE(vle.RecordFlag);
