@@ -3,7 +3,9 @@
 
 #include "recorder/ApiSupport.h"
 #include "recorder/testing/RecorderFixture.h"
+#include "recorder/vleKeypad.h"
 #include "recorder/vleTimers.h"
+#include "recorder/vleTransport.h"
 #include "recorder/vleWindow.h"
 #include "soundkernel/libshared/testing/MessageBoxCatcher.h"
 
@@ -175,6 +177,43 @@ TEST_F(MicWatchWindowTest, AQuitInTheSixthSilentSecondAsksNothing) {
     // The two ticks did run during the quit: without the quit they would
     // have paused the take and asked.
     EXPECT_EQ(window->BlinkTicks(), ticks + 2);
+}
+
+// A take the kernel stopped by itself: the position timer pauses the
+// keypad and ends the recording look, and one box with the window's caption
+// says what happened; a quit while such a take waits to be told asks nothing.
+TEST_F(MicWatchWindowTest, AStoppedTakeIsToldOnceAndAQuitAsksNothing) {
+    Load(kLangEnglish);
+    StartSilentTake();
+    kernel.SetFile(1, 3.0, 49, 11025);
+    kernel.SetPosition(3000);
+    kernel.SetState(rsDiskFull);
+    {
+        MessageBoxCatcher catcher(Caption());
+        for (int tick = 0; tick < 8; ++tick) tmrPosCheck_Timer();
+        Pump(300);
+        ASSERT_EQ(catcher.Texts().size(), 1u);
+        EXPECT_EQ(catcher.Text(), TakeStoppedText(TakeFault::DiskFull, vle.CurrentSoundFile, false));
+    }
+    EXPECT_NE(window->PositionColour(), kColourRecording);
+    EXPECT_TRUE(IsWindowEnabled(window->Control(ctl::btnAud0 + pad::Record)));
+    EXPECT_FALSE(IsWindowEnabled(window->Control(ctl::btnAud0 + pad::Stop)));
+    EXPECT_EQ(kernel.Commands().find('3'), std::string::npos) << kernel.Commands();
+
+    // The next take stops as the quit begins: its ticks wait in the queue.
+    kernel.SetState(rsRecording);
+    tmrPosCheck_Timer();
+    kernel.SetState(rsInputFailed);
+    MessageBoxCatcher catcher(Caption());  // closes a box rather than hang
+    HWND wnd = window->Handle();
+    PostMessageA(wnd, WM_TIMER, tmrPosCheck.Id(), 0);
+    PostMessageA(wnd, WM_TIMER, tmrPosCheck.Id(), 0);
+    kernel.SetPumping(1);
+    SendMessageA(wnd, WM_CLOSE, 0, 0);
+    kernel.SetPumping(0);
+    EXPECT_FALSE(IsWindow(wnd));
+    Pump(300);
+    EXPECT_FALSE(catcher.Caught()) << catcher.Text();
 }
 
 }  // namespace
