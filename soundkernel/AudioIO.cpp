@@ -516,6 +516,12 @@ void TAudioIn::StopAtOnce() {
     Stop();
 }
 
+void TAudioIn::Halt() {
+    TAudioIO::StopAtOnce();
+    EnableKernelWaveTimer(false);
+    if (opened_) waveInStop(Handle());
+}
+
 bool TAudioIn::Setup() {
     if (active_) {
         errorText_ = "Wave Input device is already active";

@@ -269,6 +269,10 @@ public:
     bool WriteEnabled() const { return writeEnabled_; }
 
     void StopAtOnce() override;
+    // Stops the device taking sound at once and queues nothing more, without
+    // waiting for the buffers it holds: safe inside the take callback. The
+    // device stays open until StopAtOnce or Stop.
+    void Halt();
     // Hands length recorded bytes of buffer index to the owner; true when it may be queued again.
     virtual bool ProcessBuffer(int index, uint32_t length);
     virtual void Stop();

@@ -357,6 +357,10 @@ int32_t ForceAudio(HWND wnd, int32_t command, int32_t* param, SoundFileInfo* inf
     k.forceBusy = true;
     int32_t result = 0;
     try {
+        // A take that a fault stopped inside a device callback is finished
+        // before the command acts on the player.
+        if (k.mainPlayer) k.mainPlayer->SettleFault();
+        if (k.instructionRecorder) k.instructionRecorder->SettleFault();
         EndInstructionPlayback();
         result = RunCommand(wnd, command, param, info);
     } catch (...) {
