@@ -185,9 +185,10 @@ TEST_F(SmallDisk, ADiskThatFillsDuringATakeStopsItAndKeepsWhatLanded) {
         vl::SoundFileInfo info = RecordFormat(c.tag);
         ASSERT_EQ(Force(vl::RECORDER_RECORD_SOUNDFILE, 0, &info), 0);
         ASSERT_TRUE(PumpUntil([] { return State() != vl::rsRecording; }));
-        EXPECT_EQ(State(&info), vl::rsDiskFull);
         vl::TVLAudioPlayer* p = vl::Kernel().mainPlayer.get();
         ASSERT_NE(p, nullptr);
+        ASSERT_TRUE(PumpUntil([&] { return p->PendingFault() == 0; }));
+        EXPECT_EQ(State(&info), vl::rsDiskFull);
         EXPECT_FALSE(p->InputActive());
         EXPECT_FALSE(p->input->Paused());
         const int32_t data = p->stream->dataSize;
@@ -223,6 +224,60 @@ TEST_F(SmallDisk, ADiskThatFillsDuringATakeStopsItAndKeepsWhatLanded) {
         EXPECT_TRUE(PumpUntil([] { return State() == vl::rsStopped; }));
         ASSERT_EQ(Force(vl::PLAYER_CLOSE_SOUNDFILE, 0), 0);
         EXPECT_EQ(FilesIn(folder_), "Brief.wav");
+        disk_.reset();
+    }
+}
+
+// An insert take on a small disk: a take that the disk holds whole goes in
+// whole; one that fills the disk while it is recorded, or that the file
+// cannot take when it ends, is dropped and the dictation keeps its old sound
+// whole. Either way no take or tail file stays behind, the record shows the
+// true length and the dictation closes.
+TEST_F(SmallDisk, AnInsertTakeGoesInWholeOrNotAtAll) {
+    struct Case {
+        int diskKb;
+        int64_t takeBytes;  // the take ends (pause) with this much recorded; 0: the disk fills first
+        bool merged;
+    };
+    const uint32_t kOld = 6 * 22050;  // 6 s of PCM
+    const uint32_t kAt = 22050;       // 1 s in
+    const auto oldSample = [](size_t i) { return static_cast<int16_t>(-1 - int(i % 30000)); };
+    for (const Case& c : {Case{180, 0, false}, Case{300, 90000, false}, Case{400, 90000, true}}) {
+        SCOPED_TRACE(c.diskKb);
+        ASSERT_NO_FATAL_FAILURE(Mount(c.diskKb));
+        const std::string path = folder_ + "\\Brief.wav", take = folder_ + "\\Brief.INT";
+        const Bytes before = PcmWave(Samples16(kOld / 2, oldSample));
+        WriteAll(path, before);
+        g_recorded = 0;
+        vl::SoundFileInfo info{};
+        ASSERT_EQ(Force(vl::PLAYER_OPEN_SOUNDFILE, path, &info), 0);
+        ASSERT_EQ(Force(vl::PLAYER_GOTOAUDIOPOS, std::string("1000")), 0);
+        ASSERT_EQ(Force(vl::RECORDER_RECORD_SOUNDFILE, 1, &info), 0);
+        if (c.takeBytes == 0) {
+            ASSERT_TRUE(PumpUntil([] { return State() != vl::rsRecording; }));
+            ASSERT_TRUE(PumpUntil([] { return vl::Kernel().mainPlayer->PendingFault() == 0; }));
+        } else {
+            ASSERT_TRUE(PumpUntil([&] { return vl::FileSizeOf(take) >= c.takeBytes; }));
+            ASSERT_EQ(Force(vl::RECORDER_RECORD_SOUNDFILE, 1, &info), 0);  // pause: the take ends
+        }
+        const int32_t inserted = vl::Kernel().mainPlayer->stream->dataSize - int32_t(kOld);
+        EXPECT_EQ(State(&info), c.merged ? vl::rsPaused : vl::rsDiskFull);
+        EXPECT_EQ(LastResult(), c.merged ? 0 : vl::AM_ERR_DISK_FULL);
+        EXPECT_EQ(inserted > 0, c.merged);
+        EXPECT_EQ(vl::Kernel().mainPlayer->InputActive(), c.merged);  // paused, or stopped by the fault
+        EXPECT_EQ(FilesIn(folder_), "Brief.wav");
+        EXPECT_DOUBLE_EQ(info.Duration, (kOld + inserted) / 22050.0);
+
+        ASSERT_EQ(Force(vl::RECORDER_CLOSE_SOUNDFILE, 0), 0);
+        EXPECT_EQ(vl::Kernel().mainPlayer, nullptr);
+        EXPECT_EQ(FilesIn(folder_), "Brief.wav");
+        const Bytes after = ReadAll(path);
+        ASSERT_GE(after.size(), 44u + kOld + inserted);
+        EXPECT_EQ(Le32(after, 40), kOld + inserted);
+        EXPECT_TRUE(std::equal(before.begin() + 44, before.begin() + 44 + kAt, after.begin() + 44));
+        auto* t = reinterpret_cast<const int16_t*>(&after[44 + kAt]);
+        for (int32_t i = 0; i < inserted / 2; ++i) ASSERT_EQ(t[i], ToneSample(i)) << i;
+        EXPECT_TRUE(std::equal(before.begin() + 44 + kAt, before.end(), after.begin() + 44 + kAt + inserted));
         disk_.reset();
     }
 }

@@ -131,7 +131,9 @@ int64_t TFileStream::Size() const {
 
 void TFileStream::SetSize(int64_t size) {
     int64_t keep = pos_;
-    const int64_t before = g_writeRoom >= 0 ? Size() : 0;
+    const int64_t before = Size();
+    // Nothing to do: a full disk may refuse even a size it already has.
+    if (size == before) return;
     if (g_writeRoom >= 0 && size - before > g_writeRoom)
         throw EWriteError("Stream size error: " + path_, g_writeRoomError);
     Seek(size);
