@@ -391,6 +391,10 @@ void TVLAudioPlayer::DropTake(DWORD error) {
 
 void TVLAudioPlayer::SpoolTick() {
     TKernel& k = Kernel();
+    if (!pendingFault_ && input && input->Failing(GetTickCount())) {
+        HaltTake(rsInputFailed);
+        k.lastResult = AM_ERR_INPUT_FAILED;
+    }
     SettleFault();
     if (++k.spoolTicks < 8) return;
     k.spoolTicks = 0;
