@@ -516,6 +516,12 @@ void TAudioIn::StopAtOnce() {
     Stop();
 }
 
+void TAudioIn::Halt() {
+    TAudioIO::StopAtOnce();
+    EnableKernelWaveTimer(false);
+    if (opened_) waveInStop(Handle());
+}
+
 bool TAudioIn::Setup() {
     if (active_) {
         errorText_ = "Wave Input device is already active";
@@ -546,7 +552,16 @@ bool TAudioIn::Setup() {
 
 bool TAudioIn::Start() { return Setup() && StartIt(); }
 
+bool TAudioIn::Failing(uint32_t now) {
+    // A take runs from its start until it is stopped or paused, also when
+    // its ring has run dry; the rule sees every check.
+    const bool running = opened_ && !stopping_ && !paused_;
+    const bool stalled = watchdog_.Check(now, running);
+    return running && (stalled || failed_);
+}
+
 bool TAudioIn::StartIt() {
+    failed_ = false;
     queued_ = 0;
     running_ = true;
     stopping_ = false;
@@ -597,10 +612,12 @@ void TAudioIn::BufferDone(WAVEHDR* header) {
         ZeroMemory(buffers_[index], bufferSize_);
         return;
     }
+    watchdog_.BufferReturned(GetTickCount());
     active_ = queued_ > 0 && !stopping_;
     if (ProcessBuffer(index, header->dwBytesRecorded) && active_) {
         nextIndex_ = index;  // queue again the buffer that came back
-        QueueBuffer();
+        // The device refused it: the ring runs dry, the owner hears of it.
+        if (!QueueBuffer()) failed_ = true;
     }
 }
 
@@ -629,7 +646,7 @@ void TAudioIn::Pause(bool paused) {
         EnableKernelWaveTimer(false);
         waveInStop(Handle());
     } else {
-        waveInStart(Handle());
+        if (waveInStart(Handle()) != MMSYSERR_NOERROR) failed_ = true;
         EnableKernelWaveTimer(true);
     }
 }

@@ -61,6 +61,40 @@ std::string WaveInErrorText(MMRESULT code);
 
 class TAudioIO;
 
+// When an input device counts as failed although it reports nothing: while
+// it runs (active and not paused) its buffers come back one after another; a
+// device whose buffers stop coming back for kLimitMs has gone (a microphone
+// pulled, a sound server's source removed). A microphone that is present but
+// silent still returns its buffers, and so does one under voice activation
+// whose buffers are not written: neither is a failure. Times are milliseconds
+// of one clock (GetTickCount); Check is called regularly, about every 100 ms.
+class TInputWatchdog {
+public:
+    static constexpr uint32_t kLimitMs = 2000;
+    // A check this long after the one before means the thread that hands the
+    // buffers on was held up itself: the device gets the whole time again.
+    static constexpr uint32_t kHeldMs = 1000;
+
+    void BufferReturned(uint32_t now) { last_ = now; }
+    // True when the device failed: running since the last check, and no
+    // buffer back for the limit.
+    bool Check(uint32_t now, bool running) {
+        const bool held = now - lastCheck_ > kHeldMs;
+        lastCheck_ = now;
+        if (!running || !wasRunning_ || held) {
+            wasRunning_ = running;
+            last_ = now;
+            return false;
+        }
+        return now - last_ >= kLimitMs;
+    }
+
+private:
+    uint32_t last_ = 0;
+    uint32_t lastCheck_ = 0;
+    bool wasRunning_ = false;
+};
+
 // Forwards the device's buffer-done messages (doneMessage) to the device
 // object on the synchronize helper's thread; wakeMessage only wakes it to end.
 class TWaveCallbackThread {
@@ -269,6 +303,10 @@ public:
     bool WriteEnabled() const { return writeEnabled_; }
 
     void StopAtOnce() override;
+    // Stops the device taking sound at once and queues nothing more, without
+    // waiting for the buffers it holds: safe inside the take callback. The
+    // device stays open until StopAtOnce or Stop.
+    void Halt();
     // Hands length recorded bytes of buffer index to the owner; true when it may be queued again.
     virtual bool ProcessBuffer(int index, uint32_t length);
     virtual void Stop();
@@ -280,6 +318,11 @@ public:
     bool StartIt();
     bool QueueBuffer();
     void Pause(bool paused);
+
+    // True when the device failed while it ran: an error requeueing a buffer
+    // or resuming, or its buffers no longer coming back (TInputWatchdog).
+    // Called regularly on the owner's thread with GetTickCount.
+    bool Failing(uint32_t now);
 
     HWAVEIN Handle() const { return static_cast<HWAVEIN>(handle_); }
     DWORD ThreadId() const { return thread_->ThreadId(); }
@@ -298,6 +341,8 @@ protected:
 private:
     TTakeBuffer onTake_;
     bool writeEnabled_ = false;
+    bool failed_ = false;
+    TInputWatchdog watchdog_;
     std::unique_ptr<TWaveInThread> thread_;
 };
 

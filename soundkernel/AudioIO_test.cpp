@@ -19,6 +19,46 @@ namespace {
 
 using test::PumpUntil;
 
+// The input watchdog's rule, checked every 100 ms as the player's timer does:
+// when does a running input count as failed? Buffers come back every 370 ms
+// (8192 bytes at 11025 Hz) unless a case stops them.
+TEST(InputWatchdog, ARunningInputWithoutReturnedBuffersForTwoSecondsHasFailed) {
+    struct Case {
+        const char* what;
+        uint32_t buffersUntil;            // no buffer comes back from then on
+        uint32_t pausedFrom, pausedTo;    // not running meanwhile
+        uint32_t heldFrom, heldTo;        // the checking thread does not run meanwhile
+        uint32_t resumeBuffersAt;         // buffers come back again from then on (0: never)
+        int64_t firstFailure;             // -1: never (within 12 s)
+    };
+    const Case cases[] = {
+        {"buffers keep coming (a silent microphone, voice activation)", 100000, 0, 0, 0, 0, 0, -1},
+        {"buffers stop at 1 s (the last came at 740 ms)", 1000, 0, 0, 0, 0, 0, 2800},
+        {"paused without buffers is no failure", 1000, 1200, 7000, 0, 0, 7000, -1},
+        {"resumed and still nothing comes back", 1000, 1200, 7000, 0, 0, 0, 9000},
+        {"a held thread gets the whole time again", 1000, 0, 0, 1500, 4500, 4500, -1},
+        {"held, then nothing comes back", 1000, 0, 0, 1500, 4500, 0, 6500},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TInputWatchdog dog;
+        int64_t failedAt = -1;
+        uint32_t nextBuffer = 370;
+        for (uint32_t now = 100; now <= 12000 && failedAt < 0; now += 10) {
+            const bool held = now >= c.heldFrom && now < c.heldTo;
+            const bool running = !(now >= c.pausedFrom && now < c.pausedTo);
+            // Buffers reach the watchdog on the checking thread too: not while it is held.
+            if (now >= nextBuffer) {
+                const bool comes = running && (now < c.buffersUntil || (c.resumeBuffersAt && now >= c.resumeBuffersAt));
+                if (comes && !held) dog.BufferReturned(now);
+                if (!held) nextBuffer += 370;
+            }
+            if (now % 100 == 0 && !held && dog.Check(now, running)) failedAt = now;
+        }
+        EXPECT_EQ(failedAt, c.firstFailure);
+    }
+}
+
 TEST(AudioIOSetters, FollowTheRulesForSizeCountAndFormat) {
     struct Case {
         const char* what;

@@ -335,12 +335,67 @@ bool TVLAudioPlayer::TakeBuffer(uint8_t* buffer, uint32_t& length) {
         }
     }
     input->SetFillLevel(InputLevelFor(samples, count));
-    if (input->WriteEnabled() && stream && stream->valid) stream->WriteConverted(buffer, length);
+    if (pendingFault_) {
+        input->SetWriteEnabled(false);
+        return false;
+    }
+    if (input->WriteEnabled() && stream && stream->valid) {
+        try {
+            stream->WriteConverted(buffer, length);
+        } catch (const EWriteError& e) {
+            HaltTake(IsNoRoomError(e.error) ? rsDiskFull : rsWriteFailed);
+            return false;
+        } catch (const EStreamError&) {
+            HaltTake(rsWriteFailed);
+            return false;
+        }
+    }
     return true;
+}
+
+void TVLAudioPlayer::HaltTake(int32_t faultState) {
+    pendingFault_ = faultState;
+    Kernel().state = faultState;
+    // The buffer that failed is no recorded time.
+    input->SetWriteEnabled(false);
+    input->Halt();
+}
+
+void TVLAudioPlayer::SettleFault() {
+    if (!pendingFault_) return;
+    const int32_t fault = pendingFault_;
+    pendingFault_ = 0;
+    input->StopAtOnce();
+    input->Pause(false);
+    if (stream && stream->valid) {
+        if (stream->insertStream) {
+            try {
+                MergeTake(false);
+            } catch (const ETakeNotMerged& e) {
+                DropTake(e.error);
+            }
+        }
+        stream->TimeSet(stream->TimeGet());
+    }
+    (void)fault;
+}
+
+void TVLAudioPlayer::DropTake(DWORD error) {
+    TUAFStream& s = *stream;
+    s.FreeInsertStream();
+    DeleteFileA(s.insertPath.c_str());
+    const bool noRoom = IsNoRoomError(error);
+    Kernel().state = noRoom ? rsDiskFull : rsWriteFailed;
+    Kernel().lastResult = noRoom ? AM_ERR_DISK_FULL : AM_ERR_WRITE_FAILED;
 }
 
 void TVLAudioPlayer::SpoolTick() {
     TKernel& k = Kernel();
+    if (!pendingFault_ && input && input->Failing(GetTickCount())) {
+        HaltTake(rsInputFailed);
+        k.lastResult = AM_ERR_INPUT_FAILED;
+    }
+    SettleFault();
     if (++k.spoolTicks < 8) return;
     k.spoolTicks = 0;
     ++k.accelerationCount;
@@ -365,11 +420,19 @@ TUAFStream& TVLAudioPlayer::Stream() {
 }
 
 void TVLAudioPlayer::EndRecording(bool withProgress) {
-    if (input && input->Active()) {
+    SettleFault();
+    // An input that stopped taking sound by itself still holds the device.
+    if (input && (input->Active() || input->Opened())) {
         input->StopAtOnce();
         input->Pause(false);
     }
-    if (stream && stream->valid && stream->insertStream) MergeTake(withProgress);
+    if (stream && stream->valid && stream->insertStream) {
+        try {
+            MergeTake(withProgress);
+        } catch (const ETakeNotMerged& e) {
+            DropTake(e.error);
+        }
+    }
 }
 
 void TVLAudioPlayer::StopAll() {
@@ -550,13 +613,54 @@ void TVLAudioPlayer::ToggleRecordPause() {
     } catch (...) {
     }
     input->Pause(!input->Paused());
-    if (input->Paused() && Stream().insertMode) MergeInsertTake();
+    if (input->Paused() && Stream().insertMode) {
+        try {
+            MergeInsertTake();
+        } catch (const ETakeNotMerged& e) {
+            // The take is over: the input stops and the state says why.
+            input->StopAtOnce();
+            input->Pause(false);
+            DropTake(e.error);
+            return;
+        }
+    }
     k.state = k.state == rsRecording ? rsPaused : rsRecording;
 }
 
 // ---------------------------------------------------------------- insert takes
 
 void TVLAudioPlayer::MergeInsertTake() { MergeTake(true); }
+
+namespace {
+
+// The file grows from its data end to size (nothing when it is as large),
+// written out so the disk holds the room; on a failure it is cut back to
+// dataEnd and the error raised.
+void ReserveRoom(TUAFStream& s, int64_t dataEnd, int64_t size) {
+    const int64_t have = s.Size();
+    if (have >= size) return;
+    const int64_t keep = s.Position();
+    try {
+        std::vector<uint8_t> zeros(static_cast<size_t>(std::min<int64_t>(size - have, 65536)), 0);
+        s.Seek(have);
+        for (int64_t left = size - have; left > 0;) {
+            const int32_t n = static_cast<int32_t>(std::min<int64_t>(left, int64_t(zeros.size())));
+            s.WriteAll(zeros.data(), n);
+            left -= n;
+        }
+        s.Flush();
+    } catch (const EWriteError&) {
+        try {
+            s.SetSize(dataEnd);
+        } catch (const EStreamError&) {
+        }
+        s.Seek(keep);
+        throw;
+    }
+    s.Seek(keep);
+}
+
+}  // namespace
 
 // The take file ".INT" (its stream position, then the take) stays untouched
 // until the dictation holds the take and its sizes say so. A take of some
@@ -597,6 +701,14 @@ void TVLAudioPlayer::MergeTake(bool withProgress) {
         if (withProgress) SendProgress(s.filePath, v);
     };
 
+    // Nothing of the dictation changes before the room for the take is
+    // there: the file grows by it first (written, so that no later write of
+    // the merge can find the disk full). Refused, the dictation keeps its
+    // sound as it was and what this merge made goes again.
+    auto notMerged = [&](const EWriteError& e) {
+        return ETakeNotMerged("No room to merge the take into " + s.filePath, e.error);
+    };
+
     TShiftMark mark;
     const bool haveMark = ReadShiftMark(tailPath, mark);
     const bool resumeShift = haveMark && mark.at == at && mark.inserted == inserted &&
@@ -604,14 +716,22 @@ void TVLAudioPlayer::MergeTake(bool withProgress) {
     if (haveMark && !resumeShift) DeleteFileA(tailPath.c_str());  // left by a merge that had finished
     if (resumeShift) p = mark.position;
     if (resumeShift || (!FileExists(tailPath) && ShiftsInPlace(inserted, tailBytes))) {
-        if (!resumeShift) {
-            mark = TShiftMark();
-            mark.front = mark.oldEnd = dataEnd;
-            mark.at = at;
-            mark.position = p;
-            mark.inserted = inserted;
-            TFileStream m(tailPath, TFileStream::fmCreate);
-            m.WriteAll(&mark, sizeof mark);
+        try {
+            if (!resumeShift) {
+                mark = TShiftMark();
+                mark.front = mark.oldEnd = dataEnd;
+                mark.at = at;
+                mark.position = p;
+                mark.inserted = inserted;
+                TFileStream m(tailPath, TFileStream::fmCreate);
+                m.WriteAll(&mark, sizeof mark);
+                m.Flush();
+            }
+            // Sizes not yet fixed: nothing has moved.
+            if (dataEnd == mark.oldEnd) ReserveRoom(s, dataEnd, mark.oldEnd + inserted);
+        } catch (const EWriteError& e) {
+            DeleteFileA(tailPath.c_str());
+            throw notMerged(e);
         }
         ShiftTail(s, mark, tailPath, dataEnd, [&](int64_t done, int64_t whole) { progress(PercentOf(done, whole)); });
         progress("-1");
@@ -625,19 +745,42 @@ void TVLAudioPlayer::MergeTake(bool withProgress) {
         finish();
         return;
     }
-    if (saved != tailBytes) {
-        progress("0");
-        const int64_t mainSize = s.Size();
-        TFileStream tail(tailPath, TFileStream::fmCreate);
-        s.Seek(p);
-        int64_t copied = 0;
-        std::vector<uint8_t> buf(kMergeBlock);
-        while (copied < tailBytes) {
-            int32_t got = s.Read(buf.data(), static_cast<int32_t>(std::min<int64_t>(kMergeBlock, tailBytes - copied)));
-            if (got <= 0) throw EStreamError("Short read saving the tail of " + s.filePath);
-            tail.WriteAll(buf.data(), got);
-            copied += got;
-            progress(PercentOf(copied, mainSize));
+    // A whole saved tail is left by a merge a crash interrupted: the
+    // dictation may hold the take over it already.
+    const bool tailSaved = saved == tailBytes;
+    try {
+        ReserveRoom(s, dataEnd, dataEnd + inserted);
+    } catch (const EWriteError& e) {
+        if (tailSaved) {
+            TFileStream tail(tailPath, TFileStream::fmOpenRead);
+            s.Seek(p);
+            CopyBlocks(tail, s, [](int64_t) {});
+        }
+        s.SetSize(dataEnd);
+        DeleteFileA(tailPath.c_str());
+        throw notMerged(e);
+    }
+    if (!tailSaved) {
+        try {
+            progress("0");
+            const int64_t mainSize = s.Size();
+            TFileStream tail(tailPath, TFileStream::fmCreate);
+            s.Seek(p);
+            int64_t copied = 0;
+            std::vector<uint8_t> buf(kMergeBlock);
+            while (copied < tailBytes) {
+                int32_t got =
+                    s.Read(buf.data(), static_cast<int32_t>(std::min<int64_t>(kMergeBlock, tailBytes - copied)));
+                if (got <= 0) throw EStreamError("Short read saving the tail of " + s.filePath);
+                tail.WriteAll(buf.data(), got);
+                copied += got;
+                progress(PercentOf(copied, mainSize));
+            }
+            tail.Flush();
+        } catch (const EWriteError& e) {
+            DeleteFileA(tailPath.c_str());
+            s.SetSize(dataEnd);
+            throw notMerged(e);
         }
     }
 
@@ -714,6 +857,24 @@ int32_t TVLAudioPlayer::SoundPartCommand(int32_t command, int32_t* param) {
 
 // ---------------------------------------------------------------- kernel operations
 
+bool RoomForFirstBuffer(const TUAFStream& s, uint32_t bufferBytes, bool insert) {
+    const std::string& path = s.filePath;
+    const size_t slash = path.find_last_of("\\/");
+    const std::string folder = slash == std::string::npos ? std::string(".\\") : path.substr(0, slash + 1);
+    ULARGE_INTEGER avail{}, total{}, free{};
+    // A disk that cannot tell is given the benefit of the doubt: a write
+    // that fails stops the take all the same.
+    if (!GetDiskFreeSpaceExA(folder.c_str(), &avail, &total, &free)) return true;
+    const uint32_t rate = s.format.samplesPerSec ? s.format.samplesPerSec : 1;
+    const uint64_t needed = (uint64_t(bufferBytes) * s.format.avgBytesPerSec + 2 * rate - 1) / (2 * rate) + (insert ? 4 : 0);
+    return avail.QuadPart >= needed;
+}
+
+int32_t MakeFileResult(DWORD error) {
+    if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) return AM_ERR_RECORD_REFUSED;
+    return IsNoRoomError(error) ? AM_ERR_DISK_FULL : AM_ERR_WRITE_FAILED;
+}
+
 int32_t KernelRecord(bool insert, const SoundFileInfo* info) {
     TKernel& k = Kernel();
     TVLAudioPlayer* p = k.mainPlayer.get();
@@ -723,7 +884,7 @@ int32_t KernelRecord(bool insert, const SoundFileInfo* info) {
         // Made only where no file exists: a file of that name is somebody
         // else's (another program made it since the name was chosen, or it is
         // a dictation closed before) and is never replaced.
-        if (!CreateSoundFile(k.backupPath, tag, rate)) return AM_ERR_RECORD_REFUSED;
+        if (const DWORD error = CreateSoundFile(k.backupPath, tag, rate)) return MakeFileResult(error);
         k.mainPlayer = std::make_unique<TVLAudioPlayer>(k.backupPath, k.info);
         p = k.mainPlayer.get();
         if (p->stream) p->stream->insertMode = insert;
@@ -734,6 +895,7 @@ int32_t KernelRecord(bool insert, const SoundFileInfo* info) {
     }
     if (!p->InputActive()) {
         if (!p->stream || !p->stream->valid) return AM_ERR_RECORD_START;
+        if (!RoomForFirstBuffer(*p->stream, p->input->BufferSize(), insert)) return AM_ERR_DISK_FULL;
         p->stream->insertMode = insert;
         return p->StartRecording();
     }

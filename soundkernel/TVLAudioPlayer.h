@@ -20,6 +20,15 @@ class TTimer;
 class TWaveTimer;
 class TSpectrumWork;
 
+// A held insert take that the file could not take whole (no room, a write
+// refused) before anything of the dictation was changed; error is the
+// platform's reason.
+class ETakeNotMerged : public EStreamError {
+public:
+    ETakeNotMerged(const std::string& what, DWORD code) : EStreamError(what), error(code) {}
+    DWORD error;
+};
+
 // Where recorded sound comes from. The input device in use; tests put a
 // scripted source of known PCM in its place.
 using TRecordSeam = bool (*)(int16_t* buffer, uint32_t bytes);
@@ -68,6 +77,15 @@ public:
     bool MergeBackupInsert();
     int32_t SoundPartCommand(int32_t command, int32_t* param);
 
+    // A take stopped by a fault (rsDiskFull, rsWriteFailed, rsInputFailed):
+    // the input stops taking sound at once and the state shows the fault.
+    // Safe inside the take callback; the rest waits for SettleFault.
+    void HaltTake(int32_t faultState);
+    // Finishes a take a fault halted: the device closed, a held insert take
+    // merged whole or dropped, the clock at the sound. Nothing without one.
+    void SettleFault();
+    int32_t PendingFault() const { return pendingFault_; }
+
     double OutputLevel() const;
     double InputLevel() const;
     bool OutputActive() const;
@@ -107,12 +125,26 @@ private:
     bool StartOutput();
     void MergeTake(bool withProgress);
 
+    // Ends a held insert take that the file cannot take whole: dropped, the
+    // dictation keeps its sound as it was; the state and the last result say why.
+    void DropTake(DWORD error);
+
     bool mute_ = false;
+    int32_t pendingFault_ = 0;
     std::unique_ptr<TTimer> spoolTimer_;
     std::unique_ptr<TSpectrumWork> spectrum_;
     std::unique_ptr<TWaveTimer> waveTimer_;
     std::vector<int16_t> silence_;
 };
+
+// Result of command 259 for a file that could not be made (the platform's
+// error): 9 only when a file of that name exists, 12 for no room, else 13.
+int32_t MakeFileResult(DWORD error);
+// Whether the disk of the stream's file has room for the first recorded
+// buffer of a take (bufferBytes of 16-bit mono PCM in the file's format):
+// asked once when a take on an open file starts, so that a full disk answers
+// 12 at once instead of a take that stops at its first buffer.
+bool RoomForFirstBuffer(const TUAFStream& s, uint32_t bufferBytes, bool insert);
 
 // Kernel operations that involve more than one player.
 int32_t KernelRecord(bool insert, const SoundFileInfo* info);  // 259

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <mmsystem.h>
+
 #include <cstring>
 #include <functional>
 #include <string>
@@ -393,6 +395,46 @@ bool VoiceSeam(int16_t* b, uint32_t bytes) {
     for (uint32_t i = 0; i < bytes / 2; ++i)
         b[i] = g_voice ? static_cast<int16_t>(12000 * ((i / 12) % 2 ? 1 : -1)) : int16_t(0);
     return true;
+}
+
+// An input device whose buffers stop coming back (its source went away) ends
+// the take within a few seconds: the state and the last result say so, the
+// device is let go, what was recorded is whole, and the next 259 starts a
+// new take as usual.
+TEST_F(Player, AnInputWhoseBuffersStopComingBackEndsTheTake) {
+    std::string backup = Here("gone.wav");
+    ASSERT_NO_FATAL_FAILURE(UseFreshBackup(backup));
+    vl::SoundFileInfo info = RecordFormat(1);
+    ASSERT_EQ(Force(vl::RECORDER_RECORD_SOUNDFILE, 0, &info), 0);
+    vl::TVLAudioPlayer* p = vl::Kernel().mainPlayer.get();
+    ASSERT_TRUE(PumpUntil([&] { return p->stream->dataSize >= 2 * 8192; }));
+    // The device keeps the buffers it holds and returns none.
+    ASSERT_EQ(waveInStop(p->input->Handle()), MMSYSERR_NOERROR);
+    ASSERT_TRUE(PumpUntil([] { return State() != vl::rsRecording; }));
+    ASSERT_TRUE(PumpUntil([&] { return p->PendingFault() == 0; }));
+    int32_t state = -1;
+    vl::ReturnAudio(vl::AM_QUERY_STATE, &state, nullptr, nullptr, &info);
+    EXPECT_EQ(state, vl::rsInputFailed);
+    double last = 0;
+    vl::ReturnAudio(vl::AM_QUERY_LAST_ERROR, nullptr, &last, nullptr, nullptr);
+    EXPECT_EQ(last, vl::AM_ERR_INPUT_FAILED);
+    EXPECT_FALSE(p->InputActive());
+    EXPECT_FALSE(p->input->Opened());
+    EXPECT_FALSE(p->input->Paused());
+    const int32_t data = p->stream->dataSize;
+    EXPECT_DOUBLE_EQ(info.Duration, data / 22050.0);
+
+    // A new take goes on where the sound ends.
+    ASSERT_EQ(Force(vl::RECORDER_RECORD_SOUNDFILE, 0, &info), 0);
+    EXPECT_EQ(State(), vl::rsRecording);
+    ASSERT_TRUE(PumpUntil([&] { return p->stream->dataSize >= data + 8192; }));
+    ASSERT_EQ(Force(vl::RECORDER_CLOSE_SOUNDFILE, 0), 0);
+    Bytes f = ReadAll(backup);
+    uint32_t size;
+    std::memcpy(&size, &f[40], 4);
+    ASSERT_EQ(f.size(), 44 + size + 808);
+    auto* smp = reinterpret_cast<const int16_t*>(&f[44]);
+    for (uint32_t i = 0; i < size / 2; ++i) ASSERT_EQ(smp[i], static_cast<int16_t>(i * 3 + 1)) << i;
 }
 
 TEST_F(Player, VoiceActivationSkipsSilence) {

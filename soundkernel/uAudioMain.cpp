@@ -311,14 +311,22 @@ int32_t RunCommand(HWND wnd, int32_t command, int32_t* param, SoundFileInfo* inf
             k.equalizerCurve.Build(k.equalizer);
         }
         return 0;
-    case RECORDER_CLOSE_SOUNDFILE:
+    case RECORDER_CLOSE_SOUNDFILE: {
+        // The player goes whatever stopping it raised: one left open keeps
+        // its devices, and the library could not be unloaded with them.
+        int32_t result = 0;
         if (p) {
-            p->StopAll();
-            PumpMessages();
+            try {
+                p->StopAll();
+                PumpMessages();
+            } catch (...) {
+                result = AM_ERR_EXCEPTION;
+            }
         }
         FreeMainPlayer();
         k.state = rsNoFileLoaded;
-        return 0;
+        return result;
+    }
     case RECORDER_RECORD_SOUNDFILE:
         return KernelRecord(SlotInt(param) != 0, info);
     case RECORDER_VOICEACTIVATION:
@@ -357,6 +365,10 @@ int32_t ForceAudio(HWND wnd, int32_t command, int32_t* param, SoundFileInfo* inf
     k.forceBusy = true;
     int32_t result = 0;
     try {
+        // A take that a fault stopped inside a device callback is finished
+        // before the command acts on the player.
+        if (k.mainPlayer) k.mainPlayer->SettleFault();
+        if (k.instructionRecorder) k.instructionRecorder->SettleFault();
         EndInstructionPlayback();
         result = RunCommand(wnd, command, param, info);
     } catch (...) {

@@ -29,7 +29,8 @@ struct SoundFileInfo {
 #pragma pack(pop)
 static_assert(sizeof(SoundFileInfo) == 31, "SoundFileInfo is 31 packed bytes");
 
-// Result codes of ForceAudio.
+// Result codes of ForceAudio. A nonzero result is also kept as the last
+// result (query 9).
 enum : int32_t {
     AM_ERR_NONE = 0,
     AM_ERR_OPEN_FAILED = 2,
@@ -37,9 +38,23 @@ enum : int32_t {
     AM_ERR_RECORD_START = 5,
     AM_ERR_DEVICE_SETUP = 7,
     AM_ERR_BACKUP_FOLDER = 8,
+    // Only "a file of that name exists" (another program's): command 266,
+    // and command 259 when it is to make a new dictation's file.
     AM_ERR_RECORD_REFUSED = 9,
     AM_ERR_SOUNDPART = 10,
     AM_ERR_NO_VERFUEGUNG = 11,
+    // Command 259: the file cannot be made or written for lack of room on its
+    // disk. A file the kernel made for it and could not write is removed
+    // again; a file it did not make is never touched. Also when a take on an
+    // open file cannot start because the disk has no room for its first
+    // buffer (the free space is asked for once at the start of a take).
+    AM_ERR_DISK_FULL = 12,
+    // As 12 for any other reason: read-only disk or folder, access denied,
+    // write-protected, any other write error.
+    AM_ERR_WRITE_FAILED = 13,
+    // Kept as the last result when the input device failed during a take
+    // (an error from the wave input, or its buffers stopped coming back).
+    AM_ERR_INPUT_FAILED = 14,
     AM_ERR_EXCEPTION = 255,
 };
 
@@ -52,6 +67,14 @@ enum : int32_t {
     rsPaused = 8,
     rsSeekBack = 16,
     rsSeekForward = 32,
+    // A take stopped by a fault (set when it happens, kept until the next
+    // command sets a state). The input is then stopped, neither active nor
+    // paused; every whole block that reached the disk is kept and the header
+    // says so. A following 259 starts a new take as usual, 258 closes as
+    // usual. These codes never combine with others.
+    rsDiskFull = 64,      // a write failed for lack of room
+    rsWriteFailed = 128,  // a write failed otherwise
+    rsInputFailed = 256,  // the input device failed or stopped delivering buffers
     rsFileLoaded = 1956,
 };
 

@@ -70,6 +70,9 @@ const char* StateName(int32_t state) {
     case 8: return "rsPaused";
     case 16: return "rsSeekBack";
     case 32: return "rsSeekForward";
+    case 64: return "rsDiskFull";
+    case 128: return "rsWriteFailed";
+    case 256: return "rsInputFailed";
     case 1956: return "rsFileLoaded";
     default: return "";
     }

@@ -24,6 +24,9 @@ TEST(DebugTap, Names) {
         {1, 0, "PLAYER_OPEN_SOUNDFILE - rsNoFileLoaded"},
         {259, 4, "RECORDER_RECORD_SOUNDFILE - rsRecording"},
         {21, 1956, "PLAYER_PLAY_VERFUEGUNG - rsFileLoaded"},
+        {259, 64, "RECORDER_RECORD_SOUNDFILE - rsDiskFull"},
+        {258, 128, "RECORDER_CLOSE_SOUNDFILE - rsWriteFailed"},
+        {3, 256, "PLAYER_PLAY_SOUNDFILE - rsInputFailed"},
         {516, 7, "AM_HANDLE_TIME"},  // no name for state 7
         {22, 2, "Unknown Command"},
         {265, 2, "Unknown Command"},

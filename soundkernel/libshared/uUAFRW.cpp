@@ -45,8 +45,12 @@ void TFileStream::Open(const std::string& path, TMode mode) {
     DWORD disposition = mode == fmCreate ? CREATE_ALWAYS : OPEN_EXISTING;
     handle_ = CreateFileA(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                           nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (handle_ == INVALID_HANDLE_VALUE)
+    if (handle_ == INVALID_HANDLE_VALUE) {
+        const DWORD e = GetLastError();
+        // A file that cannot be made or opened for writing says why.
+        if (mode != fmOpenRead) throw EWriteError("Cannot open file \"" + path + "\"", e ? e : ERROR_WRITE_FAULT);
         throw EStreamError("Cannot open file \"" + path + "\"");
+    }
     path_ = path;
     pos_ = 0;
 }
@@ -65,16 +69,48 @@ int32_t TFileStream::Read(void* buf, int32_t n) {
     return static_cast<int32_t>(got);
 }
 
+namespace {
+int64_t g_writeRoom = -1;
+DWORD g_writeRoomError = ERROR_DISK_FULL;
+}  // namespace
+
+void TFileStream::SetWriteRoomSeam(int64_t room, DWORD error) {
+    g_writeRoom = room;
+    g_writeRoomError = error;
+}
+
 int32_t TFileStream::Write(const void* buf, int32_t n) {
-    if (n <= 0 || !IsOpen()) return 0;
+    writeError_ = 0;
+    if (n <= 0) return 0;
+    if (!IsOpen()) {
+        writeError_ = ERROR_INVALID_HANDLE;
+        return 0;
+    }
+    DWORD want = static_cast<DWORD>(n), seamError = 0;
+    const int64_t sizeBefore = g_writeRoom >= 0 ? Size() : 0;
+    if (g_writeRoom >= 0) {
+        const int64_t grow = pos_ + n - sizeBefore;
+        if (grow > g_writeRoom) {
+            want = static_cast<DWORD>(std::max<int64_t>(0, n - (grow - g_writeRoom)));
+            seamError = g_writeRoomError;
+        }
+    }
     DWORD put = 0;
-    if (!WriteFile(handle_, buf, static_cast<DWORD>(n), &put, nullptr)) put = 0;
+    if (want > 0 && !WriteFile(handle_, buf, want, &put, nullptr)) {
+        writeError_ = GetLastError();
+        if (!writeError_) writeError_ = ERROR_WRITE_FAULT;
+    }
+    if (g_writeRoom >= 0) g_writeRoom -= std::max<int64_t>(0, pos_ + int64_t(put) - sizeBefore);
     pos_ += put;
+    if (!writeError_ && put < static_cast<DWORD>(n)) {
+        // A short count with no error is what a disk without room gives.
+        writeError_ = seamError ? seamError : ERROR_DISK_FULL;
+    }
     return static_cast<int32_t>(put);
 }
 
 void TFileStream::WriteAll(const void* buf, int32_t n) {
-    if (Write(buf, n) != std::max(n, 0)) throw EStreamError("Stream write error: " + path_);
+    if (Write(buf, n) != std::max(n, 0)) throw EWriteError("Stream write error: " + path_, writeError_);
 }
 
 int64_t TFileStream::Seek(int64_t pos) {
@@ -95,8 +131,17 @@ int64_t TFileStream::Size() const {
 
 void TFileStream::SetSize(int64_t size) {
     int64_t keep = pos_;
+    const int64_t before = Size();
+    // Nothing to do: a full disk may refuse even a size it already has.
+    if (size == before) return;
+    if (g_writeRoom >= 0 && size - before > g_writeRoom)
+        throw EWriteError("Stream size error: " + path_, g_writeRoomError);
     Seek(size);
-    if (!SetEndOfFile(handle_)) throw EStreamError("Stream size error: " + path_);
+    if (!SetEndOfFile(handle_)) {
+        const DWORD e = GetLastError();
+        throw EWriteError("Stream size error: " + path_, e ? e : ERROR_WRITE_FAULT);
+    }
+    if (g_writeRoom >= 0) g_writeRoom -= size - before;
     Seek(keep);
 }
 
@@ -374,14 +419,22 @@ void TUAFStream::CloseWriteBack() {
     Seek(end + partBytes);
     uint8_t h[8];
     int32_t got = Read(h, 8);
-    if (got < 8 || std::memcmp(h, kMarkerId, 8) != 0) {
-        Seek(end + partBytes);
-        WriteAll(kMarkerId, 8);
+    try {
+        if (got < 8 || std::memcmp(h, kMarkerId, 8) != 0) {
+            Seek(end + partBytes);
+            WriteAll(kMarkerId, 8);
+        }
+        uint8_t zeros[kMarkerTableBytes] = {};
+        const uint8_t* table = host_ ? host_->MarkerTable() : nullptr;
+        WriteAll(table ? table : zeros, kMarkerTableBytes);
+        Flush();
+    } catch (const EWriteError&) {
+        // No room for the marker block: the dictation ends with its sound
+        // rather than with half a block.
+        SetSize(end + partBytes);
+        Flush();
+        throw;
     }
-    uint8_t zeros[kMarkerTableBytes] = {};
-    const uint8_t* table = host_ ? host_->MarkerTable() : nullptr;
-    WriteAll(table ? table : zeros, kMarkerTableBytes);
-    Flush();
 }
 
 void TUAFStream::SetReadFormats() {
@@ -520,28 +573,84 @@ void TUAFStream::WriteConverted(const void* pcm, uint32_t bytes) {
 
     if (!insertMode) {
         const int64_t end = int64_t(dataStart) + dataSize;
-        const int64_t newEnd = Position() + outBytes;
+        const int64_t at = Position();
+        const int64_t newEnd = at + outBytes;
+        DWORD error = 0;
+        int32_t landed = 0;
         // Sizes before sound: a process killed between the two writes leaves a
         // data size that the next open clamps to what arrived. The other order
         // would leave recorded sound behind the data size, and the next open
         // cuts the file there.
-        if (newEnd > end) WriteSizes(std::max(Size(), newEnd), newEnd - end);
-        WriteAll(data, outBytes);
+        try {
+            if (newEnd > end) WriteSizes(std::max(Size(), newEnd), newEnd - end);
+        } catch (const EWriteError& e) {
+            error = e.error;
+        }
+        if (!error) {
+            Seek(at);
+            landed = Write(data, outBytes);
+            if (landed != outBytes) error = LastWriteError();
+        }
+        if (error) {
+            KeepLandedSound(end, at, landed);
+            throw EWriteError("Stream write error: " + filePath, error);
+        }
         if (options_.flushEachWrite) Flush();
         return;
     }
     if (host_ && host_->InputPaused()) return;
-    if (!insertStream) {
-        // The take starts with the stream position it is to be inserted at.
-        insertPath = ChangeFileExt(filePath, ".INT");
-        DeleteFileA(insertPath.c_str());
-        OpenInsertStream(fmCreate);
-        int32_t at = static_cast<int32_t>(Position());
-        insertStream->WriteAll(&at, 4);
+    try {
+        if (!insertStream) {
+            // The take starts with the stream position it is to be inserted at.
+            insertPath = ChangeFileExt(filePath, ".INT");
+            DeleteFileA(insertPath.c_str());
+            OpenInsertStream(fmCreate);
+            int32_t at = static_cast<int32_t>(Position());
+            insertStream->WriteAll(&at, 4);
+        }
+        insertStream->Seek(insertStream->Size());
+        insertStream->WriteAll(data, outBytes);
+        insertStream->Flush();
+    } catch (const EStreamError&) {
+        KeepWholeTake();
+        throw;
     }
-    insertStream->Seek(insertStream->Size());
-    insertStream->WriteAll(data, outBytes);
-    insertStream->Flush();
+}
+
+void TUAFStream::KeepLandedSound(int64_t oldEnd, int64_t at, int64_t landed) {
+    // What landed of the block counts in whole blocks of the format: a part
+    // of a block is no sound a reader can decode. What was there before stays.
+    const int64_t align = format.blockAlign ? format.blockAlign : 1;
+    const int64_t soundEnd = std::max(oldEnd, at + landed - landed % align);
+    try {
+        if (Size() > soundEnd) SetSize(soundEnd);
+        WriteSizes(soundEnd, soundEnd - dataStart - dataSize);
+        Flush();
+    } catch (const EStreamError&) {
+        // A disk that takes no write at all keeps the header it has; the
+        // stream still knows the sound it holds.
+        dataSize = static_cast<int32_t>(soundEnd - dataStart);
+    }
+    Seek(soundEnd);
+}
+
+void TUAFStream::KeepWholeTake() {
+    // A take file holds its position and whole blocks, or it goes: without
+    // its position it is nothing to merge.
+    if (insertStream) {
+        const int64_t align = format.blockAlign ? format.blockAlign : 1;
+        const int64_t whole = 4 + (insertStream->Size() - 4) / align * align;
+        if (whole > 4) {
+            try {
+                insertStream->SetSize(whole);
+                insertStream->Flush();
+                return;
+            } catch (const EStreamError&) {
+            }
+        }
+        FreeInsertStream();
+    }
+    if (!insertPath.empty()) DeleteFileA(insertPath.c_str());
 }
 
 void TUAFStream::OpenInsertStream(TMode mode) {

@@ -27,6 +27,14 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// A write that did not land whole; error is the platform's reason
+// (ERROR_DISK_FULL, ERROR_WRITE_PROTECT, ERROR_ACCESS_DENIED, ...).
+class EWriteError : public EStreamError {
+public:
+    EWriteError(const std::string& what, DWORD code) : EStreamError(what), error(code) {}
+    DWORD error;
+};
+
 // A plain binary file over a Win32 handle with a tracked position.
 class TFileStream {
 public:
@@ -44,10 +52,18 @@ public:
     bool IsOpen() const { return handle_ != INVALID_HANDLE_VALUE; }
 
     // Bytes actually read or written (a short count at the end of the file).
+    // A write that falls short keeps its reason for LastWriteError().
     int32_t Read(void* buf, int32_t n);
     int32_t Write(const void* buf, int32_t n);
-    // Throws when fewer than n bytes could be written.
+    // Throws EWriteError when fewer than n bytes could be written.
     void WriteAll(const void* buf, int32_t n);
+    // Why the last write fell short (0 when it did not).
+    DWORD LastWriteError() const { return writeError_; }
+
+    // Tests: the room left on the disk of every file stream. A write that
+    // would grow its file by more lands only up to the room and fails with
+    // error, as on a full disk. A negative room ends the seam.
+    static void SetWriteRoomSeam(int64_t room, DWORD error = ERROR_DISK_FULL);
     int64_t Seek(int64_t pos);
     int64_t Position() const { return pos_; }
     int64_t Size() const;
@@ -60,6 +76,7 @@ private:
     HANDLE handle_ = INVALID_HANDLE_VALUE;
     int64_t pos_ = 0;
     std::string path_;
+    DWORD writeError_ = 0;
 };
 
 // The six WAVE format fields the stream copies from the header.
@@ -175,6 +192,10 @@ public:
     int32_t ReadConverted(uint8_t*& block, uint32_t pcmBytes);
     // Writes a recorded PCM block (16-bit mono at the file's rate unless
     // another source format was set) at the position, or into the insert file.
+    // A write that does not land whole throws EWriteError; the file then keeps
+    // every whole block of the format that landed, with its sizes (RIFF, data,
+    // fact) saying so and the position at its end, and the insert file keeps
+    // its position and whole blocks (or is removed when it holds nothing).
     void WriteConverted(const void* pcm, uint32_t bytes);
     // Source format of converted writes (converter: its source file's PCM).
     void SetWriteSourceFormat(const TWaveFormat& pcm);
@@ -213,6 +234,10 @@ public:
 
 private:
     void ReadHeader();
+    // After a failed write of a block at at, of which landed bytes reached
+    // the file: cut to whole blocks, sizes fixed (never below oldEnd).
+    void KeepLandedSound(int64_t oldEnd, int64_t at, int64_t landed);
+    void KeepWholeTake();
     // The size fix for a file of fileSize bytes (RIFF size, data size, fact).
     void WriteSizes(int64_t fileSize, int64_t grow);
     bool FindDataByScan();

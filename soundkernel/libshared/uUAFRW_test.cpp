@@ -386,4 +386,142 @@ TEST(UAFStream, GsmSizeFixGivesFactValue) {
     EXPECT_EQ(Le32(after, 56), 650u);
 }
 
+// A disk that fills during a take: each recorded block is written whole or
+// the write fails, and then the file keeps every whole block of its format
+// that landed, with the RIFF size, the data size and the fact value saying
+// so, and opens again with exactly that sound. The room left (bytes the file
+// may still grow by) runs around the block boundaries of PCM (2 bytes) and
+// GSM 6.10 (65 bytes), with the reason the disk gives.
+class FailingWrite : public ::testing::Test {
+protected:
+    void TearDown() override { vl::TFileStream::SetWriteRoomSeam(-1); }
+
+    // Tone blocks of the recording, all of one size.
+    static std::vector<int16_t> ToneBlock(int b, uint32_t bytes) {
+        std::vector<int16_t> pcm(bytes / 2);
+        for (size_t i = 0; i < pcm.size(); ++i)
+            pcm[i] = static_cast<int16_t>(8000 * std::sin((b * pcm.size() + i) * 2 * 3.14159265 * 440 / 11025));
+        return pcm;
+    }
+    // Records blocks into a fresh file of formatTag until a write fails (room
+    // < 0: no seam, all blocks); returns the error of the failed write.
+    static DWORD Record(const std::string& path, int formatTag, int64_t room, DWORD error, int blocks,
+                        int32_t& dataSize, int64_t& position) {
+        EXPECT_TRUE(vl::WriteSoundHeader(path, formatTag, 11025));
+        FakeHost host;
+        vl::TUAFStream s(path, vl::TFileStream::fmOpenReadWrite, &host);
+        EXPECT_TRUE(s.valid);
+        const uint32_t block = formatTag == 1 ? 8192 : s.BlockSize(8192);
+        vl::TFileStream::SetWriteRoomSeam(room, error);
+        DWORD failed = 0;
+        for (int b = 0; b < blocks && !failed; ++b) {
+            std::vector<int16_t> pcm = ToneBlock(b, block);
+            try {
+                s.WriteConverted(pcm.data(), block);
+            } catch (const vl::EWriteError& e) {
+                failed = e.error;
+            }
+        }
+        vl::TFileStream::SetWriteRoomSeam(-1);
+        dataSize = s.dataSize;
+        position = s.Position();
+        return failed;
+    }
+};
+
+TEST_F(FailingWrite, TheFileKeepsTheWholeBlocksThatLanded) {
+    struct Case {
+        int tag;
+        int64_t room;
+        DWORD error;
+    };
+    const Case cases[] = {
+        {1, 0, ERROR_DISK_FULL},        {1, 1, ERROR_DISK_FULL},       {1, 2, ERROR_HANDLE_DISK_FULL},
+        {1, 8191, ERROR_DISK_FULL},     {1, 8192, ERROR_DISK_FULL},    {1, 8193, ERROR_WRITE_PROTECT},
+        {1, 16385, ERROR_ACCESS_DENIED}, {49, 0, ERROR_DISK_FULL},     {49, 64, ERROR_DISK_FULL},
+        {49, 65, ERROR_DISK_FULL},      {49, 66, ERROR_WRITE_FAULT},   {49, 129, ERROR_DISK_FULL},
+        {49, 130, ERROR_DISK_FULL},     {49, 1000, ERROR_DISK_FULL},   {49, 1300, ERROR_DISK_FULL},
+    };
+    const int kBlocks = 6;
+    for (const Case& c : cases) {
+        SCOPED_TRACE("format " + std::to_string(c.tag) + ", room " + std::to_string(c.room));
+        const std::string whole = Here("whole.wav"), cut = Here("cut.wav");
+        int32_t wholeData = 0, cutData = 0;
+        int64_t pos = 0;
+        ASSERT_EQ(Record(whole, c.tag, -1, 0, kBlocks, wholeData, pos), 0u);
+        ASSERT_EQ(Record(cut, c.tag, c.room, c.error, kBlocks, cutData, pos), c.error);
+
+        const Bytes all = ReadAll(whole), after = ReadAll(cut);
+        const uint32_t start = c.tag == 1 ? 44 : 60, align = c.tag == 1 ? 2 : 65;
+        const uint32_t expected = static_cast<uint32_t>(c.room) / align * align;
+        ASSERT_LT(expected, uint32_t(wholeData));
+        ASSERT_EQ(after.size(), start + expected);
+        EXPECT_EQ(Le32(after, 4), after.size() - 8);
+        EXPECT_EQ(Le32(after, start - 4), expected);
+        if (c.tag == 49) EXPECT_EQ(Le32(after, 48), expected * 320 / 65);
+        EXPECT_EQ(cutData, int32_t(expected));
+        EXPECT_EQ(pos, int64_t(start + expected));
+        // The sound that landed is the recording's, byte for byte.
+        EXPECT_TRUE(std::equal(after.begin(), after.begin() + 4, all.begin()));
+        EXPECT_TRUE(std::equal(after.begin() + start, after.end(), all.begin() + start));
+
+        // It opens with exactly that sound, every block of it readable.
+        vl::TUAFStream again(cut, vl::TFileStream::fmOpenRead);
+        ASSERT_TRUE(again.valid);
+        EXPECT_EQ(again.dataSize, int32_t(expected));
+        uint32_t pcm = 0;
+        for (;;) {
+            uint8_t* block = nullptr;
+            const int32_t n = again.ReadConverted(block, 4096);
+            if (n == 0) break;
+            pcm += n;
+        }
+        EXPECT_FALSE(again.converterFailed);
+        EXPECT_EQ(pcm, c.tag == 1 ? expected : expected / 65 * 640);
+    }
+}
+
+// In an insert take the take file keeps its position and whole blocks; one
+// that holds no whole block goes.
+TEST_F(FailingWrite, TheTakeFileKeepsItsPositionAndWholeBlocks) {
+    const std::string path = Here("ins.wav"), take = Here("ins.INT");
+    struct Case {
+        int64_t room;
+        int64_t takeBytes;  // -1: no take file
+    };
+    const Case cases[] = {{0, -1}, {3, -1}, {4, -1}, {5, -1}, {6, 6}, {7, 6}, {8196, 8196}, {8197, 8196}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE("room " + std::to_string(c.room));
+        WriteAll(path, PcmFile(4000));
+        DeleteFileA(take.c_str());
+        FakeHost host;
+        vl::TUAFStream s(path, vl::TFileStream::fmOpenReadWrite, &host);
+        ASSERT_TRUE(s.valid);
+        s.insertMode = true;
+        s.Seek(44 + 1000);
+        std::vector<int16_t> pcm = ToneBlock(0, 8192);
+        vl::TFileStream::SetWriteRoomSeam(c.room, ERROR_DISK_FULL);
+        DWORD failed = 0;
+        for (int b = 0; b < 3 && !failed; ++b) {
+            try {
+                s.WriteConverted(pcm.data(), 8192);
+            } catch (const vl::EWriteError& e) {
+                failed = e.error;
+            }
+        }
+        vl::TFileStream::SetWriteRoomSeam(-1);
+        EXPECT_EQ(failed, DWORD(ERROR_DISK_FULL));
+        EXPECT_EQ(s.dataSize, 4000);
+        s.FreeInsertStream();
+        if (c.takeBytes < 0) {
+            EXPECT_FALSE(Exists(take));
+            continue;
+        }
+        const Bytes t = ReadAll(take);
+        ASSERT_EQ(int64_t(t.size()), c.takeBytes);
+        EXPECT_EQ(Le32(t, 0), 44u + 1000);
+        EXPECT_EQ(std::memcmp(&t[4], pcm.data(), t.size() - 4), 0);
+    }
+}
+
 }  // namespace

@@ -92,18 +92,29 @@ void PutId(std::vector<uint8_t>& b, const char* id) {
 }
 
 // Writes header as the whole file at path: replacing a file there, or made
-// only where none exists (exclusive); false when the file cannot be created
-// or written.
-bool WriteFreshHeader(const std::string& path, const std::vector<uint8_t>& header, bool exclusive = false) {
+// only where none exists (exclusive). 0 when written; else the platform's
+// error (ERROR_FILE_EXISTS for an exclusive make where a file exists). A file
+// made here whose header could not be written is removed again: it holds
+// nothing and would only block the name.
+DWORD WriteFreshHeader(const std::string& path, const std::vector<uint8_t>& header, bool exclusive = false) {
     if (!exclusive) DeleteFileA(path.c_str());
     HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
                            exclusive ? CREATE_NEW : CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h == INVALID_HANDLE_VALUE) return false;
-    DWORD put = 0;
-    const bool ok = header.empty() ||
-                    (WriteFile(h, header.data(), static_cast<DWORD>(header.size()), &put, nullptr) && put == header.size());
+    if (h == INVALID_HANDLE_VALUE) {
+        const DWORD e = GetLastError();
+        if (e == ERROR_ALREADY_EXISTS) return ERROR_FILE_EXISTS;
+        return e ? e : ERROR_WRITE_FAULT;
+    }
+    DWORD put = 0, error = 0;
+    if (!header.empty()) {
+        if (!WriteFile(h, header.data(), static_cast<DWORD>(header.size()), &put, nullptr)) error = GetLastError();
+        // A short count with no error is what a disk without room gives.
+        if (!error && put != header.size()) error = ERROR_DISK_FULL;
+        if (!error && !FlushFileBuffers(h)) error = GetLastError();
+    }
     CloseHandle(h);
-    return ok;
+    if (error) DeleteFileA(path.c_str());
+    return error;
 }
 
 bool WriteAt(HANDLE h, LONG at, uint32_t v) {
@@ -122,11 +133,16 @@ std::vector<uint8_t> MakeSoundHeader(int formatTag, int sampleRate) {
 }
 
 bool WriteSoundHeader(const std::string& path, int formatTag, int sampleRate) {
-    return WriteFreshHeader(path, MakeSoundHeader(formatTag, sampleRate));
+    return WriteFreshHeader(path, MakeSoundHeader(formatTag, sampleRate)) == 0;
 }
 
-bool CreateSoundFile(const std::string& path, int formatTag, int sampleRate) {
+DWORD CreateSoundFile(const std::string& path, int formatTag, int sampleRate) {
     return WriteFreshHeader(path, MakeSoundHeader(formatTag, sampleRate), true);
+}
+
+bool IsNoRoomError(DWORD error) {
+    constexpr DWORD kQuotaExceeded = 1295;  // the user's disk quota is used up
+    return error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL || error == kQuotaExceeded;
 }
 
 int AdpcmBlockAlign(int sampleRate, int channels) {
@@ -189,7 +205,7 @@ std::vector<uint8_t> MakeSoundHeader(const TSoundHeaderSpec& shape) {
 }
 
 bool WriteSoundHeader(const std::string& path, const TSoundHeaderSpec& shape) {
-    return WriteFreshHeader(path, MakeSoundHeader(shape));
+    return WriteFreshHeader(path, MakeSoundHeader(shape)) == 0;
 }
 
 bool AppendAndFix(const std::string& target, const std::string& source, int formatTag) {

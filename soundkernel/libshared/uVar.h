@@ -64,11 +64,15 @@ std::string Trim(std::string_view s);
 // with a "fact" chunk); no bytes for any other tag.
 std::vector<uint8_t> MakeSoundHeader(int formatTag, int sampleRate);
 // Deletes path and writes the fresh header there; false only when the file
-// cannot be created or written.
+// cannot be created or written (a file made and not written is removed).
 bool WriteSoundHeader(const std::string& path, int formatTag, int sampleRate);
-// The same header as a new file made only where no file of that path exists;
-// false when one exists (it stays as it is) or the file cannot be made.
-bool CreateSoundFile(const std::string& path, int formatTag, int sampleRate);
+// The same header as a new file made only where no file of that path exists.
+// 0 when made; ERROR_FILE_EXISTS when one exists (it stays as it is); else the
+// platform's error why it could not be made or written, and a file made here
+// that could not be written is removed again.
+DWORD CreateSoundFile(const std::string& path, int formatTag, int sampleRate);
+// The platform's errors that mean "no room on the disk" (full, quota).
+bool IsNoRoomError(DWORD error);
 // Appends all of source to target (a fresh header) and fixes target's RIFF
 // size, data size and, for GSM 6.10 and IMA ADPCM, fact value (the sample
 // count). False when a file cannot be opened or written.

@@ -1,0 +1,285 @@
+// The kernel on small disks of its own (a tmpfs mounted by the test): a disk
+// that is full at the record key, a read-only folder, a disk that fills during
+// a take and during an insert take. Real files, the commands through
+// ForceAudio and ReturnAudio, known PCM from the record seam as the microphone.
+#include "soundkernel/TVLAudioPlayer.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "soundkernel/AudioIO.h"
+#include "soundkernel/libshared/D6DLLSynchronizer.h"
+#include "soundkernel/libshared/testing/HostProgram.h"
+#include "soundkernel/libshared/testing/Pump.h"
+#include "soundkernel/libshared/testing/TestFiles.h"
+#include "soundkernel/libshared/testing/TestFolders.h"
+#include "soundkernel/libshared/testing/WavFixture.h"
+#include "soundkernel/libshared/uVar.h"
+
+namespace {
+
+using namespace vl::test;
+
+int32_t Force(int32_t command, int32_t param, vl::SoundFileInfo* info = nullptr) {
+    vl::SoundFileInfo scratch{};
+    return vl::ForceAudio(nullptr, command, &param, info ? info : &scratch);
+}
+int32_t Force(int32_t command, const std::string& text, vl::SoundFileInfo* info = nullptr) {
+    return Force(command, static_cast<int32_t>(reinterpret_cast<uintptr_t>(text.c_str())), info);
+}
+int32_t State(vl::SoundFileInfo* info = nullptr) {
+    int32_t s = -1;
+    vl::ReturnAudio(vl::AM_QUERY_STATE, &s, nullptr, nullptr, info);
+    return s;
+}
+int32_t LastResult() {
+    double d = -1;
+    vl::ReturnAudio(vl::AM_QUERY_LAST_ERROR, nullptr, &d, nullptr, nullptr);
+    return static_cast<int32_t>(d);
+}
+
+// A tone in place of the microphone: sample n of every recording is known.
+uint32_t g_recorded = 0;
+int16_t ToneSample(uint32_t n) { return static_cast<int16_t>(9000 * std::sin(n * 2 * 3.14159265 * 440 / 11025)); }
+bool Tone(int16_t* b, uint32_t bytes) {
+    for (uint32_t i = 0; i < bytes / 2; ++i) b[i] = ToneSample(g_recorded++);
+    return true;
+}
+
+// Fills the rest of a disk: a file that grows until no byte more fits.
+void FillUp(const std::string& path) {
+    HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    std::vector<char> chunk(4096, 0x5A);
+    for (size_t n = chunk.size(); n > 0;) {
+        DWORD put = 0;
+        if (!WriteFile(h, chunk.data(), static_cast<DWORD>(n), &put, nullptr) || put < n) n /= 2;
+    }
+    CloseHandle(h);
+}
+
+// The names of the files in folder, sorted, joined by blanks.
+std::string FilesIn(const std::string& folder) {
+    std::vector<std::string> names;
+    WIN32_FIND_DATAA found;
+    HANDLE h = FindFirstFileA((folder + "\\*").c_str(), &found);
+    if (h != INVALID_HANDLE_VALUE) {
+        do
+            if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) names.push_back(found.cFileName);
+        while (FindNextFileA(h, &found));
+        FindClose(h);
+    }
+    std::sort(names.begin(), names.end());
+    std::string all;
+    for (const std::string& n : names) all += (all.empty() ? "" : " ") + n;
+    return all;
+}
+
+// What a closed dictation holds: its sizes agree with the file and the data
+// is whole blocks; dataBytes is the data size.
+void ExpectWholeDictation(const std::string& path, uint32_t headerBytes, uint32_t align, uint32_t& dataBytes) {
+    const Bytes f = ReadAll(path);
+    ASSERT_GE(f.size(), headerBytes);
+    dataBytes = Le32(f, headerBytes - 4);
+    EXPECT_EQ(dataBytes % align, 0u);
+    // Header and data, then at most the marker block.
+    const size_t end = headerBytes + dataBytes;
+    EXPECT_TRUE(f.size() == end || f.size() == end + 808) << f.size() << " bytes for " << dataBytes;
+    EXPECT_EQ(Le32(f, 4), f.size() - 8 - (f.size() - end));
+    if (align == 65) {
+        EXPECT_EQ(Le32(f, 48), dataBytes * 320 / 65);
+    }
+}
+
+class SmallDisk : public ::testing::Test {
+protected:
+    void SetUp() override {
+        sync_ = std::make_unique<vl::TSyncHelper>();
+        vl::ResetKernel();
+        vl::Kernel().lastResult = 0;
+        g_recorded = 0;
+        vl::TVLAudioPlayer::SetRecordSeam(Tone);
+    }
+    void TearDown() override {
+        Force(vl::RECORDER_CLOSE_SOUNDFILE, 0);
+        vl::ResetKernel();
+        vl::TVLAudioPlayer::SetRecordSeam(nullptr);
+        disk_.reset();  // unmounted also when the test failed
+        sync_.reset();
+    }
+    // A disk of sizeKb on a folder of the test's own.
+    void Mount(int sizeKb) {
+        folder_ = FreshFolder(CurrentTestName());
+        disk_ = std::make_unique<TestDisk>(folder_, sizeKb);
+        ASSERT_TRUE(disk_->Mounted()) << disk_->Error();
+    }
+    static vl::SoundFileInfo RecordFormat(uint8_t formatTag) {
+        vl::SoundFileInfo info{};
+        info.FormatTag = formatTag;
+        info.SampleRate = 11025;
+        return info;
+    }
+    std::unique_ptr<vl::TSyncHelper> sync_;
+    std::unique_ptr<TestDisk> disk_;
+    std::string folder_;
+};
+
+// The name fits on the disk, the sound does not: 259 says so (12) instead of
+// "a file of that name exists", makes nothing, and says it again at the next
+// key press; the name stays free.
+TEST_F(SmallDisk, AFullDiskAtTheRecordKeyMakesNoFileAndSaysSo) {
+    ASSERT_NO_FATAL_FAILURE(Mount(64));
+    ASSERT_NO_FATAL_FAILURE(FillUp(folder_ + "\\filler.bin"));
+    const std::string path = folder_ + "\\Brief.wav";
+    for (uint8_t tag : {uint8_t(1), uint8_t(49)}) {
+        SCOPED_TRACE(int(tag));
+        ASSERT_EQ(Force(vl::RECORDER_NEW_BACKUPFILE, path), 0);
+        for (int press = 0; press < 2; ++press) {
+            vl::SoundFileInfo info = RecordFormat(tag);
+            EXPECT_EQ(Force(vl::RECORDER_RECORD_SOUNDFILE, 0, &info), vl::AM_ERR_DISK_FULL);
+            EXPECT_EQ(LastResult(), vl::AM_ERR_DISK_FULL);
+            EXPECT_EQ(vl::Kernel().mainPlayer, nullptr);
+            EXPECT_EQ(State(), vl::rsNoFileLoaded);
+            EXPECT_EQ(FilesIn(folder_), "filler.bin");
+        }
+    }
+}
+
+// A folder on a read-only disk: 13, nothing made.
+TEST_F(SmallDisk, AReadOnlyFolderMakesNoFileAndSaysSo) {
+    ASSERT_NO_FATAL_FAILURE(Mount(64));
+    WriteAll(folder_ + "\\other.wav", PcmWave(Bytes(100, 1)));
+    ASSERT_TRUE(disk_->MakeReadOnly()) << disk_->Error();
+    const std::string path = folder_ + "\\Brief.wav";
+    ASSERT_EQ(Force(vl::RECORDER_NEW_BACKUPFILE, path), 0);
+    vl::SoundFileInfo info = RecordFormat(1);
+    EXPECT_EQ(Force(vl::RECORDER_RECORD_SOUNDFILE, 0, &info), vl::AM_ERR_WRITE_FAILED);
+    EXPECT_EQ(LastResult(), vl::AM_ERR_WRITE_FAILED);
+    EXPECT_EQ(vl::Kernel().mainPlayer, nullptr);
+    EXPECT_EQ(FilesIn(folder_), "other.wav");
+    // A file of that name that exists is still the one reason for 9.
+    ASSERT_EQ(Force(vl::RECORDER_NEW_BACKUPFILE, folder_ + "\\other.wav"), vl::AM_ERR_RECORD_REFUSED);
+}
+
+// The disk fills during a take: the take stops at once and says so in the
+// state; the file holds every whole block that landed, its header says so,
+// the record shows that length, and the dictation closes, opens and plays.
+TEST_F(SmallDisk, ADiskThatFillsDuringATakeStopsItAndKeepsWhatLanded) {
+    struct Case {
+        uint8_t tag;
+        int diskKb;
+        uint32_t header, align;
+    };
+    for (const Case& c : {Case{49, 16, 60, 65}, Case{1, 64, 44, 2}}) {
+        SCOPED_TRACE(int(c.tag));
+        ASSERT_NO_FATAL_FAILURE(Mount(c.diskKb));
+        const std::string path = folder_ + "\\Brief.wav";
+        g_recorded = 0;
+        ASSERT_EQ(Force(vl::RECORDER_NEW_BACKUPFILE, path), 0);
+        vl::SoundFileInfo info = RecordFormat(c.tag);
+        ASSERT_EQ(Force(vl::RECORDER_RECORD_SOUNDFILE, 0, &info), 0);
+        ASSERT_TRUE(PumpUntil([] { return State() != vl::rsRecording; }));
+        vl::TVLAudioPlayer* p = vl::Kernel().mainPlayer.get();
+        ASSERT_NE(p, nullptr);
+        ASSERT_TRUE(PumpUntil([&] { return p->PendingFault() == 0; }));
+        EXPECT_EQ(State(&info), vl::rsDiskFull);
+        EXPECT_FALSE(p->InputActive());
+        EXPECT_FALSE(p->input->Paused());
+        const int32_t data = p->stream->dataSize;
+        EXPECT_GT(data, 0);
+        EXPECT_EQ(data % int32_t(c.align), 0);
+        EXPECT_EQ(info.FileSize, int32_t(c.header) + data);
+        EXPECT_DOUBLE_EQ(info.Duration, double(data) / p->stream->format.avgBytesPerSec);
+        // Nothing more is recorded, and the state stays until a command sets one.
+        const uint32_t heard = g_recorded;
+        PumpFor(500);
+        EXPECT_EQ(State(), vl::rsDiskFull);
+        EXPECT_EQ(p->stream->dataSize, data);
+        EXPECT_LE(g_recorded, heard + 8192);
+        // No room for a new take either: said at once.
+        EXPECT_EQ(Force(vl::RECORDER_RECORD_SOUNDFILE, 0, &info), vl::AM_ERR_DISK_FULL);
+
+        ASSERT_EQ(Force(vl::RECORDER_CLOSE_SOUNDFILE, 0), 0);
+        EXPECT_EQ(vl::Kernel().mainPlayer, nullptr);
+        uint32_t onDisk = 0;
+        ASSERT_NO_FATAL_FAILURE(ExpectWholeDictation(path, c.header, c.align, onDisk));
+        EXPECT_EQ(onDisk, uint32_t(data));
+        if (c.tag == 1) {
+            // The sound that landed is the microphone's, from its start.
+            const Bytes f = ReadAll(path);
+            auto* s = reinterpret_cast<const int16_t*>(&f[c.header]);
+            for (uint32_t i = 0; i < onDisk / 2; ++i) ASSERT_EQ(s[i], ToneSample(i)) << i;
+        }
+        vl::SoundFileInfo opened{};
+        ASSERT_EQ(Force(vl::PLAYER_OPEN_SOUNDFILE, path, &opened), 0);
+        EXPECT_EQ(opened.FileSize, int32_t(c.header + onDisk));
+        EXPECT_EQ(opened.BlockCount, int32_t(onDisk / c.align));
+        ASSERT_EQ(Force(vl::PLAYER_PLAY_SOUNDFILE, 0), 0);
+        EXPECT_TRUE(PumpUntil([] { return State() == vl::rsStopped; }));
+        ASSERT_EQ(Force(vl::PLAYER_CLOSE_SOUNDFILE, 0), 0);
+        EXPECT_EQ(FilesIn(folder_), "Brief.wav");
+        disk_.reset();
+    }
+}
+
+// An insert take on a small disk: a take that the disk holds whole goes in
+// whole; one that fills the disk while it is recorded, or that the file
+// cannot take when it ends, is dropped and the dictation keeps its old sound
+// whole. Either way no take or tail file stays behind, the record shows the
+// true length and the dictation closes.
+TEST_F(SmallDisk, AnInsertTakeGoesInWholeOrNotAtAll) {
+    struct Case {
+        int diskKb;
+        int64_t takeBytes;  // the take ends (pause) with this much recorded; 0: the disk fills first
+        bool merged;
+    };
+    const uint32_t kOld = 6 * 22050;  // 6 s of PCM
+    const uint32_t kAt = 22050;       // 1 s in
+    const auto oldSample = [](size_t i) { return static_cast<int16_t>(-1 - int(i % 30000)); };
+    for (const Case& c : {Case{180, 0, false}, Case{300, 90000, false}, Case{400, 90000, true}}) {
+        SCOPED_TRACE(c.diskKb);
+        ASSERT_NO_FATAL_FAILURE(Mount(c.diskKb));
+        const std::string path = folder_ + "\\Brief.wav", take = folder_ + "\\Brief.INT";
+        const Bytes before = PcmWave(Samples16(kOld / 2, oldSample));
+        WriteAll(path, before);
+        g_recorded = 0;
+        vl::SoundFileInfo info{};
+        ASSERT_EQ(Force(vl::PLAYER_OPEN_SOUNDFILE, path, &info), 0);
+        ASSERT_EQ(Force(vl::PLAYER_GOTOAUDIOPOS, std::string("1000")), 0);
+        ASSERT_EQ(Force(vl::RECORDER_RECORD_SOUNDFILE, 1, &info), 0);
+        if (c.takeBytes == 0) {
+            ASSERT_TRUE(PumpUntil([] { return State() != vl::rsRecording; }));
+            ASSERT_TRUE(PumpUntil([] { return vl::Kernel().mainPlayer->PendingFault() == 0; }));
+        } else {
+            ASSERT_TRUE(PumpUntil([&] { return vl::FileSizeOf(take) >= c.takeBytes; }));
+            ASSERT_EQ(Force(vl::RECORDER_RECORD_SOUNDFILE, 1, &info), 0);  // pause: the take ends
+        }
+        const int32_t inserted = vl::Kernel().mainPlayer->stream->dataSize - int32_t(kOld);
+        EXPECT_EQ(State(&info), c.merged ? vl::rsPaused : vl::rsDiskFull);
+        EXPECT_EQ(LastResult(), c.merged ? 0 : vl::AM_ERR_DISK_FULL);
+        EXPECT_EQ(inserted > 0, c.merged);
+        EXPECT_EQ(vl::Kernel().mainPlayer->InputActive(), c.merged);  // paused, or stopped by the fault
+        EXPECT_EQ(FilesIn(folder_), "Brief.wav");
+        EXPECT_DOUBLE_EQ(info.Duration, (kOld + inserted) / 22050.0);
+
+        ASSERT_EQ(Force(vl::RECORDER_CLOSE_SOUNDFILE, 0), 0);
+        EXPECT_EQ(vl::Kernel().mainPlayer, nullptr);
+        EXPECT_EQ(FilesIn(folder_), "Brief.wav");
+        const Bytes after = ReadAll(path);
+        ASSERT_GE(after.size(), 44u + kOld + inserted);
+        EXPECT_EQ(Le32(after, 40), kOld + inserted);
+        EXPECT_TRUE(std::equal(before.begin() + 44, before.begin() + 44 + kAt, after.begin() + 44));
+        auto* t = reinterpret_cast<const int16_t*>(&after[44 + kAt]);
+        for (int32_t i = 0; i < inserted / 2; ++i) ASSERT_EQ(t[i], ToneSample(i)) << i;
+        EXPECT_TRUE(std::equal(before.begin() + 44 + kAt, before.end(), after.begin() + 44 + kAt + inserted));
+        disk_.reset();
+    }
+}
+
+}  // namespace
