@@ -6,12 +6,12 @@
 // dictation. After each, a quit ends the program.
 #include "recorder/modKernel.h"
 #include "recorder/modMicWatch.h"
-#include "recorder/testing/HostDisk.h"
 #include "recorder/testing/ProgramFixture.h"
 #include "recorder/testing/WindowText.h"
 #include "recorder/vleDictation.h"
 #include "recorder/vleKeypad.h"
 #include "recorder/vleTransport.h"
+#include "soundkernel/libshared/testing/HostProgram.h"
 #include "soundkernel/libshared/testing/MessageBoxCatcher.h"
 #include "soundkernel/libshared/testing/SoundBench.h"
 
@@ -19,6 +19,7 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -33,6 +34,8 @@ using namespace vltest;
 using vl::test::Signal;
 using vl::test::SignalSource;
 using vl::test::SoundProfile;
+using vl::test::TestDisk;
+using vl::test::UnixPathOf;
 
 constexpr double kTone = 700;
 
@@ -68,19 +71,42 @@ struct SoxReading {
 
 SoxReading ReadWithSox(const std::string& work, const std::string& wav) {
     SoxReading r;
-    const std::string raw = work + "\\sox-reading.raw";
+    const std::string raw = work + "\\sox-reading.raw", log = work + "\\sox-reading.txt";
     DeleteFileA(raw.c_str());
-    HostResult h = RunHost(work, "sox -V2 '" + UnixPathOf(wav) + "' -t raw -e signed-integer -b 16 -c 1 -r " +
-                                     std::to_string(vl::test::kBenchRate) + " '" + UnixPathOf(raw) + "'");
-    r.ran = h.ran;
-    r.status = h.status;
-    r.messages = h.output;
+    r.ran = vl::test::RunHostShell("sox -V2 '" + UnixPathOf(wav) + "' -t raw -e signed-integer -b 16 -c 1 -r " +
+                                       std::to_string(vl::test::kBenchRate) + " '" + UnixPathOf(raw) + "'; echo \"status $?\"",
+                                   log);
+    r.messages = vl::test::ReadText(log);
+    const size_t at = r.messages.rfind("status ");
+    if (at != std::string::npos) {
+        r.status = std::atoi(r.messages.c_str() + at + 7);
+        r.messages.erase(at);
+    }
     std::ifstream in(raw, std::ios::binary);
     std::string bytes((std::istreambuf_iterator<char>(in)), {});
     r.samples.resize(bytes.size() / 2);
     if (!r.samples.empty()) std::memcpy(r.samples.data(), bytes.data(), r.samples.size() * 2);
     DeleteFileA(raw.c_str());
     return r;
+}
+
+// Fills the disk of folder with the file path but for about roomBytes
+// (whole pages of the tmpfs).
+bool FillLeaving(const std::string& path, unsigned roomBytes) {
+    HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return false;
+    static char page[4096];
+    DWORD n = 0;
+    unsigned long long size = 0;
+    while (WriteFile(h, page, sizeof page, &n, nullptr) && n == sizeof page) size += n;
+    bool ok = size >= roomBytes;
+    if (ok && roomBytes > 0) {
+        LARGE_INTEGER at;
+        at.QuadPart = static_cast<LONGLONG>(size - roomBytes);
+        ok = SetFilePointerEx(h, at, nullptr, FILE_BEGIN) && SetEndOfFile(h);
+    }
+    CloseHandle(h);
+    return ok;
 }
 
 // The length the sound kernel gives the dictation when it opens it again
@@ -117,6 +143,9 @@ protected:
         disk.reset();  // unmounted, also when the test failed
         RemoveDirectoryA(dict.c_str());
         RemoveDirectoryA(diskFolder.c_str());
+        for (const char* log : {".mount.txt", ".remount.txt", ".umount.txt", ".umount.txt.done", ".mount.txt.done",
+                                ".remount.txt.done"})
+            DeleteFileA((diskFolder + log).c_str());
         source.reset();
         ProgramTest::TearDown();
     }
@@ -124,8 +153,8 @@ protected:
     // beside it, outside the dictation folder.
     void UseSmallDisk(unsigned kilobytes) {
         diskFolder = folder + "\\small";
-        disk = std::make_unique<SmallDisk>(folder, diskFolder, kilobytes);
-        ASSERT_TRUE(disk->Ok()) << disk->Error();
+        disk = std::make_unique<TestDisk>(diskFolder, static_cast<int>(kilobytes));
+        ASSERT_TRUE(disk->Mounted()) << disk->Error();
         dict = diskFolder + "\\dict";
         ASSERT_TRUE(CreateDirectoryA(dict.c_str(), nullptr)) << dict;
         Write("NetworkDrive", dict);
@@ -218,7 +247,7 @@ protected:
     }
 
     std::unique_ptr<SignalSource> source;
-    std::unique_ptr<SmallDisk> disk;
+    std::unique_ptr<TestDisk> disk;
     std::string diskFolder;
     PROCESS_INFORMATION recorder{};
     HWND main = nullptr;
@@ -226,7 +255,7 @@ protected:
 
 TEST_F(TakeFaultProgram, RecordKeyOnAFullDiskSaysSoAndMakesNothing) {
     UseSmallDisk(64);
-    ASSERT_TRUE(disk->FillLeaving("filler.bin", 0)) << "the disk could not be filled";
+    ASSERT_TRUE(FillLeaving(diskFolder + "\\filler.bin", 0)) << "the disk could not be filled";
     StartRecorder();
     ExpectRecordKeyRefused(kc::DiskFull);
 }
@@ -234,14 +263,14 @@ TEST_F(TakeFaultProgram, RecordKeyOnAFullDiskSaysSoAndMakesNothing) {
 TEST_F(TakeFaultProgram, RecordKeyInAReadOnlyFolderSaysSoAndMakesNothing) {
     UseSmallDisk(256);
     StartRecorder();
-    ASSERT_TRUE(disk->SetReadOnly(true)) << disk->Error();
+    ASSERT_TRUE(disk->MakeReadOnly()) << disk->Error();
     ExpectRecordKeyRefused(kc::WriteFailed);
 }
 
 // Room for about three seconds of GSM 6.10.
 TEST_F(TakeFaultProgram, ADiskThatFillsDuringATakeStopsItWithOneMessage) {
     UseSmallDisk(64);
-    ASSERT_TRUE(disk->FillLeaving("filler.bin", 8192)) << "the disk could not be filled";
+    ASSERT_TRUE(FillLeaving(diskFolder + "\\filler.bin", 8192)) << "the disk could not be filled";
     StartRecorder();
     ExpectTakeStopped(TakeFault::DiskFull, nullptr);
 }
