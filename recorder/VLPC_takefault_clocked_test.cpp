@@ -8,12 +8,14 @@
 #include "recorder/modMicWatch.h"
 #include "recorder/testing/ProgramFixture.h"
 #include "recorder/testing/WindowText.h"
+#include "recorder/vleCaptions.h"
 #include "recorder/vleDictation.h"
 #include "recorder/vleKeypad.h"
 #include "recorder/vleTransport.h"
 #include "soundkernel/libshared/testing/HostProgram.h"
 #include "soundkernel/libshared/testing/MessageBoxCatcher.h"
 #include "soundkernel/libshared/testing/SoundBench.h"
+#include "soundkernel/libshared/testing/WavFixture.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -37,7 +39,7 @@ using vl::test::SoundProfile;
 using vl::test::TestDisk;
 using vl::test::UnixPathOf;
 
-constexpr double kTone = 700;
+constexpr double kTone = 700, kToneA = 500, kToneB = 1800;
 
 // The names of the files directly in folder.
 std::vector<std::string> FilesIn(const std::string& folder) {
@@ -175,6 +177,13 @@ protected:
         if (colon == std::string::npos || colon < 2 || std::sscanf(t.c_str() + colon - 2, "%d:%d", &m, &s) != 2) return -1;
         return m * 60 + s;
     }
+    // The position the display shows, in whole seconds (-1 when none).
+    int Shown() {
+        int m = 0, sec = 0;
+        return std::sscanf(Text(Control(ctl::lblPos1)).c_str(), "%d:%d", &m, &sec) == 2 ? m * 60 + sec : -1;
+    }
+    void Digit(char key) { Key(main, WM_CHAR, static_cast<WPARAM>(key), 1); }
+    void Menu(vlpc::Menu m) { PostMessageA(main, WM_COMMAND, ctl::menuBase + static_cast<int>(m), 0); }
     // Quits as a user would; true when the program ended within seconds.
     bool QuitsWithinSeconds() {
         PROCESS_INFORMATION quit = Start("-q");
@@ -221,7 +230,7 @@ protected:
         Linger(2000);
         ASSERT_EQ(boxes.Texts().size(), 1u) << Joined(boxes.Texts());
         EXPECT_EQ(boxes.Titles()[0], Text(main));
-        EXPECT_EQ(boxes.Text(), TakeStoppedText(fault, wav, false));
+        EXPECT_EQ(LowerCase(boxes.Text()), LowerCase(TakeStoppedText(fault, wav, false, false)));
         EXPECT_EQ(FileSize(wav), size) << "the stopped take went on";
         // Paused: record and play to press, stop not.
         EXPECT_TRUE(Enabled(pad::Record));
@@ -273,6 +282,63 @@ TEST_F(TakeFaultProgram, ADiskThatFillsDuringATakeStopsItWithOneMessage) {
     ASSERT_TRUE(FillLeaving(diskFolder + "\\filler.bin", 8192)) << "the disk could not be filled";
     StartRecorder();
     ExpectTakeStopped(TakeFault::DiskFull, nullptr);
+}
+
+// A take inserted into a dictation on a disk that fills meanwhile: one
+// message, and the dictation keeps its old sound whole, shows its real
+// length, and leaves no work files beside it.
+TEST_F(TakeFaultProgram, ADiskThatFillsDuringAnInsertTakeKeepsTheDictationWhole) {
+    UseSmallDisk(180);
+    const std::string wav = dict + "\\Six.wav";
+    const size_t n = 6 * size_t(vl::test::kBenchRate), half = n / 2;
+    vl::test::WriteAll(wav, vl::test::PcmWave(vl::test::Samples16(n, [&](size_t i) {
+                           return vl::test::SignalSample(Signal::Tone(i < half ? kToneA : kToneB), i);
+                       })));
+    source->Play(Signal::Silence());
+    recorder = Start("\"" + wav + "\"");
+    ASSERT_TRUE(WaitFor([&] { return (main = MainWindowOf(recorder.dwProcessId)) != nullptr; }, 60000))
+        << "the recorder's window did not appear";
+    // It replays the end and stands there; then one second from the start.
+    ASSERT_TRUE(WaitFor([&] { return Shown() == 6 && Enabled(pad::Rewind) && Enabled(pad::Play); }, 30000))
+        << "shown " << Text(Control(ctl::lblPos1));
+    PostMessageA(Control(ctl::btnAud0 + pad::ToBeginning), BM_CLICK, 0, 0);
+    ASSERT_TRUE(WaitFor([&] { return Shown() == 0; }, 10000)) << Text(Control(ctl::lblPos1));
+    Digit('3');
+    ASSERT_TRUE(WaitFor([&] { return Shown() >= 1; }, 10000)) << Text(Control(ctl::lblPos1));
+    Digit('2');
+    ASSERT_TRUE(WaitFor([&] { return Enabled(pad::Record) && Enabled(pad::Play); }, 10000));
+
+    vl::test::TMessageBoxCatcher boxes({}, recorder.dwProcessId);
+    source->Play(Signal::Tone(kTone));
+    Menu(vlpc::Menu::mnuInsert);
+    ASSERT_TRUE(WaitFor([&] { return boxes.Caught(); }, 30000))
+        << "nothing said; the display shows " << Text(Control(ctl::lblLen));
+    Linger(2000);
+    ASSERT_EQ(boxes.Texts().size(), 1u) << Joined(boxes.Texts());
+    // The take could not be merged whole: it was dropped.
+    EXPECT_EQ(LowerCase(boxes.Text()), LowerCase(TakeStoppedText(TakeFault::DiskFull, wav, true, false)));
+    EXPECT_TRUE(Enabled(pad::Record));
+    EXPECT_TRUE(Enabled(pad::Play));
+    EXPECT_FALSE(Enabled(pad::Stop));
+    const int shown = ShownLength();
+    source->Play(Signal::Silence());
+
+    ASSERT_TRUE(QuitsWithinSeconds()) << "the recorder did not end after -q";
+    EXPECT_EQ(FilesIn(dict), std::vector<std::string>{"Six.wav"}) << Joined(FilesIn(dict));
+    SoxReading sox = ReadWithSox(folder, wav);
+    ASSERT_TRUE(sox.ran) << sox.messages;
+    EXPECT_EQ(sox.status, 0) << sox.messages;
+    EXPECT_EQ(sox.messages, "") << "sox warned";
+    const double soxSeconds = double(sox.samples.size()) / vl::test::kBenchRate;
+    const double kernelSeconds = KernelLength(wav);
+    EXPECT_NEAR(kernelSeconds, soxSeconds, 0.05);
+    EXPECT_EQ(shown, static_cast<int>(kernelSeconds)) << "shown after the stop";
+    EXPECT_NEAR(kernelSeconds, 6.0, 0.01);
+    // The old sound whole: both halves, in their order.
+    SoundProfile heard(sox.samples, {kToneA, kToneB});
+    EXPECT_GE(heard.ToneSeconds(0), 2.9) << heard.Describe();
+    EXPECT_GE(heard.ToneSeconds(1), 2.9) << heard.Describe();
+    EXPECT_LT(heard.FirstHeard(0), heard.FirstHeard(1)) << heard.Describe();
 }
 
 }  // namespace

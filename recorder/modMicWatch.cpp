@@ -37,7 +37,7 @@ TakeFault TakeFaultWatch::Step(int32_t state) {
     return fault;
 }
 
-std::string TakeStoppedText(TakeFault fault, const std::string& dictation, bool german) {
+std::string TakeStoppedText(TakeFault fault, const std::string& dictation, bool insertLost, bool german) {
     std::string what;
     switch (fault) {
         case TakeFault::DiskFull:
@@ -51,9 +51,13 @@ std::string TakeStoppedText(TakeFault fault, const std::string& dictation, bool 
             break;
         case TakeFault::None: return "";
     }
-    return what + (german ? " Die Aufnahme wurde angehalten.\r\nWas bis dahin aufgenommen wurde, bleibt erhalten:\r\n"
-                          : " The recording was stopped.\r\nWhat was recorded up to then is kept:\r\n") +
-           dictation;
+    what += german ? " Die Aufnahme wurde angehalten.\r\n" : " The recording was stopped.\r\n";
+    if (insertLost)
+        what += german ? "Die eingefügte Aufnahme konnte nicht behalten werden; das Diktat bleibt, wie es vorher war:\r\n"
+                       : "The inserted sound could not be kept; the dictation stays as it was before:\r\n";
+    else
+        what += german ? "Was bis dahin aufgenommen wurde, bleibt erhalten:\r\n" : "What was recorded up to then is kept:\r\n";
+    return what + dictation;
 }
 
 }  // namespace vlpc

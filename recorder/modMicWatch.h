@@ -42,7 +42,9 @@ private:
 };
 
 // The message for a stopped take: what happened, that the recording was
-// stopped, and that what was recorded up to then is kept in the dictation.
-std::string TakeStoppedText(TakeFault fault, const std::string& dictation, bool german);
+// stopped, and that what was recorded up to then is kept in the dictation;
+// insertLost: an insert take that could not be merged whole was dropped, and
+// the dictation stays as it was before it.
+std::string TakeStoppedText(TakeFault fault, const std::string& dictation, bool insertLost, bool german);
 
 }  // namespace vlpc

@@ -193,7 +193,7 @@ TEST_F(MicWatchWindowTest, AStoppedTakeIsToldOnceAndAQuitAsksNothing) {
         for (int tick = 0; tick < 8; ++tick) tmrPosCheck_Timer();
         Pump(300);
         ASSERT_EQ(catcher.Texts().size(), 1u);
-        EXPECT_EQ(catcher.Text(), TakeStoppedText(TakeFault::DiskFull, vle.CurrentSoundFile, false));
+        EXPECT_EQ(catcher.Text(), TakeStoppedText(TakeFault::DiskFull, vle.CurrentSoundFile, false, false));
     }
     EXPECT_NE(window->PositionColour(), kColourRecording);
     EXPECT_TRUE(IsWindowEnabled(window->Control(ctl::btnAud0 + pad::Record)));

@@ -78,6 +78,9 @@ int32_t NewFileCommand() {
 
 // Tells each take the kernel stopped by itself once.
 TakeFaultWatch takeFaults;
+// The dictation's length when the running take started: an insert take the
+// kernel could not merge whole leaves it so.
+double takeStartMs = 0;
 
 // Starts the take; the result of code 259.
 int32_t StartTake(Calls& c, bool insert) {
@@ -85,6 +88,7 @@ int32_t StartTake(Calls& c, bool insert) {
     c.Note(IntCommand(kc::Beep, 1, vle.IpcWindowHandle));
     c.Note(IntCommand(kc::VoiceActivation, vle.VosValue, vle.IpcWindowHandle));
     RestoreNewFormat();
+    takeStartMs = GetAudioTimeMs();
     int32_t r = IntCommand(kc::RecordSoundfile, insert ? 1 : 0, vle.IpcWindowHandle);
     // The kernel makes a new dictation's file only where none exists. A file
     // of its name made since "new" (the user may record long after) stays
@@ -145,11 +149,12 @@ void TellStoppedTake() {
     TakeFault fault = takeFaults.Step(vle.RecorderState);
     if (fault == TakeFault::None) return;
     VleSeams& s = Seams();
+    const bool insertLost = vle.TakeIsInsert && GetAudioTimeMs() <= takeStartMs;
     vle.RecordKeyActive = false;
     ShowPausedKeypad();
     s.display->RefreshDisplay();
     s.display->ShowPosition();
-    s.window->TellTakeStopped(TakeStoppedText(fault, vle.CurrentSoundFile, IsGerman()));
+    s.window->TellTakeStopped(TakeStoppedText(fault, vle.CurrentSoundFile, insertLost, IsGerman()));
 }
 
 void PumpUntilActivated() {

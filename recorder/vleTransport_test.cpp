@@ -379,6 +379,29 @@ TEST_F(TransportTest, PositionTimerTellsEachStoppedTakeOnce) {
     LanguageFlag = kLangEnglish;
 }
 
+// An insert take the kernel could not merge whole is dropped: the message
+// says that the dictation stays as it was; one it merged is kept.
+TEST_F(TransportTest, AStoppedInsertTakeSaysWhetherItWasKept) {
+    struct Case {
+        double lengthAfter;
+        const char* says;
+    } cases[] = {{6.0, "The inserted sound could not be kept; the dictation stays as it was before"},
+                 {7.5, "What was recorded up to then is kept"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.lengthAfter);
+        window.takeStops.clear();
+        Script(rsPaused, 1000, 6.0);
+        tmrPosCheck_Timer();
+        ASSERT_EQ(SendAudioCommand("recins"), 0);
+        Script(rsRecording, 2000, 7.0);
+        tmrPosCheck_Timer();
+        Script(rsDiskFull, 1000, c.lengthAfter);
+        tmrPosCheck_Timer();
+        ASSERT_EQ(window.takeStops.size(), 1u);
+        EXPECT_NE(window.takeStops[0].find(c.says), std::string::npos) << window.takeStops[0];
+    }
+}
+
 // A take started anew between two ticks and stopped again is a new fault.
 TEST_F(TransportTest, ATakeStartedAfterAFaultIsToldAgain) {
     Script(rsRecording, 3000, 3.0);
