@@ -9,7 +9,9 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "soundkernel/libshared/testing/TestFiles.h"
 
@@ -133,6 +135,128 @@ private:
 
     std::string folder_, unix_, error_;
     bool mounted_ = false;
+};
+
+// The clocked bench's sound server (tools/env.sh, vl_start_pulse), driven
+// with pactl: what a test changes there it puts back before it ends.
+class SoundServer {
+public:
+    // The server of the bench the test runs on; empty outside the clocked bench.
+    static std::string Address() {
+        char v[512] = {};
+        if (!GetEnvironmentVariableA("PULSE_SERVER", v, sizeof v)) GetEnvironmentVariableA("VL_PULSE_SERVER", v, sizeof v);
+        return v;
+    }
+    // Runs pactl with args (a shell fragment) and gives its output; outputPath
+    // is a file of the test for it.
+    static std::string Pactl(const std::string& args, const std::string& outputPath) {
+        if (!RunHostShell("PULSE_SERVER='" + Address() + "' pactl " + args, outputPath)) return {};
+        return ReadText(outputPath);
+    }
+
+    // Field column (0-based, tab-separated) of the line of a short list whose
+    // field key column is key; empty when there is none.
+    static std::string ShortField(const std::string& list, size_t keyColumn, const std::string& key, size_t column) {
+        for (size_t at = 0; at < list.size();) {
+            size_t end = list.find('\n', at);
+            if (end == std::string::npos) end = list.size();
+            std::vector<std::string> f;
+            for (size_t b = at; b <= end;) {
+                size_t t = list.find('\t', b);
+                if (t == std::string::npos || t > end) t = end;
+                f.push_back(list.substr(b, t - b));
+                b = t + 1;
+            }
+            if (f.size() > std::max(keyColumn, column) && f[keyColumn] == key) return f[column];
+            at = end + 1;
+        }
+        return {};
+    }
+};
+
+// A source of its own on the bench for the recording stream of the test's
+// program: a copy of the bench's microphone (desk.monitor) that the test can
+// take away without touching the bench. The server would move a stream of a
+// source that is removed to the next one; a suspended source delivers nothing,
+// as a microphone that is gone. The bench's default source and its keeper
+// stream stay where they are; the destructor removes the source again.
+class SideSource {
+public:
+    static constexpr const char* kName = "vlsidemic";
+
+    explicit SideSource(const std::string& workFile) : out_(workFile) {
+        module_ = Trimmed(SoundServer::Pactl(
+            std::string("load-module module-remap-source master=desk.monitor source_name=") + kName, out_));
+        index_ = SoundServer::ShortField(SoundServer::Pactl("list short sources", out_), 1, kName, 0);
+        if (module_.empty() || module_.find_first_not_of("0123456789") != std::string::npos || index_.empty())
+            error_ = "the side source could not be made: " + module_ + " " + ReadText(out_);
+    }
+    ~SideSource() {
+        if (!module_.empty()) SoundServer::Pactl("unload-module " + module_, out_);
+    }
+    SideSource(const SideSource&) = delete;
+    SideSource& operator=(const SideSource&) = delete;
+
+    bool Ok() const { return error_.empty(); }
+    const std::string& Error() const { return error_; }
+
+    // Moves the recording stream of this program onto the side source.
+    bool TakeStreamOfThisProgram() {
+        char exe[MAX_PATH] = {};
+        GetModuleFileNameA(nullptr, exe, MAX_PATH);
+        std::string name = exe;
+        name = name.substr(name.find_last_of('\\') + 1);
+        const std::string list = SoundServer::Pactl("list source-outputs", out_);
+        const size_t at = list.find("application.name = \"" + name + "\"");
+        const size_t head = at == std::string::npos ? at : list.rfind("Source Output #", at);
+        if (head == std::string::npos) return Fail("no recording stream of " + name + ": " + list);
+        const size_t from = head + 15;
+        stream_ = list.substr(from, list.find('\n', from) - from);
+        SoundServer::Pactl("move-source-output " + stream_ + " " + kName, out_);
+        const std::string on = SoundServer::ShortField(SoundServer::Pactl("list short source-outputs", out_), 0, stream_, 1);
+        return on == index_ || Fail("the stream " + stream_ + " stayed on source " + on);
+    }
+    // The source delivers nothing from now on.
+    bool TakeAway() {
+        const std::string state =
+            SoundServer::ShortField(SoundServer::Pactl(std::string("suspend-source ") + kName + " 1 && pactl list short sources", out_), 1, kName, 4);
+        return state == "SUSPENDED" || Fail("the side source is " + state);
+    }
+
+    // The bench as tools/env.sh made it: the default source is desk.monitor,
+    // every stream but this program's records from it, no side source is left.
+    static bool BenchAsItWas(const std::string& workFile, std::string& why) {
+        const std::string def = SoundServer::Pactl("get-default-source", workFile);
+        if (def.rfind("desk.monitor", 0) != 0) return Why(why, "default source: " + def);
+        const std::string sources = SoundServer::Pactl("list short sources", workFile);
+        if (sources.find(kName) != std::string::npos) return Why(why, "side source left: " + sources);
+        const std::string desk = SoundServer::ShortField(sources, 1, "desk.monitor", 0);
+        // The keeper is the bench's parec stream.
+        const std::string outputs = SoundServer::Pactl("list source-outputs", workFile);
+        const size_t keeper = outputs.find("application.name = \"parec\"");
+        const size_t head = keeper == std::string::npos ? keeper : outputs.rfind("Source Output #", keeper);
+        const size_t source = head == std::string::npos ? head : outputs.find("Source: ", head);
+        if (source == std::string::npos || source > keeper) return Why(why, "no keeper: " + outputs);
+        const std::string on = outputs.substr(source + 8, outputs.find('\n', source) - source - 8);
+        if (desk.empty() || on != desk) return Why(why, "keeper on source " + on + ", desk.monitor is " + desk);
+        return true;
+    }
+
+private:
+    static std::string Trimmed(std::string s) {
+        while (!s.empty() && (s.back() == '\n' || s.back() == '\r' || s.back() == ' ')) s.pop_back();
+        return s;
+    }
+    static bool Why(std::string& why, const std::string& text) {
+        why = text;
+        return false;
+    }
+    bool Fail(const std::string& why) {
+        error_ = why;
+        return false;
+    }
+
+    std::string out_, module_, index_, stream_, error_;
 };
 
 }  // namespace vl::test
