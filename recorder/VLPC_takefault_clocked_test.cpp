@@ -284,6 +284,28 @@ TEST_F(TakeFaultProgram, ADiskThatFillsDuringATakeStopsItWithOneMessage) {
     ExpectTakeStopped(TakeFault::DiskFull, nullptr);
 }
 
+// The microphone goes away two seconds into a take (the program's recording
+// stream is moved onto a source of its own, which then delivers nothing):
+// one message, and the tone heard until then is a whole dictation. The bench
+// is left as it was.
+TEST_F(TakeFaultProgram, AMicrophoneThatGoesAwayStopsTheTakeWithOneMessage) {
+    {
+        vl::test::SideSource mic(folder + "\\pactl.txt");
+        ASSERT_TRUE(mic.Ok()) << mic.Error();
+        StartRecorder();
+        ExpectTakeStopped(TakeFault::InputFailed, [&] {
+            ASSERT_TRUE(mic.TakeStreamOf("VLPC.exe")) << mic.Error();
+            const long long at = FileSize(dict + "\\E2E001.wav");
+            // GSM 6.10: about 2240 bytes a second.
+            ASSERT_TRUE(WaitFor([&] { return FileSize(dict + "\\E2E001.wav") >= at + 2 * 2240; }, 10000))
+                << "the moved stream records nothing";
+            ASSERT_TRUE(mic.TakeAway()) << mic.Error();
+        });
+    }
+    std::string why;
+    EXPECT_TRUE(vl::test::SideSource::BenchAsItWas(folder + "\\pactl.txt", why)) << why;
+}
+
 // A take inserted into a dictation on a disk that fills meanwhile: one
 // message, and the dictation keeps its old sound whole, shows its real
 // length, and leaves no work files beside it.

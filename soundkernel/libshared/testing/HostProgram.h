@@ -205,7 +205,11 @@ public:
         char exe[MAX_PATH] = {};
         GetModuleFileNameA(nullptr, exe, MAX_PATH);
         std::string name = exe;
-        name = name.substr(name.find_last_of('\\') + 1);
+        return TakeStreamOf(name.substr(name.find_last_of('\\') + 1));
+    }
+    // Moves the recording stream of the program of that file name ("VLPC.exe")
+    // onto the side source.
+    bool TakeStreamOf(const std::string& name) {
         const std::string list = SoundServer::Pactl("list source-outputs", out_);
         const size_t at = list.find("application.name = \"" + name + "\"");
         const size_t head = at == std::string::npos ? at : list.rfind("Source Output #", at);
