@@ -3,7 +3,8 @@
 // cannot be written is named by the record key, which makes nothing; a disk
 // that fills during a take, and a microphone that goes away, stop the take
 // with one message, and the sound recorded up to then stays a whole
-// dictation. After each, a quit ends the program.
+// dictation. After each, a quit ends the program (-q, the close box or the
+// tray's End).
 #include "recorder/modKernel.h"
 #include "recorder/modMicWatch.h"
 #include "recorder/testing/ProgramFixture.h"
@@ -185,9 +186,17 @@ protected:
     void Digit(char key) { Key(main, WM_CHAR, static_cast<WPARAM>(key), 1); }
     void Menu(vlpc::Menu m) { PostMessageA(main, WM_COMMAND, ctl::menuBase + static_cast<int>(m), 0); }
     // Quits as a user would; true when the program ended within seconds.
-    bool QuitsWithinSeconds() {
-        PROCESS_INFORMATION quit = Start("-q");
-        WaitForExit(quit.hProcess, 10000);
+    enum class QuitBy { CommandLine, CloseBox, TrayEnd };
+    bool QuitsWithinSeconds(QuitBy how) {
+        switch (how) {
+            case QuitBy::CommandLine: {
+                PROCESS_INFORMATION quit = Start("-q");
+                WaitForExit(quit.hProcess, 10000);
+                break;
+            }
+            case QuitBy::CloseBox: PostMessageA(main, WM_SYSCOMMAND, SC_CLOSE, 0); break;
+            case QuitBy::TrayEnd: Menu(vlpc::Menu::mnuQuit); break;
+        }
         return WaitForExit(recorder.hProcess, 10000);
     }
     // Waits a while for anything more: a second box, a growing file.
@@ -195,7 +204,7 @@ protected:
 
     // The record key in a folder that cannot take the sound: one box naming
     // the folder and the reason, no file, no take, the keypad as before.
-    void ExpectRecordKeyRefused(int32_t result) {
+    void ExpectRecordKeyRefused(int32_t result, QuitBy quit) {
         const std::string name = Text(Control(ctl::txtPOName));
         vl::test::TMessageBoxCatcher boxes({}, recorder.dwProcessId);
         Space(main);
@@ -211,14 +220,14 @@ protected:
         EXPECT_FALSE(Enabled(pad::Stop));
         EXPECT_TRUE(TrimBlanks(Text(Control(ctl::lblPos1))).empty()) << Text(Control(ctl::lblPos1));
         EXPECT_EQ(Text(Control(ctl::txtPOName)), "E2E001") << "before the key: " << name;
-        EXPECT_TRUE(QuitsWithinSeconds()) << "the recorder did not end after -q";
+        EXPECT_TRUE(QuitsWithinSeconds(quit)) << "the recorder did not end after the quit";
         EXPECT_TRUE(FilesIn(dict).empty()) << Joined(FilesIn(dict));
     }
 
     // A take on the small disk that the kernel stops by itself: one box of
     // the fault, the keypad paused, the dictation's real length shown; after
     // the quit the dictation is a whole file of the tone recorded.
-    void ExpectTakeStopped(TakeFault fault, const std::function<void()>& cause) {
+    void ExpectTakeStopped(TakeFault fault, const std::function<void()>& cause, QuitBy quit) {
         const std::string wav = dict + "\\E2E001.wav";
         vl::test::TMessageBoxCatcher boxes({}, recorder.dwProcessId);
         Space(main);
@@ -239,7 +248,7 @@ protected:
         const int shown = ShownLength();
         EXPECT_EQ(FilesIn(dict), std::vector<std::string>{"E2E001.wav"}) << Joined(FilesIn(dict));
 
-        ASSERT_TRUE(QuitsWithinSeconds()) << "the recorder did not end after -q";
+        ASSERT_TRUE(QuitsWithinSeconds(quit)) << "the recorder did not end after the quit";
         EXPECT_EQ(FilesIn(dict), std::vector<std::string>{"E2E001.wav"}) << Joined(FilesIn(dict));
         SoxReading sox = ReadWithSox(folder, wav);
         ASSERT_TRUE(sox.ran) << sox.messages;
@@ -266,14 +275,14 @@ TEST_F(TakeFaultProgram, RecordKeyOnAFullDiskSaysSoAndMakesNothing) {
     UseSmallDisk(64);
     ASSERT_TRUE(FillLeaving(diskFolder + "\\filler.bin", 0)) << "the disk could not be filled";
     StartRecorder();
-    ExpectRecordKeyRefused(kc::DiskFull);
+    ExpectRecordKeyRefused(kc::DiskFull, QuitBy::CommandLine);
 }
 
 TEST_F(TakeFaultProgram, RecordKeyInAReadOnlyFolderSaysSoAndMakesNothing) {
     UseSmallDisk(256);
     StartRecorder();
     ASSERT_TRUE(disk->MakeReadOnly()) << disk->Error();
-    ExpectRecordKeyRefused(kc::WriteFailed);
+    ExpectRecordKeyRefused(kc::WriteFailed, QuitBy::TrayEnd);
 }
 
 // Room for about three seconds of GSM 6.10.
@@ -281,7 +290,7 @@ TEST_F(TakeFaultProgram, ADiskThatFillsDuringATakeStopsItWithOneMessage) {
     UseSmallDisk(64);
     ASSERT_TRUE(FillLeaving(diskFolder + "\\filler.bin", 8192)) << "the disk could not be filled";
     StartRecorder();
-    ExpectTakeStopped(TakeFault::DiskFull, nullptr);
+    ExpectTakeStopped(TakeFault::DiskFull, nullptr, QuitBy::CloseBox);
 }
 
 // The microphone goes away two seconds into a take (the program's recording
@@ -300,7 +309,7 @@ TEST_F(TakeFaultProgram, AMicrophoneThatGoesAwayStopsTheTakeWithOneMessage) {
             ASSERT_TRUE(WaitFor([&] { return FileSize(dict + "\\E2E001.wav") >= at + 2 * 2240; }, 10000))
                 << "the moved stream records nothing";
             ASSERT_TRUE(mic.TakeAway()) << mic.Error();
-        });
+        }, QuitBy::TrayEnd);
     }
     std::string why;
     EXPECT_TRUE(vl::test::SideSource::BenchAsItWas(folder + "\\pactl.txt", why)) << why;
@@ -345,7 +354,7 @@ TEST_F(TakeFaultProgram, ADiskThatFillsDuringAnInsertTakeKeepsTheDictationWhole)
     const int shown = ShownLength();
     source->Play(Signal::Silence());
 
-    ASSERT_TRUE(QuitsWithinSeconds()) << "the recorder did not end after -q";
+    ASSERT_TRUE(QuitsWithinSeconds(QuitBy::CommandLine)) << "the recorder did not end after -q";
     EXPECT_EQ(FilesIn(dict), std::vector<std::string>{"Six.wav"}) << Joined(FilesIn(dict));
     SoxReading sox = ReadWithSox(folder, wav);
     ASSERT_TRUE(sox.ran) << sox.messages;
