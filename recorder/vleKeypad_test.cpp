@@ -169,10 +169,21 @@ TEST_F(KeypadTest, RecordKeyProposesRecordsPausesAndToggles) {
 TEST_F(KeypadTest, RecordKeyInAFolderThatCannotTakeTheSoundSaysSoOnce) {
     struct Case {
         int32_t result;
-        const char* reason;
-    } cases[] = {{kc::DiskFull, "\" is full."}, {kc::WriteFailed, "\" cannot be written to."}};
+        int language;
+        const char* before;  // the message up to the folder
+        const char* reason;  // right after it
+    } cases[] = {
+        {kc::DiskFull, kLangEnglish, "The folder \"", "\" is full.\r\nNothing is recorded."},
+        {kc::WriteFailed, kLangEnglish, "The folder \"", "\" cannot be written to.\r\nNothing is recorded."},
+        // Umlauts reach the box as single bytes.
+        {kc::DiskFull, kLangGerman, "Der Ordner \"", "\" ist voll.\r\nEs wird nichts aufgenommen. Schaffen Sie dort Platz "
+                                                    "oder w\xE4hlen Sie"},
+        {kc::WriteFailed, kLangGerman, "In den Ordner \"", "\" kann nicht geschrieben werden.\r\nEs wird nichts "
+                                                          "aufgenommen. W\xE4hlen Sie"},
+    };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.result);
+        SCOPED_TRACE(std::to_string(c.result) + " language " + std::to_string(c.language));
+        LanguageFlag = c.language;
         kernel.Reset();
         kernel.SetResult(259, c.result);
         files.errors.clear();
@@ -185,7 +196,7 @@ TEST_F(KeypadTest, RecordKeyInAFolderThatCannotTakeTheSoundSaysSoOnce) {
 
         keypad.btnAud_Click(pad::Record);
         ASSERT_EQ(files.errors.size(), 1u);
-        EXPECT_EQ(files.errors[0].find("The folder \"" + dir + c.reason), 0u) << files.errors[0];
+        EXPECT_EQ(files.errors[0].find(c.before + dir + c.reason), 0u) << files.errors[0];
         EXPECT_EQ(host.transportLooks, 0);
         EXPECT_FALSE(vle.RecordKeyActive);
         EXPECT_FALSE(vle.TakeActive);
@@ -202,6 +213,7 @@ TEST_F(KeypadTest, RecordKeyInAFolderThatCannotTakeTheSoundSaysSoOnce) {
         EXPECT_FALSE(Exists("VLPC002.wav"));
         EXPECT_FALSE(Exists("VLPC001_2.wav"));
     }
+    LanguageFlag = kLangEnglish;
 }
 
 // The same on a dictation with a paused take: the take stays paused, and the
