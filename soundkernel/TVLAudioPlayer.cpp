@@ -363,7 +363,7 @@ void TVLAudioPlayer::HaltTake(int32_t faultState) {
 
 void TVLAudioPlayer::SettleFault() {
     if (!pendingFault_) return;
-    const int32_t fault = pendingFault_;
+    // The state was set when the fault halted the take.
     pendingFault_ = 0;
     input->StopAtOnce();
     input->Pause(false);
@@ -377,7 +377,6 @@ void TVLAudioPlayer::SettleFault() {
         }
         stream->TimeSet(stream->TimeGet());
     }
-    (void)fault;
 }
 
 void TVLAudioPlayer::DropTake(DWORD error) {
@@ -395,7 +394,12 @@ void TVLAudioPlayer::SpoolTick() {
         HaltTake(rsInputFailed);
         k.lastResult = AM_ERR_INPUT_FAILED;
     }
-    SettleFault();
+    try {
+        SettleFault();
+    } catch (const std::exception&) {
+        // A merge that failed after it began: the take and tail files stay
+        // for command 13, the next command that ends the take tries again.
+    }
     if (++k.spoolTicks < 8) return;
     k.spoolTicks = 0;
     ++k.accelerationCount;

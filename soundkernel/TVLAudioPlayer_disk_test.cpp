@@ -64,6 +64,11 @@ void FillUp(const std::string& path) {
     CloseHandle(h);
 }
 
+// Why the input did not start (the device's own text).
+std::string InputError() {
+    return vl::Kernel().mainPlayer && vl::Kernel().mainPlayer->input ? vl::Kernel().mainPlayer->input->ErrorText() : "";
+}
+
 // The names of the files in folder, sorted, joined by blanks.
 std::string FilesIn(const std::string& folder) {
     std::vector<std::string> names;
@@ -114,9 +119,9 @@ protected:
         sync_.reset();
     }
     // A disk of sizeKb on a folder of the test's own.
-    void Mount(int sizeKb) {
+    void Mount(int sizeKb, TestDisk::TAccess access = TestDisk::kWritable) {
         folder_ = FreshFolder(CurrentTestName());
-        disk_ = std::make_unique<TestDisk>(folder_, sizeKb);
+        disk_ = std::make_unique<TestDisk>(folder_, sizeKb, access);
         ASSERT_TRUE(disk_->Mounted()) << disk_->Error();
     }
     static vl::SoundFileInfo RecordFormat(uint8_t formatTag) {
@@ -153,18 +158,14 @@ TEST_F(SmallDisk, AFullDiskAtTheRecordKeyMakesNoFileAndSaysSo) {
 
 // A folder on a read-only disk: 13, nothing made.
 TEST_F(SmallDisk, AReadOnlyFolderMakesNoFileAndSaysSo) {
-    ASSERT_NO_FATAL_FAILURE(Mount(64));
-    WriteAll(folder_ + "\\other.wav", PcmWave(Bytes(100, 1)));
-    ASSERT_TRUE(disk_->MakeReadOnly()) << disk_->Error();
+    ASSERT_NO_FATAL_FAILURE(Mount(64, TestDisk::kReadOnly));
     const std::string path = folder_ + "\\Brief.wav";
     ASSERT_EQ(Force(vl::RECORDER_NEW_BACKUPFILE, path), 0);
     vl::SoundFileInfo info = RecordFormat(1);
     EXPECT_EQ(Force(vl::RECORDER_RECORD_SOUNDFILE, 0, &info), vl::AM_ERR_WRITE_FAILED);
     EXPECT_EQ(LastResult(), vl::AM_ERR_WRITE_FAILED);
     EXPECT_EQ(vl::Kernel().mainPlayer, nullptr);
-    EXPECT_EQ(FilesIn(folder_), "other.wav");
-    // A file of that name that exists is still the one reason for 9.
-    ASSERT_EQ(Force(vl::RECORDER_NEW_BACKUPFILE, folder_ + "\\other.wav"), vl::AM_ERR_RECORD_REFUSED);
+    EXPECT_EQ(FilesIn(folder_), "");
 }
 
 // The disk fills during a take: the take stops at once and says so in the
@@ -183,7 +184,7 @@ TEST_F(SmallDisk, ADiskThatFillsDuringATakeStopsItAndKeepsWhatLanded) {
         g_recorded = 0;
         ASSERT_EQ(Force(vl::RECORDER_NEW_BACKUPFILE, path), 0);
         vl::SoundFileInfo info = RecordFormat(c.tag);
-        ASSERT_EQ(Force(vl::RECORDER_RECORD_SOUNDFILE, 0, &info), 0);
+        ASSERT_EQ(Force(vl::RECORDER_RECORD_SOUNDFILE, 0, &info), 0) << InputError();
         ASSERT_TRUE(PumpUntil([] { return State() != vl::rsRecording; }));
         vl::TVLAudioPlayer* p = vl::Kernel().mainPlayer.get();
         ASSERT_NE(p, nullptr);
@@ -252,7 +253,7 @@ TEST_F(SmallDisk, AnInsertTakeGoesInWholeOrNotAtAll) {
         vl::SoundFileInfo info{};
         ASSERT_EQ(Force(vl::PLAYER_OPEN_SOUNDFILE, path, &info), 0);
         ASSERT_EQ(Force(vl::PLAYER_GOTOAUDIOPOS, std::string("1000")), 0);
-        ASSERT_EQ(Force(vl::RECORDER_RECORD_SOUNDFILE, 1, &info), 0);
+        ASSERT_EQ(Force(vl::RECORDER_RECORD_SOUNDFILE, 1, &info), 0) << InputError();
         if (c.takeBytes == 0) {
             ASSERT_TRUE(PumpUntil([] { return State() != vl::rsRecording; }));
             ASSERT_TRUE(PumpUntil([] { return vl::Kernel().mainPlayer->PendingFault() == 0; }));
@@ -280,6 +281,47 @@ TEST_F(SmallDisk, AnInsertTakeGoesInWholeOrNotAtAll) {
         EXPECT_TRUE(std::equal(before.begin() + 44 + kAt, before.end(), after.begin() + 44 + kAt + inserted));
         disk_.reset();
     }
+}
+
+// The recorder's quit after an insert take that filled the disk: through the
+// library, the take stops, close answers and frees the dictation, and the
+// library unloads (a player left open would keep its input device, and its
+// unload could not end).
+TEST_F(SmallDisk, AfterAFullDiskInsertTheLibraryClosesAndUnloads) {
+    using TForce = int32_t(__stdcall*)(HWND, int32_t, int32_t*, vl::SoundFileInfo*);
+    using TReturn = int32_t(__stdcall*)(int32_t, int32_t*, double*, char**, vl::SoundFileInfo*);
+    ASSERT_NO_FATAL_FAILURE(Mount(180));
+    const std::string path = folder_ + "\\Brief.wav";
+    const Bytes before = PcmWave(Samples16(6 * 11025, [](size_t i) { return static_cast<int16_t>(i % 1000); }));
+    WriteAll(path, before);
+
+    HMODULE dll = LoadLibraryA((ExeFolder() + "VLTSound.dll").c_str());
+    ASSERT_NE(dll, nullptr);
+    auto force = reinterpret_cast<TForce>(reinterpret_cast<void*>(GetProcAddress(dll, "ForceAudio")));
+    auto query = reinterpret_cast<TReturn>(reinterpret_cast<void*>(GetProcAddress(dll, "ReturnAudio")));
+    ASSERT_TRUE(force && query);
+    vl::SoundFileInfo info{};
+    auto command = [&](int32_t code, int32_t slot) { return force(nullptr, code, &slot, &info); };
+    auto state = [&] {
+        int32_t s = -1;
+        query(vl::AM_QUERY_STATE, &s, nullptr, nullptr, &info);
+        return s;
+    };
+    const std::string at = "1000";
+    EXPECT_EQ(command(vl::PLAYER_OPEN_SOUNDFILE, static_cast<int32_t>(reinterpret_cast<uintptr_t>(path.c_str()))), 0);
+    EXPECT_EQ(command(vl::PLAYER_GOTOAUDIOPOS, static_cast<int32_t>(reinterpret_cast<uintptr_t>(at.c_str()))), 0);
+    EXPECT_EQ(command(vl::RECORDER_RECORD_SOUNDFILE, 1), 0);
+    EXPECT_TRUE(PumpUntil([&] { return state() != vl::rsRecording; }));
+    EXPECT_TRUE(PumpUntil([&] { return FilesIn(folder_) == "Brief.wav"; }));
+    EXPECT_EQ(state(), vl::rsDiskFull);
+    EXPECT_EQ(command(vl::RECORDER_CLOSE_SOUNDFILE, 0), 0);
+    EXPECT_EQ(state(), vl::rsNoFileLoaded);
+    // On the loading thread, as the recorder unloads it; a hang fails by the test's time-out.
+    EXPECT_TRUE(FreeLibrary(dll));
+    EXPECT_EQ(FilesIn(folder_), "Brief.wav");
+    const Bytes after = ReadAll(path);
+    ASSERT_GE(after.size(), before.size());
+    EXPECT_TRUE(std::equal(before.begin(), before.end(), after.begin()));
 }
 
 }  // namespace

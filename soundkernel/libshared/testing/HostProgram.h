@@ -89,7 +89,8 @@ inline std::string MountLine(const std::string& unixPath) {
 // also when the test failed. A mount that is refused leaves Error() saying why.
 class TestDisk {
 public:
-    TestDisk(const std::string& folder, int sizeKb) : folder_(folder) {
+    enum TAccess { kWritable, kReadOnly };
+    TestDisk(const std::string& folder, int sizeKb, TAccess access = kWritable) : folder_(folder) {
         CreateDirectoryA(folder.c_str(), nullptr);
         unix_ = UnixPathOf(folder);
         if (unix_.empty()) {
@@ -98,7 +99,10 @@ public:
         }
         Unmount();  // a disk left by a run that was cut short
         const std::string log = folder + ".mount.txt";
-        RunHostShell("mount -t tmpfs -o size=" + std::to_string(sizeKb) + "k tmpfs '" + unix_ + "'", log);
+        // Read-only from the start (root ignores file permissions: only a
+        // read-only disk refuses it).
+        const std::string ro = access == kReadOnly ? "ro," : "";
+        RunHostShell("mount -t tmpfs -o " + ro + "size=" + std::to_string(sizeKb) + "k tmpfs '" + unix_ + "'", log);
         if (MountLine(unix_).find(" tmpfs ") == std::string::npos) {
             error_ = "mount of a " + std::to_string(sizeKb) + " KB tmpfs on " + unix_ + " refused: " + ReadText(log);
             return;
@@ -112,19 +116,6 @@ public:
     bool Mounted() const { return mounted_; }
     const std::string& Error() const { return error_; }
     const std::string& Folder() const { return folder_; }
-
-    // The disk takes no writes from now on (root ignores file permissions:
-    // only a read-only disk refuses it).
-    bool MakeReadOnly() {
-        const std::string log = folder_ + ".remount.txt";
-        RunHostShell("mount -o remount,ro '" + unix_ + "'", log);
-        const std::string l = MountLine(unix_);
-        if (l.find(" ro,") == std::string::npos && l.find(" ro ") == std::string::npos) {
-            error_ = "remount read-only of " + unix_ + " refused: " + ReadText(log);
-            return false;
-        }
-        return true;
-    }
 
 private:
     void Unmount() {
