@@ -144,22 +144,22 @@ protected:
         if (recorder.hProcess && WaitForSingleObject(recorder.hProcess, 0) != WAIT_OBJECT_0)
             TerminateProcess(recorder.hProcess, 1);
         disk.reset();  // unmounted, also when the test failed
-        RemoveDirectoryA(dict.c_str());
+        if (dict != diskFolder) RemoveDirectoryA(dict.c_str());
         RemoveDirectoryA(diskFolder.c_str());
-        for (const char* log : {".mount.txt", ".remount.txt", ".umount.txt", ".umount.txt.done", ".mount.txt.done",
-                                ".remount.txt.done"})
+        for (const char* log : {".mount.txt", ".umount.txt", ".umount.txt.done", ".mount.txt.done"})
             DeleteFileA((diskFolder + log).c_str());
         source.reset();
         ProgramTest::TearDown();
     }
     // The dictation folder on a small disk of its own; the filler file
     // beside it, outside the dictation folder.
-    void UseSmallDisk(unsigned kilobytes) {
+    void UseSmallDisk(unsigned kilobytes, TestDisk::TAccess access = TestDisk::kWritable) {
         diskFolder = folder + "\\small";
-        disk = std::make_unique<TestDisk>(diskFolder, static_cast<int>(kilobytes));
+        disk = std::make_unique<TestDisk>(diskFolder, static_cast<int>(kilobytes), access);
         ASSERT_TRUE(disk->Mounted()) << disk->Error();
-        dict = diskFolder + "\\dict";
-        ASSERT_TRUE(CreateDirectoryA(dict.c_str(), nullptr)) << dict;
+        // A read-only disk is the dictation folder itself: nothing can be made on it.
+        dict = access == TestDisk::kReadOnly ? diskFolder : diskFolder + "\\dict";
+        ASSERT_TRUE(access == TestDisk::kReadOnly || CreateDirectoryA(dict.c_str(), nullptr)) << dict;
         Write("NetworkDrive", dict);
     }
     void StartRecorder() {
@@ -279,9 +279,8 @@ TEST_F(TakeFaultProgram, RecordKeyOnAFullDiskSaysSoAndMakesNothing) {
 }
 
 TEST_F(TakeFaultProgram, RecordKeyInAReadOnlyFolderSaysSoAndMakesNothing) {
-    UseSmallDisk(256);
+    UseSmallDisk(256, TestDisk::kReadOnly);
     StartRecorder();
-    ASSERT_TRUE(disk->MakeReadOnly()) << disk->Error();
     ExpectRecordKeyRefused(kc::WriteFailed, QuitBy::TrayEnd);
 }
 
