@@ -562,6 +562,7 @@ bool TAudioIn::Failing(uint32_t now) {
 
 bool TAudioIn::StartIt() {
     failed_ = false;
+    watchdog_.Started(GetTickCount());
     queued_ = 0;
     running_ = true;
     stopping_ = false;
@@ -646,6 +647,7 @@ void TAudioIn::Pause(bool paused) {
         EnableKernelWaveTimer(false);
         waveInStop(Handle());
     } else {
+        watchdog_.Started(GetTickCount());
         if (waveInStart(Handle()) != MMSYSERR_NOERROR) failed_ = true;
         EnableKernelWaveTimer(true);
     }

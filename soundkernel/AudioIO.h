@@ -75,6 +75,12 @@ public:
     // buffers on was held up itself: the device gets the whole time again.
     static constexpr uint32_t kHeldMs = 1000;
 
+    // The input starts or resumes: its buffers are awaited from now on,
+    // whatever an earlier take of the device did.
+    void Started(uint32_t now) {
+        last_ = lastCheck_ = now;
+        wasRunning_ = true;
+    }
     void BufferReturned(uint32_t now) { last_ = now; }
     // True when the device failed: running since the last check, and no
     // buffer back for the limit.

@@ -59,6 +59,20 @@ TEST(InputWatchdog, ARunningInputWithoutReturnedBuffersForTwoSecondsHasFailed) {
     }
 }
 
+// A take started right after one whose device failed is watched afresh: the
+// failed take's last buffer is long ago, the new one's first is not due yet.
+TEST(InputWatchdog, ANewTakeIsWatchedFromItsStart) {
+    TInputWatchdog dog;
+    dog.Started(0);
+    dog.BufferReturned(370);
+    uint32_t now = 400;
+    while (!dog.Check(now, true)) now += 100;
+    EXPECT_EQ(now, 2400u);
+    dog.Started(now + 10);
+    for (uint32_t t = now + 100; t <= now + 2000; t += 100) EXPECT_FALSE(dog.Check(t, true)) << t - now;
+    EXPECT_TRUE(dog.Check(now + 2100, true));
+}
+
 TEST(AudioIOSetters, FollowTheRulesForSizeCountAndFormat) {
     struct Case {
         const char* what;
