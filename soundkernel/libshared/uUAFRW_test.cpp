@@ -458,7 +458,9 @@ TEST_F(FailingWrite, TheFileKeepsTheWholeBlocksThatLanded) {
         ASSERT_EQ(after.size(), start + expected);
         EXPECT_EQ(Le32(after, 4), after.size() - 8);
         EXPECT_EQ(Le32(after, start - 4), expected);
-        if (c.tag == 49) EXPECT_EQ(Le32(after, 48), expected * 320 / 65);
+        if (c.tag == 49) {
+            EXPECT_EQ(Le32(after, 48), expected * 320 / 65);
+        }
         EXPECT_EQ(cutData, int32_t(expected));
         EXPECT_EQ(pos, int64_t(start + expected));
         // The sound that landed is the recording's, byte for byte.
