@@ -257,6 +257,9 @@ void vleWindow::OnMenu(Menu m) {
     const int id = ctl::menuBase + static_cast<int>(m);
     switch (m) {
         case Menu::mnuQuit:
+            // As the close request: nothing asks while the dictation closes
+            // (a watchdog tick due while the kernel stops its devices).
+            closing_ = true;
             CloseDictation(false);
             ShutdownCleanup();
             Unload();

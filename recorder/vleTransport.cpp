@@ -90,8 +90,8 @@ void StartTake(Calls& c, bool insert) {
         r = IntCommand(kc::RecordSoundfile, insert ? 1 : 0, vle.IpcWindowHandle);
     }
     // Any other answer of the kernel comes after it made the file (or with a
-    // file open already).
-    if (r != kc::RecordRefused && r != kKernelMissing) NewDictationFileMade();
+    // file open already); a command never sent made nothing.
+    if (r != kc::RecordRefused && !KernelCommandNotSent(r)) NewDictationFileMade();
     c.Note(r);
 }
 
@@ -128,7 +128,8 @@ void ShowPausedKeypad() {
 
 void PumpUntilActivated() {
     DWORD start = GetTickCount();
-    while (!vle.MainWindowActivated && GetTickCount() - start < StartupWaitMs) {
+    // A close that came meanwhile ends the wait: it is carried out next.
+    while (!vle.MainWindowActivated && !KernelCommandsWithheld() && GetTickCount() - start < StartupWaitMs) {
         MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
         MSG m;
         while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
