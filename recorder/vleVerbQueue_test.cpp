@@ -143,6 +143,25 @@ TEST_F(VerbQueueTest, ACommandFromInsideACommandIsAnsweredBusy) {
     EXPECT_EQ(kernel.Commands(), "20 7");
 }
 
+// A close while the deferred start waits for the window to be activated
+// ends that wait; the start makes no new dictation after it, and the
+// recorder ends.
+TEST_F(VerbQueueTest, ACloseDuringTheDeferredStartEndsItsWaitAndMakesNothing) {
+    Load(kLangEnglish);
+    HWND wnd = window->Handle();
+    const unsigned wait = StartupWaitMs;
+    StartupWaitMs = 15000;  // the close has to end the wait, not this
+    vle.MainWindowActivated = false;
+    OneShot.Tag = "Startup";
+    PostMessageA(wnd, WM_CLOSE, 0, 0);
+    SendMessageA(wnd, WM_TIMER, OneShot.Id(), 0);
+    PumpUntil([&] { return !IsWindow(wnd); });
+    StartupWaitMs = wait;
+    EXPECT_FALSE(IsWindow(wnd)) << "the recorder did not end";
+    EXPECT_LT(IndexOf(kc::NewBackupFile), 0) << "a new dictation was begun after the close: " << kernel.Commands();
+    EXPECT_EQ(kernel.Refused(), "");
+}
+
 // The session's end closes the dictation whole and ends the recorder; while
 // a verb runs, the session is asked to wait and the close follows the verb.
 TEST_F(VerbQueueTest, TheSessionsEndClosesTheDictationFirst) {
