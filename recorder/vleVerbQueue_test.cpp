@@ -12,6 +12,8 @@
 #include "recorder/vleKeypad.h"
 #include "recorder/vleTransport.h"
 #include "recorder/vleValues.h"
+#include "soundkernel/libshared/testing/TestFiles.h"
+#include "soundkernel/libshared/testing/WavFixture.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -144,9 +146,10 @@ TEST_F(VerbQueueTest, ACommandFromInsideACommandIsAnsweredBusy) {
 }
 
 // A close while the deferred start waits for the window to be activated
-// ends that wait; the start makes no new dictation after it, and the
-// recorder ends.
-TEST_F(VerbQueueTest, ACloseDuringTheDeferredStartEndsItsWaitAndMakesNothing) {
+// ends that wait; the start opens no dictation after it (the folder's last
+// one, here) and begins none, and the recorder ends.
+TEST_F(VerbQueueTest, ACloseDuringTheDeferredStartEndsItsWaitAndOpensNothing) {
+    vl::test::WriteAll(dir + "\\Last.wav", vl::test::PcmWave(vl::test::Samples16(11025, [](size_t) { return 0; })));
     Load(kLangEnglish);
     HWND wnd = window->Handle();
     const unsigned wait = StartupWaitMs;
@@ -158,6 +161,7 @@ TEST_F(VerbQueueTest, ACloseDuringTheDeferredStartEndsItsWaitAndMakesNothing) {
     PumpUntil([&] { return !IsWindow(wnd); });
     StartupWaitMs = wait;
     EXPECT_FALSE(IsWindow(wnd)) << "the recorder did not end";
+    EXPECT_LT(IndexOf(kc::OpenSoundfile), 0) << "a dictation was opened after the close: " << kernel.Commands();
     EXPECT_LT(IndexOf(kc::NewBackupFile), 0) << "a new dictation was begun after the close: " << kernel.Commands();
     EXPECT_EQ(kernel.Refused(), "");
 }
