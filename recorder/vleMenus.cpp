@@ -154,14 +154,14 @@ bool vleWindow::OnPhoto(POINT p) const {
 void vleWindow::ShowPhotoMenu() {
     POINT p;
     GetCursorPos(&p);
-    TrackPopupMenu(mnuPopUpDoc_, TPM_LEFTALIGN | TPM_RIGHTBUTTON, p.x, p.y, 0, wnd_, nullptr);
+    PopUpMenu(mnuPopUpDoc_, p);
 }
 
 void vleWindow::ShowPositionMenu() {
     PreparePositionMenu();
     POINT p;
     GetCursorPos(&p);
-    TrackPopupMenu(mnuPopUp2_, TPM_LEFTALIGN | TPM_RIGHTBUTTON, p.x, p.y, 0, wnd_, nullptr);
+    PopUpMenu(mnuPopUp2_, p);
 }
 
 void vleWindow::DeleteCommand() {
@@ -505,7 +505,7 @@ void vleWindow::OnTray(LPARAM mouseMessage) {
         POINT p;
         GetCursorPos(&p);
         SetForegroundWindow(wnd_);
-        TrackPopupMenu(mnuSystray_, TPM_LEFTALIGN | TPM_RIGHTBUTTON, p.x, p.y, 0, wnd_, nullptr);
+        PopUpMenu(mnuSystray_, p);
     }
 }
 

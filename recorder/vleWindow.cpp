@@ -146,7 +146,7 @@ bool vleWindow::Create(HINSTANCE inst) {
         if (!PreTranslate(m)) DispatchMessageA(&m);
     });
     // While the name is being typed, the keys and clicks that type or end it go through.
-    verbs_.SetInputOpen([this] { return editWait_; });
+    verbs_.SetInputOpen([this] { return editWait_ || menuShown_; });
     icon_ = MakeIcon(RGB(157, 120, 68));
     SendMessageA(wnd_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon_));
     SendMessageA(wnd_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon_));
@@ -446,6 +446,14 @@ void vleWindow::CloseProgram() {
     CloseDictation(false);
     ShutdownCleanup();
     DestroyWindow(wnd_);
+}
+
+void vleWindow::PopUpMenu(HMENU menu, POINT screen) {
+    // The menu's own loop takes the keys that move through it.
+    bool was = menuShown_;
+    menuShown_ = true;
+    TrackPopupMenu(menu, TPM_LEFTALIGN | TPM_RIGHTBUTTON, screen.x, screen.y, 0, wnd_, nullptr);
+    menuShown_ = was;
 }
 
 void vleWindow::Unload() {
@@ -782,7 +790,7 @@ LRESULT vleWindow::OnMessage(UINT msg, WPARAM wp, LPARAM lp) {
                     return;
                 }
                 ClientToScreen(wnd_, &p);
-                TrackPopupMenu(mnuSystray_, TPM_LEFTALIGN | TPM_RIGHTBUTTON, p.x, p.y, 0, wnd_, nullptr);
+                PopUpMenu(mnuSystray_, p);
             });
             return 0;
         }

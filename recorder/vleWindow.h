@@ -192,6 +192,8 @@ public:
     vleVerbQueue& Verbs() { return verbs_; }
     // The close of the program: the dictation closed whole, then the window.
     void CloseProgram();
+    // Shows a pop-up menu at a screen point; its entry comes as a verb.
+    void PopUpMenu(HMENU menu, POINT screen);
 
     void cmdNEW_Click();
     void cmdNEXT_Click();
@@ -304,6 +306,7 @@ private:
     bool closing_ = false;  // the window closes: nothing asks the user any more
     int blinkTicks_ = 0;
     bool editWait_ = false;
+    bool menuShown_ = false;  // a pop-up menu's loop runs
     bool closeRequested_ = false;
     bool trayPresent_ = false;
     long designWidth_ = 0, designHeight_ = 0;  // twips
