@@ -257,12 +257,11 @@ void vleWindow::OnMenu(Menu m) {
     const int id = ctl::menuBase + static_cast<int>(m);
     switch (m) {
         case Menu::mnuQuit:
-            // As the close request: nothing asks while the dictation closes
-            // (a watchdog tick due while the kernel stops its devices).
-            closing_ = true;
-            CloseDictation(false);
-            ShutdownCleanup();
-            Unload();
+            // The close request's own close: nothing asks while the dictation
+            // closes (a watchdog tick due while the kernel stops its devices),
+            // and a close request meanwhile keeps back none of its commands.
+            verbs_.MarkClosing();
+            CloseProgram();
             break;
         case Menu::mnuUnload:
             CloseDictation(false);

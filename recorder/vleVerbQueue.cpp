@@ -33,6 +33,7 @@ void vleVerbQueue::Stop() {
     // A close still waiting ends with the queue: nothing is kept back any more.
     if (closePending_) WithholdKernelCommands(false);
     closePending_ = false;
+    closing_ = false;
 }
 
 bool vleVerbQueue::Busy() const { return depth_ > 0 || KernelCommandRunning(); }
@@ -59,7 +60,9 @@ void vleVerbQueue::RunInput(Verb verb) {
 }
 
 bool vleVerbQueue::Close(Verb close) {
+    if (closing_) return true;
     if (!Busy() && items_.empty() && !closePending_) {
+        closing_ = true;
         Execute(Item{std::move(close)});
         return true;
     }
@@ -106,6 +109,7 @@ void vleVerbQueue::RunQueued() {
     items_.pop_front();
     bool last = items_.empty();
     bool wasClose = last && closePending_;
+    if (wasClose) closing_ = true;
     Execute(item);
     if (wasClose) {
         closePending_ = false;

@@ -59,6 +59,9 @@ public:
     // False when it was queued.
     bool Close(Verb close);
 
+    // The close is under way (from here or from a menu entry of its own):
+    // further close requests add nothing and keep back none of its commands.
+    void MarkClosing() { closing_ = true; }
     // A verb or a kernel command runs.
     bool Busy() const;
     bool ClosePending() const { return closePending_; }
@@ -88,6 +91,7 @@ private:
     bool posted_ = false;
     bool replaying_ = false;  // a held key is being carried out
     bool closePending_ = false;
+    bool closing_ = false;
 };
 
 }  // namespace vlpc

@@ -145,6 +145,39 @@ TEST_F(VerbQueueTest, ACommandFromInsideACommandIsAnsweredBusy) {
     EXPECT_EQ(kernel.Commands(), "20 7");
 }
 
+// A second close request (a "-q" given twice, the tray's End after the close
+// box) while the close waits for the kernel: the dictation is still closed
+// whole, once, and the recorder ends.
+TEST_F(VerbQueueTest, ASecondCloseDuringTheCloseKeepsBackNothing) {
+    struct First {
+        const char* name;
+        UINT msg;
+        WPARAM wp;
+    } firsts[] = {
+        {"close request", WM_CLOSE, 0},
+        {"tray End", WM_COMMAND, static_cast<WPARAM>(ctl::menuBase + static_cast<int>(Menu::mnuQuit))},
+    };
+    for (const First& f : firsts) {
+        SCOPED_TRACE(f.name);
+        Load(kLangEnglish);
+        OpenDictation();
+        kernel.SetState(rsPlaying);  // the close pauses first
+        HWND wnd = window->Handle();
+        PostMessageA(wnd, WM_CLOSE, 0, 0);
+        kernel.SetPumping(1);
+        SendMessageA(wnd, f.msg, f.wp, 0);
+        kernel.SetPumping(0);
+        PumpUntil([&] { return !IsWindow(wnd); });
+        EXPECT_FALSE(IsWindow(wnd)) << "the recorder did not end";
+        const std::string sent = " " + kernel.Commands() + " ";
+        EXPECT_NE(sent.find(" 258 "), std::string::npos) << "the dictation was not closed:" << sent;
+        EXPECT_EQ(sent.find(" 258 "), sent.rfind(" 258 ")) << "closed twice:" << sent;
+        EXPECT_EQ(kernel.Refused(), "");
+        window.reset();
+        Pump(50);
+    }
+}
+
 // A close while the deferred start waits for the window to be activated
 // ends that wait; the start opens no dictation after it (the folder's last
 // one, here) and begins none, and the recorder ends.
