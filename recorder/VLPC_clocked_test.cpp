@@ -2,7 +2,8 @@
 // ships: the microphone watchdog pauses a take that hears only silence, and
 // leaves a take alone that hears someone speak. The transport keys on a
 // dictation opened from the command line: winding back from the end, going
-// on after an insert take, and the space key.
+// on after an insert take, and the space key. Verbs and quits that arrive
+// while a kernel command waits (the record key's beep, an insert's merge).
 #include "recorder/modMicWatch.h"
 #include "recorder/testing/ProgramFixture.h"
 #include "recorder/testing/WindowText.h"
@@ -15,9 +16,11 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -251,6 +254,83 @@ TEST_F(ClockedTransport, SpaceRecordsAfterPlayAndAfterATake) {
     ASSERT_TRUE(WaitFor([&] { return Shown() == 4 && Enabled(pad::Play) && Enabled(pad::Record); }, 15000));
     SpaceRecordsAndPauses("after play");
     SpaceRecordsAndPauses("after a take");
+}
+
+// The record key, then the close request "-q" sends, while the key's beep
+// plays: both are in the recorder's queue before it takes the first, so the
+// close arrives while the key's kernel command waits, as a "-q" given during
+// the beep does. The recorder ends, the take is never started, and the
+// dictation is as it was: nothing the microphone hears after the quit is in it.
+TEST_F(ClockedTransport, AQuitDuringTheRecordBeepEndsTheRecorderAndKeepsTheDictationWhole) {
+    OpenAtTheEnd("Five", 5);
+    const std::vector<int16_t> before = vl::test::PcmSamples(wav);
+    ASSERT_FALSE(before.empty());
+    source->Play(Signal::Speech());
+    vltest::KeysTogether(main, [&] {
+        Space(main);
+        PostMessageA(main, WM_CLOSE, 0, 0);
+    });
+    EXPECT_TRUE(WaitForExit(recorder.hProcess, 10000)) << "the recorder did not end";
+    EXPECT_EQ(MainWindowOf(recorder.dwProcessId), nullptr);
+    if (!WaitForExit(recorder.hProcess, 0)) TerminateProcess(recorder.hProcess, 1);  // the file is read below
+    WaitForExit(recorder.hProcess, 10000);
+    const std::vector<int16_t> after = vl::test::PcmSamples(wav);
+    EXPECT_EQ(after.size(), before.size()) << "the dictation changed";
+    EXPECT_TRUE(after == before) << "the dictation's sound changed";
+}
+
+// A menu entry that pauses (Lock), chosen while the record key's beep plays:
+// carried out after the key, so the take that began is paused at once.
+TEST_F(ClockedTransport, AMenuPauseDuringTheRecordBeepPausesTheTake) {
+    OpenAtTheEnd("Three", 3);
+    source->Play(Signal::Speech());
+    vltest::KeysTogether(main, [&] {
+        Space(main);
+        Menu(vlpc::Menu::mnuLock);
+    });
+    EXPECT_TRUE(WaitFor([&] { return !Recording() && Enabled(pad::Play); }, 10000)) << "the take was not paused";
+    const long long size = FileSize(wav);
+    WaitFor([] { return false; }, 1500);
+    EXPECT_EQ(FileSize(wav), size) << "the take ran on";
+    EXPECT_FALSE(Recording());
+}
+
+// A close while an insert take is merged into a long dictation (the key that
+// ends the take and the close together): the close waits for the merge, then
+// the dictation is closed whole and the recorder ends. Long: 800 s, near the
+// 15 minutes up to which the recorder takes an insert at all.
+TEST_F(ClockedTransport, AQuitDuringAnInsertMergeIntoALongDictationWaitsForItAndKeepsTheDictationWhole) {
+    const int seconds = 800;
+    OpenAtTheEnd("Long", seconds);
+    const std::vector<int16_t> before = vl::test::PcmSamples(wav);
+    ASSERT_EQ(before.size(), size_t(seconds) * vl::test::kBenchRate);
+    PostMessageA(Control(ctl::btnAud0 + pad::ToBeginning), BM_CLICK, 0, 0);
+    ASSERT_TRUE(WaitFor([&] { return Shown() == 0; }, 10000)) << Text(Control(ctl::lblPos1));
+    Digit('3');
+    ASSERT_TRUE(WaitFor([&] { return Shown() >= 2; }, 10000)) << Text(Control(ctl::lblPos1));
+    Digit('2');
+    ASSERT_TRUE(WaitFor([&] { return Enabled(pad::Record) && Enabled(pad::Play); }, 10000));
+    const int at = Shown();
+    source->Play(Signal::Speech());
+    Menu(vlpc::Menu::mnuInsert);
+    ASSERT_TRUE(WaitFor([&] { return Enabled(pad::Stop) && !Enabled(pad::Play); }, 10000)) << "no insert take";
+    WaitFor([] { return false; }, 2500);
+    vltest::KeysTogether(main, [&] {
+        Digit('2');
+        PostMessageA(main, WM_CLOSE, 0, 0);
+    });
+    EXPECT_TRUE(WaitForExit(recorder.hProcess, 120000)) << "the recorder did not end";
+    if (!WaitForExit(recorder.hProcess, 0)) TerminateProcess(recorder.hProcess, 1);  // the file is read below
+    WaitForExit(recorder.hProcess, 10000);
+    // The take is in, and the hour around it is whole: its start before the
+    // take, and everything after the take's place moved up intact.
+    const std::vector<int16_t> after = vl::test::PcmSamples(wav);
+    ASSERT_GE(after.size(), before.size() + 2 * vl::test::kBenchRate)
+        << "the take is not in the dictation; file " << FileSize(wav) << " bytes, " << lengthBefore << " before";
+    const size_t head = size_t(at > 1 ? at - 1 : 0) * vl::test::kBenchRate;
+    EXPECT_TRUE(std::equal(before.begin(), before.begin() + head, after.begin())) << "the start changed";
+    const size_t tail = before.size() - size_t(at + 2) * vl::test::kBenchRate;
+    EXPECT_TRUE(std::equal(before.end() - tail, before.end(), after.end() - tail)) << "the tail was not moved whole";
 }
 
 }  // namespace

@@ -381,6 +381,37 @@ TEST_F(HandsetWindow, KeyingAndHangingUpDriveTheRecorder) {
     EXPECT_TRUE(IsProcessAlive(SkypeProcessId())) << "Skype runs again";
 }
 
+// Hanging up while a kernel command waits (the keypad's go-to-the-end): the
+// stop it brings is carried out after that command, not inside it, where the
+// kernel would refuse it and the take would run on.
+TEST_F(HandsetWindow, AHangUpDuringAKernelCommandStopsAfterIt) {
+    WriteKey(ini::USBPhone, "True");
+    Load();
+    ASSERT_TRUE(window->USBPhoneOn());
+    SendMessageA(window->Handle(), WM_COMMAND, MAKEWPARAM(ctl::cmdNEW, BN_CLICKED),
+                 reinterpret_cast<LPARAM>(window->Control(ctl::cmdNEW)));
+    ASSERT_NE(window->Handset(), nullptr);
+    Handset::s.raise(phone::OnPhoneDTMF, 513, 0);  // "1": a new dictation records
+    ASSERT_TRUE(PumpWindowUntil([] { return vle.TakeActive; })) << kernel.Commands();
+    kernel.SetState(rsRecording);
+    kernel.ClearLog();
+    // The hang-up's hand-back waits in the queue as the key's command begins.
+    Handset::s.raise(phone::OnPhoneHook, phone::HookOn, 0);
+    ASSERT_TRUE(window->Handset()->HandBackPending());
+    kernel.SetPumping(1);
+    SendMessageA(window->Handle(), WM_COMMAND, MAKEWPARAM(ctl::btnAud0 + pad::ToEnd, BN_CLICKED),
+                 reinterpret_cast<LPARAM>(window->Control(ctl::btnAud0 + pad::ToEnd)));
+    kernel.SetPumping(0);
+    EXPECT_FALSE(window->Handset()->HandBackPending()) << "the hand-back did not come during the command";
+    EXPECT_EQ(kernel.Commands(), "20 7");
+    EXPECT_EQ(kernel.Refused(), "") << "the stop ran inside the command";
+    ASSERT_TRUE(PumpWindowUntil([&] { return !IsWindowVisible(window->Handle()); }));
+    // The stop key's two pauses, after the command.
+    EXPECT_EQ(kernel.Commands(), "20 7 3 3");
+    EXPECT_EQ(kernel.Refused(), "");
+    EXPECT_FALSE(window->Handset()->Opened());
+}
+
 TEST_F(HandsetWindow, ThePanelOffersTheConnectedHandsetAndSharesTheWindowsFlag) {
     WriteKey(ini::USBPhone, "True");
     Load();

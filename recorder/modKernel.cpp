@@ -14,6 +14,7 @@ ReturnAudioProc g_return = nullptr;
 bool g_failed = false;  // remembered so the timers do not probe the disk on every tick
 int g_commandDepth = 0;  // commands running, counting those given from inside one
 std::function<void()> g_commandEnd;
+bool g_withheld = false;
 }  // namespace
 
 void UnloadSoundKernel() {
@@ -56,6 +57,8 @@ HMODULE SoundKernelModule() { return g_module; }
 
 int32_t ForceAudio(HWND wnd, int32_t command, int32_t* param, SoundFileInfo* info) {
     if (!BindSoundKernel()) return kKernelMissing;
+    if (g_commandDepth > 0) return kKernelBusy;
+    if (g_withheld) return kKernelWithheld;
     ++g_commandDepth;
     int32_t r = g_force(wnd, command, param, info);
     if (--g_commandDepth == 0 && g_commandEnd) g_commandEnd();
@@ -65,6 +68,9 @@ int32_t ForceAudio(HWND wnd, int32_t command, int32_t* param, SoundFileInfo* inf
 bool KernelCommandRunning() { return g_commandDepth > 0; }
 
 void SetKernelCommandEndHandler(std::function<void()> handler) { g_commandEnd = std::move(handler); }
+
+void WithholdKernelCommands(bool on) { g_withheld = on; }
+bool KernelCommandsWithheld() { return g_withheld; }
 
 int32_t ReturnAudio(int32_t query, int32_t* intSlot, double* doubleSlot, char** textSlot, SoundFileInfo* info) {
     if (!BindSoundKernel()) return kKernelMissing;

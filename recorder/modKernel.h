@@ -30,6 +30,17 @@ using ReturnAudioProc = int32_t(__stdcall*)(int32_t, int32_t*, double*, char**, 
 
 // Result of a call when the kernel library or its functions cannot be found.
 inline constexpr int32_t kKernelMissing = -1;
+// Result of a command given while another runs (from the messages a waiting
+// command lets run). The kernel would answer 0 and do nothing, which reads as
+// done; the command is not sent to it, and nothing was done.
+inline constexpr int32_t kKernelBusy = -2;
+// Result of a command withheld because the recorder is closing (see
+// WithholdKernelCommands): not sent, nothing was done.
+inline constexpr int32_t kKernelWithheld = -3;
+// True for the answers above: the command was never carried out.
+inline bool KernelCommandNotSent(int32_t result) {
+    return result == kKernelMissing || result == kKernelBusy || result == kKernelWithheld;
+}
 
 // Full path of the library: by default VLTSound.dll in the program's folder.
 // Setting it (tests: a fake kernel) drops an earlier binding.
@@ -47,6 +58,11 @@ int32_t ForceAudio(HWND wnd, int32_t command, int32_t* param, SoundFileInfo* inf
 bool KernelCommandRunning();
 // Runs each time the outermost running command has returned.
 void SetKernelCommandEndHandler(std::function<void()> handler);
+// While on, commands are answered kKernelWithheld without reaching the kernel:
+// a verb interrupted by a close must not start anything the close would have
+// to undo (a take that records after the quit).
+void WithholdKernelCommands(bool on);
+bool KernelCommandsWithheld();
 int32_t ReturnAudio(int32_t query, int32_t* intSlot, double* doubleSlot, char** textSlot, SoundFileInfo* info);
 
 // Command with a text parameter: the slot holds the address of a zero-

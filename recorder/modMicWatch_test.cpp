@@ -123,6 +123,8 @@ protected:
         return buf;
     }
 
+    void QuitInTheSixthSilentSecond(UINT msg, WPARAM wp);
+
     std::unique_ptr<vleWindow> window;
     std::string dir;
 };
@@ -151,10 +153,11 @@ TEST_F(MicWatchWindowTest, TakeWithSoundIsNeverPaused) {
     EXPECT_EQ(window->PositionColour(), kColourRecording);
 }
 
-// A quit in the sixth silent second asks nothing: the quit's kernel commands
-// run the window's messages while they stop the devices, and the watchdog's
-// tick that falls due then stays quiet.
-TEST_F(MicWatchWindowTest, AQuitInTheSixthSilentSecondAsksNothing) {
+// A quit in the sixth silent second asks nothing, by the close request and
+// by the tray menu's End alike: the quit's kernel commands run the window's
+// messages while they stop the devices, and the watchdog's tick that falls
+// due then stays quiet.
+void MicWatchWindowTest::QuitInTheSixthSilentSecond(UINT msg, WPARAM wp) {
     Load(kLangEnglish);
     StartSilentTake();
     MessageBoxCatcher catcher(Caption());  // closes a box rather than hang
@@ -170,13 +173,21 @@ TEST_F(MicWatchWindowTest, AQuitInTheSixthSilentSecondAsksNothing) {
     PostMessageA(wnd, WM_TIMER, blink, 0);
     PostMessageA(wnd, WM_TIMER, blink, 0);
     kernel.SetPumping(1);
-    SendMessageA(wnd, WM_CLOSE, 0, 0);
+    SendMessageA(wnd, msg, wp, 0);
     kernel.SetPumping(0);
+    // The tray's End ends with the window's own close request.
+    vlpc::test::PumpWindowUntil(window.get(), [&] { return !IsWindow(wnd); }, 10000);
     EXPECT_FALSE(IsWindow(wnd));
     EXPECT_FALSE(catcher.Caught()) << catcher.Text();
     // The two ticks did run during the quit: without the quit they would
     // have paused the take and asked.
     EXPECT_EQ(window->BlinkTicks(), ticks + 2);
+}
+
+TEST_F(MicWatchWindowTest, AQuitInTheSixthSilentSecondAsksNothing) { QuitInTheSixthSilentSecond(WM_CLOSE, 0); }
+
+TEST_F(MicWatchWindowTest, TheTraysEndInTheSixthSilentSecondAsksNothing) {
+    QuitInTheSixthSilentSecond(WM_COMMAND, static_cast<WPARAM>(ctl::menuBase + static_cast<int>(Menu::mnuQuit)));
 }
 
 // A take the kernel stopped by itself: the position timer pauses the

@@ -3,7 +3,10 @@
 #include "recorder/ApiSupport.h"
 #include "recorder/DictationName.h"
 #include "recorder/modHelper.h"
+#include "recorder/modSound.h"
+#include "recorder/testing/InsideCommand.h"
 #include "recorder/testing/RecorderFixture.h"
+#include "recorder/vleTransport.h"
 #include "recorder/vleKeypad.h"
 
 #include <gtest/gtest.h>
@@ -108,6 +111,28 @@ TEST_F(DictationTest, NewDictationTakesTheNextFreeName) {
     EXPECT_EQ(BackupPathSent(), dir + "\\Brief_3.wav");
     EXPECT_EQ(files.NameField(), "Brief_3");
     EXPECT_EQ(Slurp(dir + "\\Brief.wav"), "typed");
+}
+
+// A take whose start was given from inside another kernel command (a timer's
+// while the kernel waits) was never carried out: the new dictation's file is
+// still not made, so a file another program makes under its name later is
+// left alone and the next take goes to the next free name.
+TEST_F(DictationTest, ATakeNeverStartedMakesNoFile) {
+    WriteKey(ini::Counter, "0");
+    OpenSoundFile("new");
+    const std::string first = dir + "\\VLPC001.wav";
+    ASSERT_EQ(vle.CurrentSoundFile, first);
+    vltest::InsideCommand inside;
+    inside.Post([] { SendAudioCommand("record"); });
+    kernel.SetPumping(1);
+    SetAudioPosition(0);
+    kernel.SetPumping(0);
+    EXPECT_EQ(kernel.Refused(), "") << "the take's commands reached the kernel inside another";
+    Touch(first, "another program's");
+    kernel.SetResult(kc::RecordSoundfile, kc::RecordRefused);  // the kernel never opens an existing file
+    SendAudioCommand("record");
+    EXPECT_NE(vle.CurrentSoundFile, first);
+    EXPECT_EQ(Slurp(first), "another program's");
 }
 
 TEST_F(DictationTest, DictationFolderWithTrailingBackslash) {

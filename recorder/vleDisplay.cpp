@@ -269,6 +269,9 @@ void vleWindow::SetCameraPicture(HBITMAP picture) {
 }
 
 void vleWindow::ShowError(const std::string& text) {
+    // A verb cut short by a close fails in the commands it was not let send:
+    // that is the close's doing, not a fault to show.
+    if (KernelCommandsWithheld()) return;
     MessageBoxA(wnd_, text.c_str(), kProgramTitle, MB_ICONEXCLAMATION | MB_OK);
 }
 

@@ -154,14 +154,14 @@ bool vleWindow::OnPhoto(POINT p) const {
 void vleWindow::ShowPhotoMenu() {
     POINT p;
     GetCursorPos(&p);
-    TrackPopupMenu(mnuPopUpDoc_, TPM_LEFTALIGN | TPM_RIGHTBUTTON, p.x, p.y, 0, wnd_, nullptr);
+    PopUpMenu(mnuPopUpDoc_, p);
 }
 
 void vleWindow::ShowPositionMenu() {
     PreparePositionMenu();
     POINT p;
     GetCursorPos(&p);
-    TrackPopupMenu(mnuPopUp2_, TPM_LEFTALIGN | TPM_RIGHTBUTTON, p.x, p.y, 0, wnd_, nullptr);
+    PopUpMenu(mnuPopUp2_, p);
 }
 
 void vleWindow::DeleteCommand() {
@@ -257,9 +257,11 @@ void vleWindow::OnMenu(Menu m) {
     const int id = ctl::menuBase + static_cast<int>(m);
     switch (m) {
         case Menu::mnuQuit:
-            CloseDictation(false);
-            ShutdownCleanup();
-            Unload();
+            // The close request's own close: nothing asks while the dictation
+            // closes (a watchdog tick due while the kernel stops its devices),
+            // and a close request meanwhile keeps back none of its commands.
+            verbs_.MarkClosing();
+            CloseProgram();
             break;
         case Menu::mnuUnload:
             CloseDictation(false);
@@ -502,7 +504,7 @@ void vleWindow::OnTray(LPARAM mouseMessage) {
         POINT p;
         GetCursorPos(&p);
         SetForegroundWindow(wnd_);
-        TrackPopupMenu(mnuSystray_, TPM_LEFTALIGN | TPM_RIGHTBUTTON, p.x, p.y, 0, wnd_, nullptr);
+        PopUpMenu(mnuSystray_, p);
     }
 }
 

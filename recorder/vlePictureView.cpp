@@ -204,7 +204,7 @@ void vlePictureView::ShowPopup() {
     }
     POINT p;
     GetCursorPos(&p);
-    TrackPopupMenu(popup, TPM_LEFTALIGN | TPM_RIGHTBUTTON, p.x, p.y, 0, w_.Handle(), nullptr);
+    w_.PopUpMenu(popup, p);
     DestroyMenu(popup);
 }
 

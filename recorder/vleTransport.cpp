@@ -101,8 +101,9 @@ int32_t StartTake(Calls& c, bool insert) {
         r = IntCommand(kc::RecordSoundfile, insert ? 1 : 0, vle.IpcWindowHandle);
     }
     // Any other answer of the kernel comes after it made the file (or with a
-    // file open already); a file it could not write it has removed again.
-    if (r != kc::RecordRefused && !TakeRefused(r) && r != kKernelMissing) NewDictationFileMade();
+    // file open already); a file it could not write it has removed again,
+    // and a command never sent made nothing.
+    if (r != kc::RecordRefused && !TakeRefused(r) && !KernelCommandNotSent(r)) NewDictationFileMade();
     if (r == 0) takeFaults.TakeStarted();
     c.Note(r);
     return r;
@@ -159,7 +160,8 @@ void TellStoppedTake() {
 
 void PumpUntilActivated() {
     DWORD start = GetTickCount();
-    while (!vle.MainWindowActivated && GetTickCount() - start < StartupWaitMs) {
+    // A close that came meanwhile ends the wait: it is carried out next.
+    while (!vle.MainWindowActivated && !KernelCommandsWithheld() && GetTickCount() - start < StartupWaitMs) {
         MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
         MSG m;
         while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {

@@ -35,6 +35,8 @@ constexpr UINT kImageMouse = WM_APP + 0x52;
 enum ImageEvent { kDown = 0, kUp = 1, kDblClick = 2 };
 // The locked name field passes the focus on once its own focus change is done.
 constexpr UINT kFocusToNew = WM_APP + 0x53;
+// The verb queue carries out what waits from the window's loop.
+constexpr UINT kRunVerbs = WM_APP + 0x54;
 
 vleWindow* g_main = nullptr;
 
@@ -91,7 +93,7 @@ vleWindow* MainWindow() { return g_main; }
 vleWindow::vleWindow() : keypad_(*this) {}
 
 vleWindow::~vleWindow() {
-    keyHold_.Stop();
+    verbs_.Stop();
     pictures_.reset();
     handset_.reset();
     if (g_main == this) g_main = nullptr;
@@ -139,7 +141,12 @@ bool vleWindow::Create(HINSTANCE inst) {
                            nullptr, nullptr, inst, this);
     if (!wnd_) return false;
     g_main = this;
-    keyHold_.Start(wnd_);
+    // A held key is carried out as the loop would have, translated already.
+    verbs_.Start(wnd_, kRunVerbs, [this](MSG& m) {
+        if (!PreTranslate(m)) DispatchMessageA(&m);
+    });
+    // While the name is being typed, the keys and clicks that type or end it go through.
+    verbs_.SetInputOpen([this] { return editWait_ || menuShown_; });
     icon_ = MakeIcon(RGB(157, 120, 68));
     SendMessageA(wnd_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon_));
     SendMessageA(wnd_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon_));
@@ -378,7 +385,8 @@ StartAction vleWindow::Form_Load(const LoadOptions& o) {
         VLSrv = CreateVLSrv();
         if (VLSrv) {
             VLSrv->SetGUI(cmd.GUI());
-            VLSrv->OnLoadFile([this](const std::string& file) { dragDrop_.VLSrv_LoadFile(file); });
+            VLSrv->OnLoadFile(
+                [this](const std::string& file) { verbs_.Run([this, file] { dragDrop_.VLSrv_LoadFile(file); }); });
         }
     }
     return StartAction::Continue;
@@ -424,13 +432,28 @@ void vleWindow::OnClose() {
     }
     // From here on nothing asks: closing the dictation lets the messages run
     // while the kernel stops its devices, and a watchdog tick due then would
-    // pause the take with its box and hold the quit.
+    // pause the take with its box and hold the quit. The same while a verb
+    // that runs now is finished first.
     closing_ = true;
+    verbs_.Close([this] { CloseProgram(); });
+}
+
+void vleWindow::CloseProgram() {
+    closing_ = true;
+    if (!wnd_) return;
     ShowWindow(wnd_, SW_SHOW);
     if (IsIconic(wnd_)) ShowWindow(wnd_, SW_RESTORE);
     CloseDictation(false);
     ShutdownCleanup();
     DestroyWindow(wnd_);
+}
+
+void vleWindow::PopUpMenu(HMENU menu, POINT screen) {
+    // The menu's own loop takes the keys that move through it.
+    bool was = menuShown_;
+    menuShown_ = true;
+    TrackPopupMenu(menu, TPM_LEFTALIGN | TPM_RIGHTBUTTON, screen.x, screen.y, 0, wnd_, nullptr);
+    menuShown_ = was;
 }
 
 void vleWindow::Unload() {
@@ -540,6 +563,22 @@ void vleWindow::Form_KeyPress(char key) {
 
 void vleWindow::PictureImagePress(int index, int button) { pictures_->ImagePress(index, button); }
 
+// The handset's keys, its stop and the hand-back to Skype come from the
+// vendor library's events and the trap's window: verbs like any other.
+void vleWindow::KeyPress(char key) {
+    verbs_.Run([this, key] { Form_KeyPress(key); });
+}
+
+void vleWindow::PressStop() {
+    verbs_.Run([this] { keypad_.btnAud_Click(pad::Stop); });
+}
+
+void vleWindow::HideRecorder() {
+    verbs_.Run([this] {
+        if (wnd_) ShowWindow(wnd_, SW_HIDE);
+    });
+}
+
 bool vleWindow::PreTranslate(MSG& m) {
     if (options_ && options_->PreTranslate(m)) return true;
     if (!wnd_ || (m.hwnd != wnd_ && !IsChild(wnd_, m.hwnd))) return false;
@@ -547,15 +586,18 @@ bool vleWindow::PreTranslate(MSG& m) {
     switch (m.message) {
         case WM_KEYDOWN:
             if (m.wParam == VK_SPACE) {
-                if (!vle.NameEditing && !(m.lParam & 0x40000000)) SpaceKey();  // not on auto-repeat
+                // not on auto-repeat
+                if (!vle.NameEditing && !(m.lParam & 0x40000000)) verbs_.RunInput([this] { SpaceKey(); });
                 return true;
             }
             if (m.wParam == VK_LEFT || m.wParam == VK_RIGHT) {
                 int index = m.wParam == VK_LEFT ? pad::Rewind : pad::FastForward;
-                if (IsWindowEnabled(btnAud_[index])) {
-                    TrackMouseToControl(btnAud_[index]);
-                    keypad_.btnAud_Click(index);
-                }
+                verbs_.RunInput([this, index] {
+                    if (IsWindowEnabled(btnAud_[index])) {
+                        TrackMouseToControl(btnAud_[index]);
+                        keypad_.btnAud_Click(index);
+                    }
+                });
                 return true;
             }
             return false;
@@ -564,7 +606,8 @@ bool vleWindow::PreTranslate(MSG& m) {
         case WM_CHAR:
             if (m.wParam == ' ') return true;
             if (m.wParam >= '0' && m.wParam <= '9') {
-                Form_KeyPress(static_cast<char>(m.wParam));
+                char key = static_cast<char>(m.wParam);
+                verbs_.RunInput([this, key] { Form_KeyPress(key); });
                 return true;
             }
             return false;
@@ -575,7 +618,7 @@ bool vleWindow::PreTranslate(MSG& m) {
 void vleWindow::OnCommand(int id, int code) {
     if (id >= ctl::btnAud0 && id < ctl::btnAud0 + pad::Count) {
         if (code == BN_CLICKED) {
-            keypad_.btnAud_Click(id - ctl::btnAud0);
+            verbs_.RunInput([this, id] { keypad_.btnAud_Click(id - ctl::btnAud0); });
         } else if (code == BN_SETFOCUS) {
             // The pointer follows the focus (when mouse tracking is on).
             KeypadFocus = true;
@@ -583,10 +626,12 @@ void vleWindow::OnCommand(int id, int code) {
         }
     } else if (id == ctl::cmdNEW || id == ctl::cmdNEXT) {
         if (code == BN_CLICKED) {
-            if (id == ctl::cmdNEW)
-                cmdNEW_Click();
-            else
-                cmdNEXT_Click();
+            verbs_.RunInput([this, id] {
+                if (id == ctl::cmdNEW)
+                    cmdNEW_Click();
+                else
+                    cmdNEXT_Click();
+            });
         } else if (code == BN_SETFOCUS) {
             KeypadFocus = true;
             TrackMouseToControl(id == ctl::cmdNEW ? cmdNEW_ : cmdNEXT_);
@@ -595,7 +640,7 @@ void vleWindow::OnCommand(int id, int code) {
         if (code == STN_CLICKED)
             ShellOpen(IsGerman() ? "http://www.verolan.de" : "http://www.verolan.com", "Open");
     } else if (id >= ctl::menuBase && id < ctl::menuBase + static_cast<int>(Menu::Count)) {
-        OnMenu(static_cast<Menu>(id - ctl::menuBase));
+        verbs_.RunInput([this, id] { OnMenu(static_cast<Menu>(id - ctl::menuBase)); });
     }
 }
 
@@ -705,6 +750,12 @@ LRESULT vleWindow::OnMessage(UINT msg, WPARAM wp, LPARAM lp) {
         }
         case WM_COMMAND: OnCommand(LOWORD(wp), HIWORD(wp)); return 0;
         case WM_TIMER:
+            if (wp == OneShot.Id()) {
+                // A deferred command is a verb of its own: while another runs,
+                // the timer's next tick brings it again.
+                if (!verbs_.Busy() && !verbs_.Waiting()) verbs_.Run([wp] { DispatchTimer(wp); });
+                return 0;
+            }
             if (wp == kBlinkTimerId) {
                 BlinkTimer_Timer();
                 return 0;
@@ -728,17 +779,19 @@ LRESULT vleWindow::OnMessage(UINT msg, WPARAM wp, LPARAM lp) {
             // On the drop cover: it goes, and the tray menu shows. On the
             // picture: its own menu. On the display and its labels: the
             // position-bar menu.
-            if (IsWindowVisible(lblCover_)) {
-                HideCover();
-            } else if (OnPhoto(p)) {
-                ShowPhotoMenu();
-                return 0;
-            } else if (OnPositionDisplay(p)) {
-                ShowPositionMenu();
-                return 0;
-            }
-            ClientToScreen(wnd_, &p);
-            TrackPopupMenu(mnuSystray_, TPM_LEFTALIGN | TPM_RIGHTBUTTON, p.x, p.y, 0, wnd_, nullptr);
+            verbs_.RunInput([this, p]() mutable {
+                if (IsWindowVisible(lblCover_)) {
+                    HideCover();
+                } else if (OnPhoto(p)) {
+                    ShowPhotoMenu();
+                    return;
+                } else if (OnPositionDisplay(p)) {
+                    ShowPositionMenu();
+                    return;
+                }
+                ClientToScreen(wnd_, &p);
+                PopUpMenu(mnuSystray_, p);
+            });
             return 0;
         }
         case WM_MOUSEMOVE: ClearNameHighlight(); return 0;
@@ -759,7 +812,7 @@ LRESULT vleWindow::OnMessage(UINT msg, WPARAM wp, LPARAM lp) {
             POINT p{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)};
             ClientToScreen(wnd_, &p);
             if (IsWindowVisible(lblRecNum_) && GetWindowRect(lblRecNum_, &r) && PtInRect(&r, p)) {
-                lblRecNum_DblClick();
+                verbs_.RunInput([this] { lblRecNum_DblClick(); });
                 return 0;
             }
         }
@@ -771,7 +824,11 @@ LRESULT vleWindow::OnMessage(UINT msg, WPARAM wp, LPARAM lp) {
             if (firstPaintDone_) ArrangeControls();
             if (IsWindowVisible(lblCover_)) SetWindowTextA(lblCover_, kProgramTitle);
             return 0;
-        case WM_DROPFILES: dragDrop_.DropFiles(reinterpret_cast<HDROP>(wp)); return 0;
+        case WM_DROPFILES: {
+            auto drop = reinterpret_cast<HDROP>(wp);
+            verbs_.RunInput([this, drop] { dragDrop_.DropFiles(drop); });
+            return 0;
+        }
         case WM_DEVICECHANGE:
             DictationClips().DeviceChange(wp, lp);
             return TRUE;  // a drive may go: nothing of it is held
@@ -780,6 +837,25 @@ LRESULT vleWindow::OnMessage(UINT msg, WPARAM wp, LPARAM lp) {
                 SetFocus(IsWindowEnabled(cmdNEW_) ? cmdNEW_ : wnd_);
             return 0;
         case WM_CLOSE: OnClose(); return 0;
+        case WM_QUERYENDSESSION:
+            if (!verbs_.Busy() && !verbs_.Waiting()) return TRUE;
+            // The session's end closes the dictation whole, which waits for
+            // the verb that runs: the close follows it, and the session is
+            // asked to wait until then.
+            OnClose();
+            return FALSE;
+        case WM_ENDSESSION:
+            // The program ends with the session: the dictation is closed first.
+            if (wp) {
+                if (editWait_) vle.NameEditing = false;
+                closing_ = true;
+                if (verbs_.Busy())
+                    verbs_.Close([this] { CloseProgram(); });
+                else
+                    CloseProgram();
+            }
+            return 0;
+        case kRunVerbs: verbs_.RunQueued(); return 0;
         case WM_DESTROY:
             if (tray_) tray_->ClearSysTray();
             PostQuitMessage(0);
@@ -787,17 +863,19 @@ LRESULT vleWindow::OnMessage(UINT msg, WPARAM wp, LPARAM lp) {
         case kImageMouse: {
             int index = static_cast<int>(wp);
             int kind = LOWORD(lp), button = HIWORD(lp);
-            if (kind == kDown)
-                keypad_.btnAudio_MouseDown(index, button);
-            else if (kind == kUp)
-                keypad_.btnAudio_MouseUp(index, button);
-            else if (kind == kDblClick)
-                keypad_.btnAudio_DblClick(index);
+            verbs_.RunInput([this, index, kind, button] {
+                if (kind == kDown)
+                    keypad_.btnAudio_MouseDown(index, button);
+                else if (kind == kUp)
+                    keypad_.btnAudio_MouseUp(index, button);
+                else if (kind == kDblClick)
+                    keypad_.btnAudio_DblClick(index);
+            });
             return 0;
         }
         default:
             if (msg == kTrayCallbackMessage) {
-                OnTray(lp);
+                verbs_.RunInput([this, lp] { OnTray(lp); });
                 return 0;
             }
             break;

@@ -11,7 +11,6 @@
 #include "recorder/frmOptions.h"
 #include "recorder/vleCaptions.h"
 #include "recorder/vleDragDrop.h"
-#include "recorder/vleKeyHold.h"
 #include "recorder/vleKeypad.h"
 #include "recorder/vleLayout.h"
 #include "recorder/vlePictureView.h"
@@ -19,6 +18,7 @@
 #include "recorder/vleStartup.h"
 #include "recorder/vleStateDisplay.h"
 #include "recorder/vleTracking.h"
+#include "recorder/vleVerbQueue.h"
 #include "recorder/vleValues.h"
 
 #include <windows.h>
@@ -186,9 +186,15 @@ public:
     void PictureImagePress(int index, int button) override;
 
     // IHandsetHost
-    void KeyPress(char key) override { Form_KeyPress(key); }
-    void PressStop() override { keypad_.btnAud_Click(pad::Stop); }
-    void HideRecorder() override { ShowWindow(wnd_, SW_HIDE); }
+    void KeyPress(char key) override;
+    void PressStop() override;
+    void HideRecorder() override;
+    // The way in of every verb (see vleVerbQueue).
+    vleVerbQueue& Verbs() { return verbs_; }
+    // The close of the program: the dictation closed whole, then the window.
+    void CloseProgram();
+    // Shows a pop-up menu at a screen point; its entry comes as a verb.
+    void PopUpMenu(HMENU menu, POINT screen);
 
     void cmdNEW_Click();
     void cmdNEXT_Click();
@@ -301,6 +307,7 @@ private:
     bool closing_ = false;  // the window closes: nothing asks the user any more
     int blinkTicks_ = 0;
     bool editWait_ = false;
+    bool menuShown_ = false;  // a pop-up menu's loop runs
     bool closeRequested_ = false;
     bool trayPresent_ = false;
     long designWidth_ = 0, designHeight_ = 0;  // twips
@@ -320,7 +327,7 @@ private:
     IniSettingsStore settings_;
     IOptionsAudio optionsAudio_;
     std::unique_ptr<frmOptions> options_;
-    vleKeyHold keyHold_;
+    vleVerbQueue verbs_;
     std::array<std::string, 3> positionItemCaptions_;  // Insert, delete to end, delete from start
     int pendingButtons_ = 0;  // a button-state update that waits for the next layout
     bool updatingButtons_ = false;

@@ -8,7 +8,7 @@ namespace vlfake {
 
 #pragma pack(push, 1)
 struct FakeCall {
-    int32_t kind;        // 'F' ForceAudio, 'R' ReturnAudio
+    int32_t kind;        // 'F' ForceAudio, 'R' ReturnAudio, 'B' ForceAudio refused: re-entered (busy)
     int32_t code;        // command or query
     uint32_t hwnd;       // first argument of ForceAudio
     int32_t intParam;    // the slot's value (commands that take an integer)

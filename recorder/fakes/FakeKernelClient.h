@@ -56,6 +56,13 @@ public:
             if (c.kind == 'F') s += (s.empty() ? "" : " ") + std::to_string(c.code);
         return s;
     }
+    // The codes of commands the kernel refused as re-entered (busy).
+    std::string Refused() const {
+        std::string s;
+        for (const FakeCall& c : Calls())
+            if (c.kind == 'B') s += (s.empty() ? "" : " ") + std::to_string(c.code);
+        return s;
+    }
     std::vector<FakeCall> CommandCalls() const {
         std::vector<FakeCall> v;
         for (const FakeCall& c : Calls())

@@ -58,7 +58,15 @@ FakeCall Begin(int32_t kind, int32_t code, SoundFileInfo* info) {
 extern "C" {
 
 int32_t __stdcall ForceAudio(HWND hwnd, int32_t command, int32_t* param, SoundFileInfo* info) {
-    FakeCall c = Begin('F', command, info);
+    // Re-entered from the messages a command runs: as the kernel, 0 at once
+    // and nothing done. Logged apart ('B'), so that tests see it was refused.
+    FakeCall c = Begin(g_busy ? 'B' : 'F', command, info);
+    if (g_busy) {
+        c.hwnd = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(hwnd));
+        if (param) c.intParam = *param;
+        g_calls.push_back(c);
+        return 0;
+    }
     c.hwnd = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(hwnd));
     if (param) {
         c.intParam = *param;

@@ -1,0 +1,151 @@
+#include "recorder/vleVerbQueue.h"
+
+#include "recorder/modKernel.h"
+
+namespace vlpc {
+
+namespace {
+vleVerbQueue* g_queue = nullptr;  // the hook has no context of its own
+
+bool IsKeyMessage(UINT message) { return message >= WM_KEYFIRST && message <= WM_KEYLAST; }
+}  // namespace
+
+void vleVerbQueue::Start(HWND window, UINT runMessage, std::function<void(MSG&)> replayKey) {
+    Stop();
+    if (g_queue) return;
+    hook_ = SetWindowsHookExA(WH_GETMESSAGE, GetMessageHook, nullptr, GetCurrentThreadId());
+    window_ = window;
+    runMessage_ = runMessage;
+    replayKey_ = std::move(replayKey);
+    g_queue = this;
+    SetKernelCommandEndHandler([this] { Idle(); });
+}
+
+void vleVerbQueue::Stop() {
+    if (g_queue != this) return;
+    if (hook_) UnhookWindowsHookEx(hook_);
+    hook_ = nullptr;
+    SetKernelCommandEndHandler(nullptr);
+    g_queue = nullptr;
+    window_ = nullptr;
+    items_.clear();
+    posted_ = false;
+    // A close still waiting ends with the queue: nothing is kept back any more.
+    if (closePending_) WithholdKernelCommands(false);
+    closePending_ = false;
+    closing_ = false;
+}
+
+bool vleVerbQueue::Busy() const { return depth_ > 0 || KernelCommandRunning(); }
+
+bool vleVerbQueue::InputOpen() const { return !KernelCommandRunning() && inputOpen_ && inputOpen_(); }
+
+void vleVerbQueue::Run(Verb verb) {
+    if (closePending_) return;  // the recorder ends
+    if (Busy() || !items_.empty()) {
+        items_.push_back(Item{std::move(verb)});
+        Idle();
+        return;
+    }
+    Execute(Item{std::move(verb)});
+}
+
+void vleVerbQueue::RunInput(Verb verb) {
+    // A held key carried out now leads to its verb here, in the key's place.
+    if (replaying_ || InputOpen()) {
+        Execute(Item{std::move(verb)});
+        return;
+    }
+    Run(std::move(verb));
+}
+
+bool vleVerbQueue::Close(Verb close) {
+    if (closing_) return true;
+    if (!Busy() && items_.empty() && !closePending_) {
+        closing_ = true;
+        Execute(Item{std::move(close)});
+        return true;
+    }
+    if (closePending_) return false;
+    closePending_ = true;
+    // The running verb goes no further than it has: a take it was about to
+    // start would record after the quit.
+    if (Busy()) WithholdKernelCommands(true);
+    items_.push_back(Item{std::move(close)});
+    Idle();
+    return false;
+}
+
+void vleVerbQueue::Execute(const Item& item) {
+    if (item.isKey) {
+        MSG m = item.key;
+        replaying_ = true;
+        if (replayKey_) replayKey_(m);
+        replaying_ = false;
+    } else if (item.verb) {
+        ++depth_;
+        replaying_ = false;
+        item.verb();
+        --depth_;
+    }
+    Idle();
+}
+
+void vleVerbQueue::Idle() {
+    if (g_queue != this || Busy()) return;
+    // The verb a close interrupted has returned: the close itself and the
+    // verbs before it send their commands again.
+    WithholdKernelCommands(false);
+    if (items_.empty() || posted_ || !window_ || !IsWindow(window_)) return;
+    posted_ = PostMessageA(window_, runMessage_, 0, 0) != FALSE;
+}
+
+void vleVerbQueue::RunQueued() {
+    posted_ = false;
+    // Taken from the messages a running verb lets run: it comes again once
+    // that verb has returned.
+    if (Busy() || items_.empty()) return;
+    Item item = std::move(items_.front());
+    items_.pop_front();
+    bool last = items_.empty();
+    bool wasClose = last && closePending_;
+    if (wasClose) closing_ = true;
+    Execute(item);
+    if (wasClose) {
+        closePending_ = false;
+        items_.clear();
+    }
+}
+
+bool vleVerbQueue::HoldsKey(const MSG& m) const {
+    if (!IsKeyMessage(m.message) || !m.hwnd || !window_) return false;
+    if (m.hwnd != window_ && !IsChild(window_, m.hwnd)) return false;
+    if (closePending_) return true;  // dropped: the recorder ends
+    if (InputOpen()) return false;
+    return Busy() || !items_.empty();
+}
+
+LRESULT CALLBACK vleVerbQueue::GetMessageHook(int code, WPARAM wp, LPARAM lp) {
+    // Every message this thread removes from its queue passes here, the ones
+    // a waiting kernel command or verb takes as well as the window's loop's.
+    if (code == HC_ACTION && wp == PM_REMOVE && g_queue) {
+        MSG* m = reinterpret_cast<MSG*>(lp);
+        if (g_queue->HoldsKey(*m)) {
+            vleVerbQueue& q = *g_queue;
+            if (!q.closePending_) {
+                // Translated now, with the keyboard as it is while the key is
+                // taken; its characters follow it into the queue.
+                if (m->message == WM_KEYDOWN || m->message == WM_SYSKEYDOWN) TranslateMessage(m);
+                Item item;
+                item.key = *m;
+                item.isKey = true;
+                q.items_.push_back(item);
+                q.Idle();
+            }
+            m->message = WM_NULL;  // dispatched as nothing
+        }
+    }
+    return CallNextHookEx(nullptr, code, wp, lp);
+}
+
+}  // namespace vlpc

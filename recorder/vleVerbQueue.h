@@ -1,0 +1,97 @@
+// The one way in for every verb of the recorder: keys, clicks, menu entries,
+// the handset, Skype, the message link, a file handed over, the close.
+//
+// Several kernel commands let the thread's window messages run while they
+// wait (a beep, a device stop), and a verb may be several commands in a row
+// with such waits between them. A verb taken from those messages would run
+// inside the one that waits: its commands find the kernel busy and are not
+// carried out, or it changes what the running verb stands on (a close
+// destroyed the window while the record key's take was still being started,
+// and the take ran on with no window). So while a verb or a kernel command
+// runs, every verb that arrives waits here and is carried out, in its order,
+// from the window's message loop once the running one has returned.
+//
+// Keys typed into the window while a verb runs are held the same way, with
+// the characters they were typed as (translated when taken, with the keyboard
+// as it was then: a Shift let go meanwhile does not change them).
+//
+// A close that arrives while a verb runs cuts that verb short (its further
+// kernel commands are withheld: nothing starts that the close would have to
+// undo); the verbs queued before it run, then the close; later ones are not.
+#pragma once
+
+#include <windows.h>
+
+#include <deque>
+#include <functional>
+
+namespace vlpc {
+
+class vleVerbQueue {
+public:
+    using Verb = std::function<void()>;
+
+    vleVerbQueue() = default;
+    ~vleVerbQueue() { Stop(); }
+    vleVerbQueue(const vleVerbQueue&) = delete;
+    vleVerbQueue& operator=(const vleVerbQueue&) = delete;
+
+    // Takes the verbs and the keys of window and its children. runMessage is
+    // posted to window to carry out what waits; the window hands it to
+    // RunQueued. replayKey carries out a held key message (already
+    // translated: it must not be translated again). One queue at a time.
+    void Start(HWND window, UINT runMessage, std::function<void(MSG&)> replayKey);
+    // Ends the queue; what waits is dropped.
+    void Stop();
+    // While open() holds and no kernel command runs, input on the window is
+    // not held and its verbs run at once: a verb that waits for the user's
+    // typing (the name field) lets the typing and the keys that end it through.
+    void SetInputOpen(std::function<bool()> open) { inputOpen_ = std::move(open); }
+
+    // A verb from outside the window (handset, Skype, message link, hand-over,
+    // timers): carried out now when nothing runs or waits, else queued.
+    void Run(Verb verb);
+    // A verb of input on the window (keys, clicks, menu entries): as Run, but
+    // carried out at once while the input is open.
+    void RunInput(Verb verb);
+    // A close request: carried out now when nothing runs or waits; else once
+    // the running verb has returned and the verbs queued before it are done.
+    // False when it was queued.
+    bool Close(Verb close);
+
+    // The close is under way (from here or from a menu entry of its own):
+    // further close requests add nothing and keep back none of its commands.
+    void MarkClosing() { closing_ = true; }
+    // A verb or a kernel command runs.
+    bool Busy() const;
+    bool ClosePending() const { return closePending_; }
+    bool Waiting() const { return !items_.empty(); }
+    // The window's runMessage: carries out the next verb that waits.
+    void RunQueued();
+
+private:
+    struct Item {
+        Verb verb;
+        MSG key{};
+        bool isKey = false;
+    };
+    static LRESULT CALLBACK GetMessageHook(int code, WPARAM wp, LPARAM lp);
+    bool HoldsKey(const MSG& m) const;
+    bool InputOpen() const;
+    void Execute(const Item& item);
+    void Idle();
+
+    HWND window_ = nullptr;
+    UINT runMessage_ = 0;
+    HHOOK hook_ = nullptr;
+    std::function<void(MSG&)> replayKey_;
+    std::function<bool()> inputOpen_;
+    std::deque<Item> items_;
+    int depth_ = 0;  // verbs running, counting those run inside one
+    bool posted_ = false;
+    bool replaying_ = false;  // a held key is being carried out
+    bool closePending_ = false;
+    bool closing_ = false;
+};
+
+}  // namespace vlpc
