@@ -153,6 +153,39 @@ TEST_F(MicWatchWindowTest, TakeWithSoundIsNeverPaused) {
     EXPECT_EQ(window->PositionColour(), kColourRecording);
 }
 
+// The sixth silent second falling due while a kernel command waits is not
+// counted there: the pause would reach the busy kernel and not be carried
+// out, and the box would say a take was paused that runs on. The next
+// second after the command pauses it.
+TEST_F(MicWatchWindowTest, ASilentSecondInsideAKernelCommandWaitsForItsEnd) {
+    Load(kLangEnglish);
+    StartSilentTake();
+    MessageBoxCatcher catcher(Caption());  // closes a box rather than hang
+    for (uint32_t second = 0; second < kMicSilentTickLimit; ++second) {
+        window->BlinkTimer_Timer();
+        window->BlinkTimer_Timer();
+    }
+    ASSERT_FALSE(catcher.Caught());
+    HWND wnd = window->Handle();
+    const int ticks = window->BlinkTicks();
+    PostMessageA(wnd, WM_TIMER, vleWindow::kBlinkTimerId, 0);
+    PostMessageA(wnd, WM_TIMER, vleWindow::kBlinkTimerId, 0);
+    kernel.SetPumping(1);
+    ForceAudioInt(nullptr, 512, 0, &vle.SoundInfo);  // any command that lets messages run
+    kernel.SetPumping(0);
+    ASSERT_EQ(window->BlinkTicks(), ticks + 2) << "the ticks ran inside the command";
+    EXPECT_FALSE(catcher.Caught()) << catcher.Text();
+    EXPECT_EQ(window->PositionColour(), kColourRecording);
+
+    window->BlinkTimer_Timer();
+    window->BlinkTimer_Timer();
+    vlpc::test::PumpWindowUntil(window.get(), [&] { return catcher.Caught(); }, 10000);
+    Pump(200);
+    EXPECT_EQ(catcher.Text(), MicProblemText(false));
+    std::string cmds = " " + kernel.Commands() + " ";
+    EXPECT_NE(cmds.find(" 3 "), std::string::npos) << cmds;  // the take paused
+}
+
 // A quit in the sixth silent second asks nothing, by the close request and
 // by the tray menu's End alike: the quit's kernel commands run the window's
 // messages while they stop the devices, and the watchdog's tick that falls

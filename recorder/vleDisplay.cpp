@@ -5,6 +5,7 @@
 
 #include "recorder/ApiSupport.h"
 #include "recorder/modIni.h"
+#include "recorder/modKernel.h"
 #include "recorder/modMicWatch.h"
 #include "recorder/modProcess.h"
 #include "recorder/modSound.h"
@@ -76,6 +77,9 @@ void vleWindow::BlinkTimer_Timer() {
 
 void vleWindow::MicWatchTick() {
     if (closing_) return;
+    // A tick taken while a kernel command waits is not counted: the pause
+    // would reach a busy kernel and not be carried out.
+    if (KernelCommandRunning()) return;
     MicWatchStep step = MicWatchRule(silentTicks_, WindowText(lblPos1_));
     silentTicks_ = step.silentTicks;
     if (!step.pauseTake) return;

@@ -353,7 +353,9 @@ void tmrPosCheck_Timer() {
     vle.RecorderState = GetAudioState();
     if (vle.RecorderState != rsNoFileLoaded) Seams().display->ShowPosition();
     TellStoppedTake();
-    if (vle.StopAtStart && GetAudioPosition() == 0) {
+    // Inside a kernel command the pause would not be carried out: a later
+    // tick does it.
+    if (vle.StopAtStart && !KernelCommandRunning() && GetAudioPosition() == 0) {
         vle.StopAtStart = false;
         vle.SpoolActive = false;
         if (vle.RecorderState == rsStopped) {
