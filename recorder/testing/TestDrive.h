@@ -8,6 +8,8 @@
 
 #include <string>
 
+#include "soundkernel/libshared/testing/HostProgram.h"
+
 namespace vltest {
 
 class TestDrive {
@@ -48,17 +50,7 @@ public:
     const std::string& Root() const { return root_; }
 
 private:
-    // Starts a host program (Wine tells nothing of its end).
-    static bool Host(std::string line) {
-        STARTUPINFOA si{};
-        si.cb = sizeof si;
-        PROCESS_INFORMATION pi{};
-        if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) return false;
-        WaitForSingleObject(pi.hProcess, 30000);
-        CloseHandle(pi.hProcess);
-        CloseHandle(pi.hThread);
-        return true;
-    }
+    static bool Host(const std::string& line) { return vl::test::RunHost(line); }
 
     std::string link_, root_;
 };
