@@ -1,5 +1,7 @@
 #include "recorder/vleDragDrop.h"
 
+#include "recorder/modKernel.h"
+
 #include "recorder/ApiSupport.h"
 #include "recorder/ComEventSink.h"
 #include "recorder/DictationName.h"
@@ -300,8 +302,13 @@ void vleDragDrop::ReleaseDropTarget() {
 
 // The recorder's own drag is never dropped back on itself. It copies what
 // it takes and never moves it, so a source must allow a copy: one that
-// offers only a move (or a link) is refused.
-static bool DropRefused(LONG offered) { return OwnDragActive || DragOutRunning || !(offered & kDropCopy); }
+// offers only a move (or a link) is refused. A drop that arrives while a
+// kernel command waits is refused too: its data can be read only during
+// the drop, and the dictation it opens would reach a busy kernel half done.
+// The source keeps its file, and the user drops again.
+static bool DropRefused(LONG offered) {
+    return OwnDragActive || DragOutRunning || !(offered & kDropCopy) || KernelCommandRunning();
+}
 
 LONG vleDragDrop::DragOver(IDropData& data, LONG effect) {
     if (DropRefused(effect)) return kDropNone;

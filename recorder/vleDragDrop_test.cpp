@@ -7,6 +7,8 @@
 #include "recorder/ApiSupport.h"
 #include "recorder/modHelper.h"
 #include "recorder/modIni.h"
+#include "recorder/modKernel.h"
+#include "recorder/testing/InsideCommand.h"
 #include "recorder/testing/RecorderFixture.h"
 #include "recorder/vleDictation.h"
 #include "recorder/vleValues.h"
@@ -205,6 +207,30 @@ TEST_F(DragDropTest, ADropAnswersCopyWhenTakenAndNoneWhenRefusedOrIgnored) {
     }
     EXPECT_EQ(Slurp(outside + "\\Brief.wav"), "wav");  // the sources stay
     EXPECT_EQ(Slurp(outside + "\\song.mp3"), "ID3");
+}
+
+// A drop that arrives while a kernel command waits takes nothing and says
+// so; the source keeps its file, and the same drop after the command opens.
+TEST_F(DragDropTest, ADropWhileAKernelCommandWaitsTakesNothing) {
+    Touch(outside + "\\Brief.wav", "wav");
+    FakeDrop d = FileDrop(outside + "\\Brief.wav");
+    LONG over = -1, answer = -1;
+    vltest::InsideCommand inside;
+    inside.Post([&] {
+        over = drops.DragOver(d, DROPEFFECT_COPY);
+        answer = drops.DragDrop(d, DROPEFFECT_COPY);
+    });
+    kernel.SetPumping(1);
+    ForceAudioInt(nullptr, 512, 0, &vle.SoundInfo);  // any command that lets messages run
+    kernel.SetPumping(0);
+    EXPECT_EQ(over, kDropNone);
+    EXPECT_EQ(answer, kDropNone);
+    EXPECT_EQ(vle.CurrentSoundFile, "");
+    EXPECT_FALSE(FileExists(dir + "\\Brief.wav"));
+    EXPECT_EQ(Slurp(outside + "\\Brief.wav"), "wav");
+
+    EXPECT_EQ(drops.DragDrop(d, DROPEFFECT_COPY), kDropCopy);
+    EXPECT_EQ(vle.CurrentSoundFile, dir + "\\Brief.wav");
 }
 
 TEST_F(DragDropTest, DroppedFilesAreCopiedInUnderAFreeNameAndOpened) {
