@@ -6,6 +6,7 @@
 
 #include "soundkernel/AudioIO.h"
 #include "soundkernel/libshared/uVar.h"
+#include "soundkernel/libshared/uWorkFile.h"
 #include "soundkernel/uKernelState.h"
 #include "soundkernel/uPlayerMath.h"
 #include "soundkernel/uSoundFileOperation.h"
@@ -368,14 +369,18 @@ void TVLAudioPlayer::SettleFault() {
     input->StopAtOnce();
     input->Pause(false);
     if (stream && stream->valid) {
-        if (stream->insertStream) {
-            try {
-                MergeTake(false);
-            } catch (const ETakeNotMerged& e) {
-                DropTake(e.error);
-            }
-        }
+        if (stream->insertStream) MergeOrDropTake(false);
         stream->TimeSet(stream->TimeGet());
+    }
+}
+
+bool TVLAudioPlayer::MergeOrDropTake(bool withProgress) {
+    try {
+        MergeTake(withProgress);
+        return true;
+    } catch (const ETakeNotMerged& e) {
+        DropTake(e.error);
+        return false;
     }
 }
 
@@ -430,13 +435,7 @@ void TVLAudioPlayer::EndRecording(bool withProgress) {
         input->StopAtOnce();
         input->Pause(false);
     }
-    if (stream && stream->valid && stream->insertStream) {
-        try {
-            MergeTake(withProgress);
-        } catch (const ETakeNotMerged& e) {
-            DropTake(e.error);
-        }
-    }
+    if (stream && stream->valid && stream->insertStream) MergeOrDropTake(withProgress);
 }
 
 void TVLAudioPlayer::StopAll() {
@@ -617,16 +616,11 @@ void TVLAudioPlayer::ToggleRecordPause() {
     } catch (...) {
     }
     input->Pause(!input->Paused());
-    if (input->Paused() && Stream().insertMode) {
-        try {
-            MergeInsertTake();
-        } catch (const ETakeNotMerged& e) {
-            // The take is over: the input stops and the state says why.
-            input->StopAtOnce();
-            input->Pause(false);
-            DropTake(e.error);
-            return;
-        }
+    if (input->Paused() && Stream().insertMode && !MergeOrDropTake(true)) {
+        // The take is over: the input stops, and the state says why.
+        input->StopAtOnce();
+        input->Pause(false);
+        return;
     }
     k.state = k.state == rsRecording ? rsPaused : rsRecording;
 }
@@ -862,9 +856,8 @@ int32_t TVLAudioPlayer::SoundPartCommand(int32_t command, int32_t* param) {
 // ---------------------------------------------------------------- kernel operations
 
 bool RoomForFirstBuffer(const TUAFStream& s, uint32_t bufferBytes, bool insert) {
-    const std::string& path = s.filePath;
-    const size_t slash = path.find_last_of("\\/");
-    const std::string folder = slash == std::string::npos ? std::string(".\\") : path.substr(0, slash + 1);
+    std::string folder = FolderOf(s.filePath);
+    if (folder.empty()) folder = ".\\";
     ULARGE_INTEGER avail{}, total{}, free{};
     // A disk that cannot tell is given the benefit of the doubt: a write
     // that fails stops the take all the same.

@@ -128,6 +128,9 @@ private:
     // Ends a held insert take that the file cannot take whole: dropped, the
     // dictation keeps its sound as it was; the state and the last result say why.
     void DropTake(DWORD error);
+    // The held insert take merged, or dropped as above when the file cannot
+    // take it whole (false then).
+    bool MergeOrDropTake(bool withProgress);
 
     bool mute_ = false;
     int32_t pendingFault_ = 0;
