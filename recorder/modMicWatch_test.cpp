@@ -123,6 +123,14 @@ protected:
         return buf;
     }
 
+    // Seconds of the recording look (two blink ticks each) with no sound.
+    void SilentSeconds(uint32_t seconds) {
+        for (uint32_t second = 0; second < seconds; ++second) {
+            window->BlinkTimer_Timer();
+            window->BlinkTimer_Timer();
+        }
+    }
+
     void QuitInTheSixthSilentSecond(UINT msg, WPARAM wp);
 
     std::unique_ptr<vleWindow> window;
@@ -161,10 +169,7 @@ TEST_F(MicWatchWindowTest, ASilentSecondInsideAKernelCommandWaitsForItsEnd) {
     Load(kLangEnglish);
     StartSilentTake();
     MessageBoxCatcher catcher(Caption());  // closes a box rather than hang
-    for (uint32_t second = 0; second < kMicSilentTickLimit; ++second) {
-        window->BlinkTimer_Timer();
-        window->BlinkTimer_Timer();
-    }
+    SilentSeconds(kMicSilentTickLimit);
     ASSERT_FALSE(catcher.Caught());
     HWND wnd = window->Handle();
     const int ticks = window->BlinkTicks();
@@ -177,8 +182,7 @@ TEST_F(MicWatchWindowTest, ASilentSecondInsideAKernelCommandWaitsForItsEnd) {
     EXPECT_FALSE(catcher.Caught()) << catcher.Text();
     EXPECT_EQ(window->PositionColour(), kColourRecording);
 
-    window->BlinkTimer_Timer();
-    window->BlinkTimer_Timer();
+    SilentSeconds(1);
     vlpc::test::PumpWindowUntil(window.get(), [&] { return catcher.Caught(); }, 10000);
     Pump(200);
     EXPECT_EQ(catcher.Text(), MicProblemText(false));
@@ -194,10 +198,7 @@ void MicWatchWindowTest::QuitInTheSixthSilentSecond(UINT msg, WPARAM wp) {
     Load(kLangEnglish);
     StartSilentTake();
     MessageBoxCatcher catcher(Caption());  // closes a box rather than hang
-    for (uint32_t second = 0; second < kMicSilentTickLimit; ++second) {
-        window->BlinkTimer_Timer();
-        window->BlinkTimer_Timer();
-    }
+    SilentSeconds(kMicSilentTickLimit);
     ASSERT_FALSE(catcher.Caught());
     HWND wnd = window->Handle();
     const int ticks = window->BlinkTicks();
