@@ -302,7 +302,9 @@ TEST_F(TakeFaultProgram, AMicrophoneThatGoesAwayStopsTheTakeWithOneMessage) {
         ASSERT_TRUE(mic.Ok()) << mic.Error();
         StartRecorder();
         ExpectTakeStopped(TakeFault::InputFailed, [&] {
-            ASSERT_TRUE(mic.TakeStreamOf("VLPC.exe")) << mic.Error();
+            // The file is made before the sound server shows the program's
+            // recording stream: the stream is waited for.
+            ASSERT_TRUE(WaitFor([&] { return mic.TakeStreamOf("VLPC.exe"); }, 10000)) << mic.Error();
             const long long at = FileSize(dict + "\\E2E001.wav");
             // GSM 6.10: about 2240 bytes a second.
             ASSERT_TRUE(WaitFor([&] { return FileSize(dict + "\\E2E001.wav") >= at + 2 * 2240; }, 10000))
