@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -250,11 +251,15 @@ TEST_F(ClockedKernel, VoiceActivationRecordsOnlyWhileSomethingIsHeard) {
         const double start = Now();
         Run(2.5);
         const double wall = Now() - start;
-        const double grown = RecordedSeconds() - before;
+        // Counted in whole samples: the difference of two lengths in seconds
+        // can land a rounding step above two buffers when exactly two grew.
+        const long grownSamples = std::lround((RecordedSeconds() - before) * kBenchRate);
+        const long bufferSamples = std::lround(kBuffer * kBenchRate);
+        const double grown = double(grownSamples) / kBenchRate;
         if (s.recorded) {
             EXPECT_NEAR(grown, wall, 2 * kBuffer) << s.what;
         } else {
-            EXPECT_LE(grown, 2 * kBuffer) << s.what << " kept being recorded";
+            EXPECT_LE(grownSamples, 2 * bufferSamples) << s.what << " kept being recorded";
         }
         EXPECT_EQ(State(), vl::rsRecording) << s.what;
     }
