@@ -8,7 +8,10 @@
 #include "recorder/testing/InsideCommand.h"
 #include "recorder/testing/WindowFixture.h"
 
+#include "recorder/UCTransparentSlider.h"
+#include "recorder/frmOptions.h"
 #include "recorder/modKernel.h"
+#include "recorder/modText.h"
 #include "recorder/vleKeypad.h"
 #include "recorder/vleTransport.h"
 #include "recorder/vleValues.h"
@@ -143,6 +146,28 @@ TEST_F(VerbQueueTest, ACommandFromInsideACommandIsAnsweredBusy) {
     EXPECT_TRUE(KernelCommandNotSent(inner));
     EXPECT_EQ(kernel.Refused(), "") << "the kernel was given the command";
     EXPECT_EQ(kernel.Commands(), "20 7");
+}
+
+// The options panel's speed slider moved while a kernel command waits: the
+// new speed reaches the kernel after the command instead of never.
+TEST_F(VerbQueueTest, ASpeedSetDuringACommandReachesTheKernelAfterIt) {
+    Load(kLangEnglish);
+    OpenDictation();
+    frmOptions* panel = window->Options();
+    ASSERT_NE(panel, nullptr);
+    InsideCommand inside;
+    inside.Post([&] {
+        panel->Slider(2)->SetPosition(0);
+        panel->Slider(2)->ChangedPosition();
+    });
+    kernel.SetPumping(1);
+    Click(pad::ToBeginning);
+    kernel.SetPumping(0);
+    EXPECT_EQ(kernel.Commands(), "20 7") << "the speed was set inside the command";
+    ASSERT_TRUE(PumpUntil([&] { return IndexOf(11) >= 0; })) << "the speed never reached the kernel";
+    EXPECT_EQ(kernel.Refused(), "");
+    EXPECT_EQ(kernel.Commands(), "20 7 11");
+    EXPECT_EQ(kernel.CommandCalls().back().text, FormatRegionalNumber(0.5));
 }
 
 // A second close request (a "-q" given twice, the tray's End after the close

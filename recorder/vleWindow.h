@@ -325,7 +325,19 @@ private:
 
     // Menus and the options panel.
     IniSettingsStore settings_;
-    IOptionsAudio optionsAudio_;
+    // The panel's speed is a kernel command: a slider moved while one waits
+    // is carried out after it, like any other verb.
+    class PanelAudio : public IOptionsAudio {
+    public:
+        explicit PanelAudio(vleVerbQueue& verbs) : verbs_(verbs) {}
+        void SetPlaybackRate(double rate) override {
+            verbs_.Run([this, rate] { IOptionsAudio::SetPlaybackRate(rate); });
+        }
+
+    private:
+        vleVerbQueue& verbs_;
+    };
+    PanelAudio optionsAudio_{verbs_};
     std::unique_ptr<frmOptions> options_;
     vleVerbQueue verbs_;
     std::array<std::string, 3> positionItemCaptions_;  // Insert, delete to end, delete from start
