@@ -395,7 +395,6 @@ bool vleDragDrop::DropFileList(IDropData& data, const std::string& folder) {
 void vleDragDrop::DropFiles(HDROP drop) {
     HDropData data(drop);
     DragDrop(data, kDropCopy);
-    DragFinish(drop);
 }
 
 void vleDragDrop::VLSrv_LoadFile(const std::string& file) {

@@ -80,7 +80,8 @@ public:
     // source: copy, or none (also when the source allows no copy).
     LONG DragOver(IDropData& data, LONG effect);
     LONG DragDrop(IDropData& data, LONG effect);
-    // A shell file drop (WM_DROPFILES) takes the same way.
+    // A shell file drop (WM_DROPFILES) takes the same way; the caller releases
+    // the list.
     void DropFiles(HDROP drop);
     // A messaging client asks the recorder to load a file.
     void VLSrv_LoadFile(const std::string& file);

@@ -20,7 +20,9 @@
 
 #include <gtest/gtest.h>
 #include <windows.h>
+#include <shlobj.h>
 
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -168,6 +170,33 @@ TEST_F(VerbQueueTest, ASpeedSetDuringACommandReachesTheKernelAfterIt) {
     EXPECT_EQ(kernel.Refused(), "");
     EXPECT_EQ(kernel.Commands(), "20 7 11");
     EXPECT_EQ(kernel.CommandCalls().back().text, FormatRegionalNumber(0.5));
+}
+
+// A file list the shell drops after a close request that waits for the
+// running verb: the recorder ends without opening it, and the list is
+// released all the same.
+TEST_F(VerbQueueTest, AFileListDroppedAfterACloseIsReleasedUnopened) {
+    const std::string dropped = dir + "\\dropped.wav";
+    vl::test::WriteAll(dropped, vl::test::PcmWave(vl::test::Samples16(11025, [](size_t) { return 0; })));
+    std::string list = dropped + '\0' + '\0';
+    HGLOBAL mem = GlobalAlloc(GHND, sizeof(DROPFILES) + list.size());
+    auto* files = static_cast<DROPFILES*>(GlobalLock(mem));
+    files->pFiles = sizeof(DROPFILES);
+    memcpy(reinterpret_cast<char*>(files) + sizeof(DROPFILES), list.data(), list.size());
+    GlobalUnlock(mem);
+
+    Load(kLangEnglish);
+    OpenDictation();
+    kernel.SetState(rsPlaying);  // the stop key's pauses are sent
+    HWND wnd = window->Handle();
+    PostMessageA(wnd, WM_CLOSE, 0, 0);
+    PostMessageA(wnd, WM_DROPFILES, reinterpret_cast<WPARAM>(mem), 0);
+    kernel.SetPumping(1);
+    Click(pad::Stop);
+    kernel.SetPumping(0);
+    ASSERT_TRUE(PumpUntil([&] { return !IsWindow(wnd); })) << "the close was not carried out";
+    EXPECT_TRUE(vle.CurrentSoundFile.empty()) << "the file dropped after the close was opened";
+    EXPECT_EQ(GlobalSize(mem), 0u) << "the shell's file list was never released";
 }
 
 // A second close request (a "-q" given twice, the tray's End after the close

@@ -825,8 +825,10 @@ LRESULT vleWindow::OnMessage(UINT msg, WPARAM wp, LPARAM lp) {
             if (IsWindowVisible(lblCover_)) SetWindowTextA(lblCover_, kProgramTitle);
             return 0;
         case WM_DROPFILES: {
-            auto drop = reinterpret_cast<HDROP>(wp);
-            verbs_.RunInput([this, drop] { dragDrop_.DropFiles(drop); });
+            // The shell's list is released once its verb has run, or when
+            // the verb is dropped (the recorder closes before it).
+            std::shared_ptr<HDROP__> drop(reinterpret_cast<HDROP>(wp), DragFinish);
+            verbs_.RunInput([this, drop] { dragDrop_.DropFiles(drop.get()); });
             return 0;
         }
         case WM_DEVICECHANGE:
