@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 #include <windows.h>
+#include <ole2.h>
 #include <shlobj.h>
 
 #include <cstring>
@@ -32,6 +33,45 @@ namespace {
 using namespace vlpc;
 using vltest::InsideCommand;
 using vltest::WindowTest;
+
+// Another program's window under the pointer, whose drop target takes the
+// file list dropped on it; it notes whether a kernel command was waiting then.
+class ListTarget final : public IDropTarget {
+public:
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** out) override {
+        if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IDropTarget)) {
+            *out = static_cast<IDropTarget*>(this);
+            return S_OK;
+        }
+        *out = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
+    ULONG STDMETHODCALLTYPE Release() override { return 1; }
+    HRESULT STDMETHODCALLTYPE DragEnter(IDataObject*, DWORD, POINTL, DWORD* effect) override {
+        *effect = DROPEFFECT_COPY;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE DragOver(DWORD, POINTL, DWORD* effect) override {
+        *effect = DROPEFFECT_COPY;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE DragLeave() override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE Drop(IDataObject* data, DWORD, POINTL, DWORD* effect) override {
+        ++drops;
+        if (KernelCommandRunning()) ++dropsInsideACommand;
+        FORMATETC f{CF_HDROP, nullptr, DVASPECT_CONTENT, -1, TYMED_HGLOBAL};
+        STGMEDIUM m{};
+        *effect = DROPEFFECT_NONE;
+        if (SUCCEEDED(data->GetData(&f, &m))) {
+            ReleaseStgMedium(&m);
+            *effect = DROPEFFECT_COPY;
+        }
+        return S_OK;
+    }
+    int drops = 0;
+    int dropsInsideACommand = 0;
+};
 
 class VerbQueueTest : public WindowTest {
 protected:
@@ -197,6 +237,51 @@ TEST_F(VerbQueueTest, AFileListDroppedAfterACloseIsReleasedUnopened) {
     ASSERT_TRUE(PumpUntil([&] { return !IsWindow(wnd); })) << "the close was not carried out";
     EXPECT_TRUE(vle.CurrentSoundFile.empty()) << "the file dropped after the close was opened";
     EXPECT_EQ(GlobalSize(mem), 0u) << "the shell's file list was never released";
+}
+
+// The pointer dragging the dictation out while a kernel command waits: no
+// drag starts inside the command, whose target would be handed a dictation
+// the kernel could not close first. The moves after it start the drag, and
+// the dictation is closed before the target takes it.
+TEST_F(VerbQueueTest, ADragOutBegunDuringACommandStartsAfterIt) {
+    ASSERT_TRUE(SUCCEEDED(OleInitialize(nullptr)));
+    ListTarget target;
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = DefWindowProcA;
+    wc.hInstance = GetModuleHandleA(nullptr);
+    wc.lpszClassName = "TestOtherProgram";
+    RegisterClassA(&wc);
+    HWND other = CreateWindowExA(WS_EX_TOPMOST | WS_EX_TOOLWINDOW, wc.lpszClassName, "other program", WS_POPUP | WS_VISIBLE,
+                                 300, 300, 200, 200, nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
+    ASSERT_EQ(RegisterDragDrop(other, &target), S_OK);
+    vl::test::WriteAll(dir + "\\x.wav", vl::test::PcmWave(vl::test::Samples16(11025, [](size_t) { return 0; })));
+    Load(kLangEnglish);
+    OpenDictation();
+    SetCursorPos(400, 400);  // over the other program: the drag drops there
+    HWND image = window->Control(ctl::btnAudio0 + img::Drag);
+    auto drag = [&] {
+        for (int i = 0; i < 8; ++i) SendMessageA(image, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(4 + i, 4));
+    };
+
+    InsideCommand inside;
+    inside.Post(drag);
+    kernel.SetPumping(1);
+    Click(pad::ToBeginning);
+    kernel.SetPumping(0);
+    EXPECT_EQ(target.dropsInsideACommand, 0) << "the drag ran inside the kernel's command";
+    EXPECT_EQ(target.drops, 0) << "a drag started from the moves made during the command";
+    EXPECT_EQ(kernel.Commands(), "20 7");
+
+    drag();
+    EXPECT_TRUE(PumpUntil([&] { return target.drops > 0; })) << "the moves after the command started no drag";
+    EXPECT_EQ(target.dropsInsideACommand, 0);
+    EXPECT_EQ(kernel.Refused(), "");
+    const std::string sent = " " + kernel.Commands() + " ";
+    EXPECT_NE(sent.find(" 258 "), std::string::npos) << "the dictation was not closed for the target:" << sent;
+
+    RevokeDragDrop(other);
+    DestroyWindow(other);
+    OleUninitialize();
 }
 
 // A second close request (a "-q" given twice, the tray's End after the close

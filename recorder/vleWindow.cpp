@@ -667,7 +667,11 @@ LRESULT CALLBACK vleWindow::ImageProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp) 
         case WM_RBUTTONUP: post(kUp, vleKeypad::kRight); return 0;
         case WM_LBUTTONDBLCLK: post(kDblClick, vleKeypad::kLeft); return 0;
         case WM_MOUSEMOVE:
-            if (self)
+            // Moves over the drag image start the dictation's drag out, whose
+            // target is handed the file once the kernel has closed it. While
+            // a verb or a kernel command runs they are not counted: the drag
+            // starts with the moves after it, never inside the command.
+            if (self && !self->verbs_.Busy())
                 self->keypad_.btnAudio_MouseMove(index, (wp & MK_LBUTTON) ? vleKeypad::kLeft : 0, GET_X_LPARAM(lp),
                                                  GET_Y_LPARAM(lp));
             return 0;
