@@ -6,6 +6,7 @@
 #include "recorder/VLSrvLink.h"
 #include "recorder/modHelper.h"
 #include "recorder/modIni.h"
+#include "recorder/modKernel.h"
 #include "recorder/modSound.h"
 #include "recorder/modText.h"
 #include "recorder/vleSeams.h"
@@ -236,6 +237,9 @@ std::string CurrentNameInFolder(const std::string& folder) {
 }
 
 void OpenSoundFile(const std::string& argument) {
+    // A verb a close has cut short changes no dictation: the kernel would
+    // not be told, and the close closes the one it has open.
+    if (KernelCommandsWithheld()) return;
     VleSeams& s = Seams();
     SendAudioCommand("pause");
     vle.PlayAgainMark = false;
@@ -289,7 +293,7 @@ void OpenSoundFile(const std::string& argument) {
         if (FileExists(bmp)) s.files->ShowPicture(bmp);
         tmrPegel.SetEnabled(true);
     } else if (argument.empty()) {
-        SendAudioCommand("close");
+        if (KernelCommandNotSent(SendAudioCommand("close"))) return;
         ShowNoDictation(s);
     }
 }
@@ -300,6 +304,9 @@ void CloseDictation(bool deleteFiles) {
     // file of its name is another program's.
     if (IsUnmade(path)) deleteFiles = false;
     OpenSoundFile("");
+    // Still open (a close cut this verb short): nothing is deleted under the
+    // kernel; the close closes the dictation whole.
+    if (!path.empty() && vle.CurrentSoundFile == path) return;
     if (deleteFiles && !path.empty() && FileExists(path)) {
         DeleteFileA(path.c_str());
         // Side files belong to a dictation only by its base name with another extension.
@@ -327,7 +334,7 @@ void InitDictate(const std::string& path) {
 }
 
 void ReopenSoundFile(const std::string& path) {
-    if (!FileExists(path)) return;
+    if (!FileExists(path) || KernelCommandsWithheld()) return;
     VleSeams& s = Seams();
     unmade.path.clear();
     vle.CurrentSoundFile = path;

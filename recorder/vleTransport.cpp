@@ -217,6 +217,9 @@ int32_t SendAudioCommand(const std::string& verb) {
         if (hadFile) ReportDictation();
         int32_t r = FileCommand(kc::CloseSoundfile);
         c.Note(r);
+        // Not sent (a close cut the verb short): the dictation is still open
+        // and stays current, for the close to close it whole.
+        if (KernelCommandNotSent(r)) return r;
         // A close the kernel did not carry out is no closed dictation to report.
         if (hadFile && r == 0) NotifyServer(verb == "send" ? 6 : 4);
         ClearReport();

@@ -284,6 +284,35 @@ TEST_F(VerbQueueTest, ADragOutBegunDuringACommandStartsAfterIt) {
     OleUninitialize();
 }
 
+// A close while Next waits for the kernel: Next goes no further (the next
+// dictation is not opened), the dictation is closed whole, and the recorder
+// ends.
+TEST_F(VerbQueueTest, ACloseDuringNextEndsTheRecorderWithoutOpeningTheNextDictation) {
+    const std::string first = dir + "\\First.wav", second = dir + "\\Second.wav";
+    for (const std::string& f : {first, second})
+        vl::test::WriteAll(f, vl::test::PcmWave(vl::test::Samples16(11025, [](size_t) { return 0; })));
+    Load(kLangEnglish);
+    OpenDictation();
+    vle.CurrentSoundFile = first;
+    kernel.SetState(rsPlaying);  // Next's close pauses first
+    HWND wnd = window->Handle();
+    PostMessageA(wnd, WM_CLOSE, 0, 0);
+    kernel.SetPumping(1);
+    SendMessageA(wnd, WM_COMMAND, MAKEWPARAM(ctl::cmdNEXT, BN_CLICKED),
+                 reinterpret_cast<LPARAM>(window->Control(ctl::cmdNEXT)));
+    kernel.SetPumping(0);
+    EXPECT_TRUE(IsWindow(wnd)) << "the close ran inside Next";
+    ASSERT_TRUE(PumpUntil([&] { return !IsWindow(wnd); })) << "the close was not carried out";
+    EXPECT_EQ(kernel.Refused(), "") << "a verb ran inside the kernel's command";
+    const std::string sent = " " + kernel.Commands() + " ";
+    EXPECT_NE(sent.find(" 258 "), std::string::npos) << "the dictation was not closed:" << sent;
+    for (const vlfake::FakeCall& c : kernel.CommandCalls()) {
+        EXPECT_EQ(std::string(c.text).find("Second"), std::string::npos) << "the next dictation was opened: " << c.code;
+        if (c.code == kc::CloseSoundfile) EXPECT_EQ(std::string(c.text), first) << "another dictation was closed";
+    }
+    EXPECT_TRUE(vle.CurrentSoundFile.empty());
+}
+
 // A second close request (a "-q" given twice, the tray's End after the close
 // box) while the close waits for the kernel: the dictation is still closed
 // whole, once, and the recorder ends.
