@@ -78,7 +78,7 @@ int32_t NewFileCommand() {
 
 // Tells each take the kernel stopped by itself once.
 TakeFaultWatch takeFaults;
-// The dictation's length when the running take started: an insert take the
+// The dictation's length when the running insert take started: a take the
 // kernel could not merge whole leaves it so.
 double takeStartMs = 0;
 
@@ -88,7 +88,7 @@ int32_t StartTake(Calls& c, bool insert) {
     c.Note(IntCommand(kc::Beep, 1, vle.IpcWindowHandle));
     c.Note(IntCommand(kc::VoiceActivation, vle.VosValue, vle.IpcWindowHandle));
     RestoreNewFormat();
-    takeStartMs = GetAudioTimeMs();
+    if (insert) takeStartMs = GetAudioTimeMs();
     int32_t r = IntCommand(kc::RecordSoundfile, insert ? 1 : 0, vle.IpcWindowHandle);
     // The kernel makes a new dictation's file only where none exists. A file
     // of its name made since "new" (the user may record long after) stays
