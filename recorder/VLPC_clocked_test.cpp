@@ -144,6 +144,24 @@ protected:
         Key(main, WM_KEYUP, VK_LEFT, 0xC0000001);
     }
     void Menu(vlpc::Menu m) { PostMessageA(main, WM_COMMAND, ctl::menuBase + static_cast<int>(m), 0); }
+    // From the beginning, plays until the display shows at least the given
+    // second, and pauses there.
+    void PauseAfterPlayingFromTheStart(int seconds) {
+        PostMessageA(Control(ctl::btnAud0 + pad::ToBeginning), BM_CLICK, 0, 0);
+        ASSERT_TRUE(WaitFor([&] { return Shown() == 0; }, 10000)) << Text(Control(ctl::lblPos1));
+        Digit('3');
+        ASSERT_TRUE(WaitFor([&] { return Shown() >= seconds; }, 10000)) << Text(Control(ctl::lblPos1));
+        Digit('2');
+        ASSERT_TRUE(WaitFor([&] { return Enabled(pad::Record) && Enabled(pad::Play); }, 10000));
+    }
+    // An insert take from the menu while the microphone hears speech,
+    // running for two and a half seconds.
+    void InsertSpeech() {
+        source->Play(Signal::Speech());
+        Menu(vlpc::Menu::mnuInsert);
+        ASSERT_TRUE(WaitFor([&] { return Enabled(pad::Stop) && !Enabled(pad::Play); }, 10000)) << "no insert take";
+        WaitFor([] { return false; }, 2500);
+    }
     bool Recording() { return DisplayColour(main) == RGB(240, 0, 0); }
     // Space records (the display turns red and the dictation grows), and
     // space again pauses (the keypad offers record and play again).
@@ -210,18 +228,10 @@ class ClockedInsert : public ClockedTransport, public ::testing::WithParamInterf
 
 TEST_P(ClockedInsert, KeypadGoesOnAfterTheTake) {
     OpenAtTheEnd("Eight", 8);
-    PostMessageA(Control(ctl::btnAud0 + pad::ToBeginning), BM_CLICK, 0, 0);
-    ASSERT_TRUE(WaitFor([&] { return Shown() == 0; }, 10000)) << Text(Control(ctl::lblPos1));
-    Digit('3');
-    ASSERT_TRUE(WaitFor([&] { return Shown() >= 3; }, 10000)) << Text(Control(ctl::lblPos1));
-    Digit('2');
-    ASSERT_TRUE(WaitFor([&] { return Enabled(pad::Record) && Enabled(pad::Play); }, 10000));
+    ASSERT_NO_FATAL_FAILURE(PauseAfterPlayingFromTheStart(3));
     const int at = Shown();
 
-    source->Play(Signal::Speech());
-    Menu(vlpc::Menu::mnuInsert);
-    ASSERT_TRUE(WaitFor([&] { return Enabled(pad::Stop) && !Enabled(pad::Play); }, 10000)) << "no insert take";
-    WaitFor([] { return false; }, 2500);
+    ASSERT_NO_FATAL_FAILURE(InsertSpeech());
     if (GetParam().byMenu)
         Menu(vlpc::Menu::mnuInsert);
     else
@@ -304,17 +314,9 @@ TEST_F(ClockedTransport, AQuitDuringAnInsertMergeIntoALongDictationWaitsForItAnd
     OpenAtTheEnd("Long", seconds);
     const std::vector<int16_t> before = vl::test::PcmSamples(wav);
     ASSERT_EQ(before.size(), size_t(seconds) * vl::test::kBenchRate);
-    PostMessageA(Control(ctl::btnAud0 + pad::ToBeginning), BM_CLICK, 0, 0);
-    ASSERT_TRUE(WaitFor([&] { return Shown() == 0; }, 10000)) << Text(Control(ctl::lblPos1));
-    Digit('3');
-    ASSERT_TRUE(WaitFor([&] { return Shown() >= 2; }, 10000)) << Text(Control(ctl::lblPos1));
-    Digit('2');
-    ASSERT_TRUE(WaitFor([&] { return Enabled(pad::Record) && Enabled(pad::Play); }, 10000));
+    ASSERT_NO_FATAL_FAILURE(PauseAfterPlayingFromTheStart(2));
     const int at = Shown();
-    source->Play(Signal::Speech());
-    Menu(vlpc::Menu::mnuInsert);
-    ASSERT_TRUE(WaitFor([&] { return Enabled(pad::Stop) && !Enabled(pad::Play); }, 10000)) << "no insert take";
-    WaitFor([] { return false; }, 2500);
+    ASSERT_NO_FATAL_FAILURE(InsertSpeech());
     vltest::KeysTogether(main, [&] {
         Digit('2');
         PostMessageA(main, WM_CLOSE, 0, 0);

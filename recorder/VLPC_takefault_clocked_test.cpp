@@ -28,6 +28,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -202,6 +203,32 @@ protected:
     // Waits a while for anything more: a second box, a growing file.
     void Linger(DWORD ms) { WaitFor([] { return false; }, ms); }
 
+    // A take the kernel stopped: the keypad shows the pause (record and
+    // play to press, stop not).
+    void ExpectPausedKeypad() {
+        EXPECT_TRUE(Enabled(pad::Record));
+        EXPECT_TRUE(Enabled(pad::Play));
+        EXPECT_FALSE(Enabled(pad::Stop));
+    }
+    // The dictation once the recorder has ended: sox reads it without a
+    // warning, and the kernel opens it again with the length sox hears and
+    // the display showed.
+    struct WholeFile {
+        std::vector<int16_t> samples;
+        double soxSeconds = 0, kernelSeconds = 0;
+    };
+    void ExpectWholeFile(const std::string& wav, int shown, WholeFile& file) {
+        SoxReading sox = ReadWithSox(folder, wav);
+        ASSERT_TRUE(sox.ran) << sox.messages;
+        EXPECT_EQ(sox.status, 0) << sox.messages;
+        EXPECT_EQ(sox.messages, "") << "sox warned";
+        file.soxSeconds = double(sox.samples.size()) / vl::test::kBenchRate;
+        file.kernelSeconds = KernelLength(wav);
+        EXPECT_NEAR(file.kernelSeconds, file.soxSeconds, 0.05);
+        EXPECT_EQ(shown, static_cast<int>(file.kernelSeconds)) << "shown after the stop";
+        file.samples = std::move(sox.samples);
+    }
+
     // The record key in a folder that cannot take the sound: one box naming
     // the folder and the reason, no file, no take, the keypad as before.
     void ExpectRecordKeyRefused(int32_t result, QuitBy quit) {
@@ -241,27 +268,18 @@ protected:
         EXPECT_EQ(boxes.Titles()[0], Text(main));
         EXPECT_EQ(LowerCase(boxes.Text()), LowerCase(TakeStoppedText(fault, wav, false, false)));
         EXPECT_EQ(FileSize(wav), size) << "the stopped take went on";
-        // Paused: record and play to press, stop not.
-        EXPECT_TRUE(Enabled(pad::Record));
-        EXPECT_TRUE(Enabled(pad::Play));
-        EXPECT_FALSE(Enabled(pad::Stop));
+        ExpectPausedKeypad();
         const int shown = ShownLength();
         EXPECT_EQ(FilesIn(dict), std::vector<std::string>{"E2E001.wav"}) << Joined(FilesIn(dict));
 
         ASSERT_TRUE(QuitsWithinSeconds(quit)) << "the recorder did not end after the quit";
         EXPECT_EQ(FilesIn(dict), std::vector<std::string>{"E2E001.wav"}) << Joined(FilesIn(dict));
-        SoxReading sox = ReadWithSox(folder, wav);
-        ASSERT_TRUE(sox.ran) << sox.messages;
-        EXPECT_EQ(sox.status, 0) << sox.messages;
-        EXPECT_EQ(sox.messages, "") << "sox warned";
-        const double soxSeconds = double(sox.samples.size()) / vl::test::kBenchRate;
-        const double kernelSeconds = KernelLength(wav);
-        EXPECT_NEAR(kernelSeconds, soxSeconds, 0.05);
-        EXPECT_EQ(shown, static_cast<int>(kernelSeconds)) << Text(Control(ctl::lblLen));
-        EXPECT_GT(soxSeconds, 1.0);
+        WholeFile file;
+        ASSERT_NO_FATAL_FAILURE(ExpectWholeFile(wav, shown, file));
+        EXPECT_GT(file.soxSeconds, 1.0);
         // The tone from the take's start to the fault, without a gap.
-        SoundProfile heard(sox.samples, {kTone});
-        EXPECT_GT(heard.ToneSeconds(0), soxSeconds - 0.5) << heard.Describe();
+        SoundProfile heard(file.samples, {kTone});
+        EXPECT_GT(heard.ToneSeconds(0), file.soxSeconds - 0.5) << heard.Describe();
     }
 
     std::unique_ptr<SignalSource> source;
@@ -349,25 +367,17 @@ TEST_F(TakeFaultProgram, ADiskThatFillsDuringAnInsertTakeKeepsTheDictationWhole)
     ASSERT_EQ(boxes.Texts().size(), 1u) << Joined(boxes.Texts());
     // The take could not be merged whole: it was dropped.
     EXPECT_EQ(LowerCase(boxes.Text()), LowerCase(TakeStoppedText(TakeFault::DiskFull, wav, true, false)));
-    EXPECT_TRUE(Enabled(pad::Record));
-    EXPECT_TRUE(Enabled(pad::Play));
-    EXPECT_FALSE(Enabled(pad::Stop));
+    ExpectPausedKeypad();
     const int shown = ShownLength();
     source->Play(Signal::Silence());
 
     ASSERT_TRUE(QuitsWithinSeconds(QuitBy::CommandLine)) << "the recorder did not end after -q";
     EXPECT_EQ(FilesIn(dict), std::vector<std::string>{"Six.wav"}) << Joined(FilesIn(dict));
-    SoxReading sox = ReadWithSox(folder, wav);
-    ASSERT_TRUE(sox.ran) << sox.messages;
-    EXPECT_EQ(sox.status, 0) << sox.messages;
-    EXPECT_EQ(sox.messages, "") << "sox warned";
-    const double soxSeconds = double(sox.samples.size()) / vl::test::kBenchRate;
-    const double kernelSeconds = KernelLength(wav);
-    EXPECT_NEAR(kernelSeconds, soxSeconds, 0.05);
-    EXPECT_EQ(shown, static_cast<int>(kernelSeconds)) << "shown after the stop";
-    EXPECT_NEAR(kernelSeconds, 6.0, 0.01);
+    WholeFile file;
+    ASSERT_NO_FATAL_FAILURE(ExpectWholeFile(wav, shown, file));
+    EXPECT_NEAR(file.kernelSeconds, 6.0, 0.01);
     // The old sound whole: both halves, in their order.
-    SoundProfile heard(sox.samples, {kToneA, kToneB});
+    SoundProfile heard(file.samples, {kToneA, kToneB});
     EXPECT_GE(heard.ToneSeconds(0), 2.9) << heard.Describe();
     EXPECT_GE(heard.ToneSeconds(1), 2.9) << heard.Describe();
     EXPECT_LT(heard.FirstHeard(0), heard.FirstHeard(1)) << heard.Describe();

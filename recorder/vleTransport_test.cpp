@@ -2,6 +2,7 @@
 
 #include "recorder/ApiSupport.h"
 #include "recorder/modSound.h"
+#include "recorder/testing/InsideCommand.h"
 #include "recorder/testing/RecorderFixture.h"
 
 #include <gtest/gtest.h>
@@ -416,38 +417,26 @@ TEST_F(TransportTest, ATakeStartedAfterAFaultIsToldAgain) {
     EXPECT_EQ(window.takeStops.size(), 2u);
 }
 
-LRESULT CALLBACK PositionTickProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
-    if (m == WM_USER + 1) {
-        tmrPosCheck_Timer();
-        return 0;
-    }
-    return DefWindowProcA(w, m, wp, lp);
-}
-
 // The kernel's commands let the thread's messages run while they wait; a
 // position tick that falls due then shows no box from inside the command.
 // The next tick after it does.
 TEST_F(TransportTest, NoBoxFromInsideAKernelCommand) {
-    WNDCLASSA wc{};
-    wc.lpfnWndProc = PositionTickProc;
-    wc.hInstance = GetModuleHandleA(nullptr);
-    wc.lpszClassName = "PosTickWindow";
-    RegisterClassA(&wc);
-    HWND w = CreateWindowExA(0, wc.lpszClassName, "", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, wc.hInstance, nullptr);
-    ASSERT_NE(w, nullptr);
     Script(rsRecording, 3000, 3.0);
     tmrPosCheck_Timer();
     Script(rsInputFailed, 3000, 3.0);
+    vltest::InsideCommand inside;
+    bool ticked = false;
+    inside.Post([&] {
+        tmrPosCheck_Timer();
+        ticked = true;
+    });
     kernel.SetPumping(1);
-    PostMessageA(w, WM_USER + 1, 0, 0);
     SetAudioPosition(1000);  // a command that waits
     kernel.SetPumping(0);
-    MSG m;
-    EXPECT_FALSE(PeekMessageA(&m, w, WM_USER + 1, WM_USER + 1, PM_NOREMOVE)) << "the tick did not run inside";
+    EXPECT_TRUE(ticked) << "the tick did not run inside";
     EXPECT_TRUE(window.takeStops.empty());
     tmrPosCheck_Timer();
     EXPECT_EQ(window.takeStops.size(), 1u);
-    DestroyWindow(w);
 }
 
 TEST_F(TransportTest, OneShotCommands) {

@@ -21,9 +21,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 #include <ole2.h>
-#include <shlobj.h>
 
-#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -82,6 +80,10 @@ protected:
         kernel.SetState(rsStopped);
         window->UpdateButtons(2);
         kernel.ClearLog();
+    }
+    // A dictation of one silent second at path.
+    static void WriteSilentSecond(const std::string& path) {
+        vl::test::WriteAll(path, vl::test::PcmWave(vl::test::Samples16(11025, [](size_t) { return 0; })));
     }
     void Click(int index) {
         SendMessageA(window->Handle(), WM_COMMAND, MAKEWPARAM(ctl::btnAud0 + index, BN_CLICKED),
@@ -217,13 +219,8 @@ TEST_F(VerbQueueTest, ASpeedSetDuringACommandReachesTheKernelAfterIt) {
 // released all the same.
 TEST_F(VerbQueueTest, AFileListDroppedAfterACloseIsReleasedUnopened) {
     const std::string dropped = dir + "\\dropped.wav";
-    vl::test::WriteAll(dropped, vl::test::PcmWave(vl::test::Samples16(11025, [](size_t) { return 0; })));
-    std::string list = dropped + '\0' + '\0';
-    HGLOBAL mem = GlobalAlloc(GHND, sizeof(DROPFILES) + list.size());
-    auto* files = static_cast<DROPFILES*>(GlobalLock(mem));
-    files->pFiles = sizeof(DROPFILES);
-    memcpy(reinterpret_cast<char*>(files) + sizeof(DROPFILES), list.data(), list.size());
-    GlobalUnlock(mem);
+    WriteSilentSecond(dropped);
+    HGLOBAL mem = vltest::DropList({dropped});
 
     Load(kLangEnglish);
     OpenDictation();
@@ -254,7 +251,7 @@ TEST_F(VerbQueueTest, ADragOutBegunDuringACommandStartsAfterIt) {
     HWND other = CreateWindowExA(WS_EX_TOPMOST | WS_EX_TOOLWINDOW, wc.lpszClassName, "other program", WS_POPUP | WS_VISIBLE,
                                  300, 300, 200, 200, nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
     ASSERT_EQ(RegisterDragDrop(other, &target), S_OK);
-    vl::test::WriteAll(dir + "\\x.wav", vl::test::PcmWave(vl::test::Samples16(11025, [](size_t) { return 0; })));
+    WriteSilentSecond(dir + "\\x.wav");
     Load(kLangEnglish);
     OpenDictation();
     SetCursorPos(400, 400);  // over the other program: the drag drops there
@@ -290,7 +287,7 @@ TEST_F(VerbQueueTest, ADragOutBegunDuringACommandStartsAfterIt) {
 TEST_F(VerbQueueTest, ACloseDuringNextEndsTheRecorderWithoutOpeningTheNextDictation) {
     const std::string first = dir + "\\First.wav", second = dir + "\\Second.wav";
     for (const std::string& f : {first, second})
-        vl::test::WriteAll(f, vl::test::PcmWave(vl::test::Samples16(11025, [](size_t) { return 0; })));
+        WriteSilentSecond(f);
     Load(kLangEnglish);
     OpenDictation();
     vle.CurrentSoundFile = first;
@@ -350,7 +347,7 @@ TEST_F(VerbQueueTest, ASecondCloseDuringTheCloseKeepsBackNothing) {
 // ends that wait; the start opens no dictation after it (the folder's last
 // one, here) and begins none, and the recorder ends.
 TEST_F(VerbQueueTest, ACloseDuringTheDeferredStartEndsItsWaitAndOpensNothing) {
-    vl::test::WriteAll(dir + "\\Last.wav", vl::test::PcmWave(vl::test::Samples16(11025, [](size_t) { return 0; })));
+    WriteSilentSecond(dir + "\\Last.wav");
     Load(kLangEnglish);
     HWND wnd = window->Handle();
     const unsigned wait = StartupWaitMs;

@@ -23,6 +23,7 @@ namespace {
 using namespace vlpc;
 using vltest::RecorderTest;
 
+using vltest::DropList;
 using vltest::Text;
 using vltest::WindowTest;
 
@@ -226,19 +227,6 @@ TEST_F(WindowTest, ClosingWhileTheNameIsTypedEndsTheWaitAndTheWindow) {
     EXPECT_TRUE(FileExists(dir + "\\memo.wav"));
     EXPECT_FALSE(FileExists(dir + "\\x.wav"));
     EXPECT_EQ(window->Tray(), nullptr);  // the shut-down removed the tray icon
-}
-
-// A file list as the shell drops it on the window.
-HGLOBAL DropList(const std::vector<std::string>& files) {
-    std::string list;
-    for (const std::string& f : files) list += f + '\0';
-    list += '\0';
-    HGLOBAL mem = GlobalAlloc(GHND, sizeof(DROPFILES) + list.size());
-    auto* df = static_cast<DROPFILES*>(GlobalLock(mem));
-    df->pFiles = sizeof(DROPFILES);
-    memcpy(reinterpret_cast<char*>(df) + sizeof(DROPFILES), list.data(), list.size());
-    GlobalUnlock(mem);
-    return mem;
 }
 
 TEST_F(WindowTest, DroppedFilesOpenTheFirstUnlessOurOwnDragRuns) {

@@ -14,11 +14,27 @@
 
 #include <gtest/gtest.h>
 #include <windows.h>
+#include <shlobj.h>
 
+#include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace vltest {
+
+// A file list as the shell drops it on a window (WM_DROPFILES).
+inline HGLOBAL DropList(const std::vector<std::string>& files) {
+    std::string list;
+    for (const std::string& f : files) list += f + '\0';
+    list += '\0';
+    HGLOBAL mem = GlobalAlloc(GHND, sizeof(DROPFILES) + list.size());
+    auto* df = static_cast<DROPFILES*>(GlobalLock(mem));
+    df->pFiles = sizeof(DROPFILES);
+    memcpy(reinterpret_cast<char*>(df) + sizeof(DROPFILES), list.data(), list.size());
+    GlobalUnlock(mem);
+    return mem;
+}
 
 class WindowTest : public RecorderTest {
 protected:
