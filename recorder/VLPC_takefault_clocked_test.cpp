@@ -38,6 +38,7 @@ using namespace vltest;
 using vl::test::Signal;
 using vl::test::SignalSource;
 using vl::test::SoundProfile;
+using vl::test::FillLeaving;
 using vl::test::TestDisk;
 using vl::test::UnixPathOf;
 
@@ -92,25 +93,6 @@ SoxReading ReadWithSox(const std::string& work, const std::string& wav) {
     if (!r.samples.empty()) std::memcpy(r.samples.data(), bytes.data(), r.samples.size() * 2);
     DeleteFileA(raw.c_str());
     return r;
-}
-
-// Fills the disk of folder with the file path but for about roomBytes
-// (whole pages of the tmpfs).
-bool FillLeaving(const std::string& path, unsigned roomBytes) {
-    HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    if (h == INVALID_HANDLE_VALUE) return false;
-    static char page[4096];
-    DWORD n = 0;
-    unsigned long long size = 0;
-    while (WriteFile(h, page, sizeof page, &n, nullptr) && n == sizeof page) size += n;
-    bool ok = size >= roomBytes;
-    if (ok && roomBytes > 0) {
-        LARGE_INTEGER at;
-        at.QuadPart = static_cast<LONGLONG>(size - roomBytes);
-        ok = SetFilePointerEx(h, at, nullptr, FILE_BEGIN) && SetEndOfFile(h);
-    }
-    CloseHandle(h);
-    return ok;
 }
 
 // The length the sound kernel gives the dictation when it opens it again

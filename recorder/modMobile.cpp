@@ -2,6 +2,7 @@
 
 #include "recorder/ApiSupport.h"
 #include "recorder/DictationName.h"
+#include "recorder/NotSavedText.h"
 #include "recorder/RapiApi.h"
 #include "recorder/modHelper.h"
 #include "recorder/modText.h"
@@ -31,61 +32,6 @@ uint64_t FileSizeOf(const std::string& path) {
     if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &a)) return UINT64_MAX;
     return (uint64_t(a.nFileSizeHigh) << 32) | a.nFileSizeLow;
 }
-
-// A new file of the folder, filled block by block under a work name and
-// given the next free name only when complete; never replaces a file. A
-// work file that is not placed is deleted again.
-class WorkFile {
-public:
-    explicit WorkFile(const std::string& folder) {
-        char work[MAX_PATH] = {};
-        if (!GetTempFileNameA(folder.c_str(), "vlm", 0, work)) return;
-        path_ = work;
-        h_ = CreateFileA(work, GENERIC_WRITE, 0, nullptr, TRUNCATE_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    }
-    ~WorkFile() {
-        Close();
-        if (!path_.empty()) DeleteFileA(path_.c_str());
-    }
-    WorkFile(const WorkFile&) = delete;
-    WorkFile& operator=(const WorkFile&) = delete;
-
-    bool Open() const { return h_ != INVALID_HANDLE_VALUE; }
-    bool Write(const char* data, DWORD n) {
-        DWORD written = 0;
-        if (!Open() || !WriteFile(h_, data, n, &written, nullptr) || written != n) return false;
-        size_ += n;
-        return true;
-    }
-    uint64_t Size() const { return size_; }
-    // Closes the file and moves it to the next free name of the folder when
-    // everything written is on the disk; the local path, or "".
-    std::string Place(const std::string& folder, const std::string& fileName) {
-        bool ok = Open() && FlushFileBuffers(h_);
-        ok = Close() && ok && FileSizeOf(path_) == size_;
-        // MoveFile never replaces: a name taken meanwhile moves on to the next one.
-        for (int tries = 0; ok && tries < 100; ++tries) {
-            std::string candidate = FreeLocalPath(folder, fileName);
-            if (MoveFileA(path_.c_str(), candidate.c_str())) {
-                path_.clear();
-                return candidate;
-            }
-            if (GetLastError() != ERROR_ALREADY_EXISTS && GetLastError() != ERROR_FILE_EXISTS) break;
-        }
-        return "";
-    }
-
-private:
-    bool Close() {
-        if (!Open()) return false;
-        bool ok = CloseHandle(h_) != FALSE;
-        h_ = INVALID_HANDLE_VALUE;
-        return ok;
-    }
-    std::string path_;
-    HANDLE h_ = INVALID_HANDLE_VALUE;
-    uint64_t size_ = 0;
-};
 
 std::string AddBackslash(std::string folder) {
     if (folder.empty() || folder.back() != '\\') folder += '\\';
@@ -189,17 +135,40 @@ std::string FreeLocalPath(const std::string& localFolder, const std::string& fil
     return path;
 }
 
-std::string CopyMobileFile(const std::string& devicePath, const std::string& localFolder) {
-    RapiLibrary* r = Rapi();
-    if (!r) return "";
+namespace {
+
+// What became of one phone file: its local path, or why it stayed on the
+// phone; writeFailed: the dictation folder took nothing (a full disk, a
+// folder that cannot be written), so no other file will fare better.
+struct MobileCopy {
+    std::string local;
+    std::string reason;
+    bool writeFailed = false;
+};
+
+// Places a complete work file under the next free name of the folder; a
+// name taken meanwhile moves on to the next one (a file is never replaced).
+std::string PlaceUnderFreeName(vl::TWholeFileWriter& work, const std::string& folder, const std::string& fileName) {
+    if (!work.Complete()) return "";
+    for (int tries = 0; tries < 100; ++tries) {
+        std::string candidate = FreeLocalPath(folder, fileName);
+        if (work.MoveTo(candidate, vl::TExisting::Keep)) return candidate;
+        if (work.Error() != ERROR_FILE_EXISTS) break;
+    }
+    return "";
+}
+
+MobileCopy CopyOneMobileFile(RapiLibrary* r, const std::string& devicePath, const std::string& localFolder) {
+    MobileCopy result;
+    const bool german = IsGerman();
     std::string folder = StripTrailingBackslash(localFolder);
     size_t slash = devicePath.find_last_of('\\');
     // The device names the file; it becomes one plain name inside the folder.
     std::string fileName =
         NameFromWindowTitle(slash == std::string::npos ? devicePath : devicePath.substr(slash + 1));
     if (fileName.empty()) {
-        g_ui->Message(devicePath + (IsGerman() ? ": ungültiger Dateiname." : ": invalid file name."), kTitle, false);
-        return "";
+        result.reason = german ? "ungültiger Dateiname." : "invalid file name.";
+        return result;
     }
     std::wstring device = ToDeviceText(devicePath);
 
@@ -208,48 +177,59 @@ std::string CopyMobileFile(const std::string& devicePath, const std::string& loc
     uint64_t expected = UINT64_MAX;
     HANDLE find = r->CeFindFirstFile(device.c_str(), &fd);
     if (find == INVALID_HANDLE_VALUE) {
-        g_ui->Message(devicePath + " not found.", kTitle, false);
+        result.reason = german ? "nicht gefunden." : "not found.";
     } else {
         expected = (uint64_t(fd.nFileSizeHigh) << 32) | fd.nFileSizeLow;
         r->CeFindClose(find);
     }
     HANDLE h = r->CeCreateFile(device.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h == INVALID_HANDLE_VALUE || h == nullptr) return "";
+    if (h == INVALID_HANDLE_VALUE || h == nullptr) {
+        if (result.reason.empty()) result.reason = german ? "konnte nicht geöffnet werden." : "could not be opened.";
+        return result;
+    }
 
     // Each block goes straight into the work file: a phone file may be
     // larger than the memory the recorder has.
-    WorkFile work(folder);
-    bool readError = false, writeError = !work.Open();
+    vl::TWholeFileWriter work(folder + "\\" + fileName);
+    bool readError = false;
     char block[kBlockBytes];
-    while (!writeError) {
+    while (work.Good()) {
         DWORD got = 0;
         if (!r->CeReadFile(h, block, kBlockBytes, &got, nullptr)) {
-            g_ui->Message("Error !!! Reading WinCE file. " + std::to_string(r->CeGetLastError()), kTitle, false);
+            result.reason = "Error !!! Reading WinCE file. " + std::to_string(r->CeGetLastError());
             readError = true;
             break;
         }
         if (got == 0) break;
-        writeError = !work.Write(block, got);
+        work.Write(block, got);
     }
-    std::string local;
-    uint64_t copied = work.Size();
-    if (!readError && !writeError && expected != UINT64_MAX && copied != expected) {
-        g_ui->Message(IsGerman() ? devicePath + " wurde nicht vollständig gelesen."
-                                 : devicePath + " was not read completely.",
-                      kTitle, false);
+    uint64_t copied = work.Written();
+    if (!readError && work.Good() && expected != UINT64_MAX && copied != expected) {
+        result.reason = german ? "wurde nicht vollständig gelesen." : "was not read completely.";
     } else if (!readError) {
-        if (!writeError) local = work.Place(folder, fileName);
-        if (local.empty())
-            g_ui->Message((IsGerman() ? "Die Datei konnte nicht gespeichert werden: "
-                                      : "The file could not be saved: ") +
-                              folder + "\\" + LowerCase(fileName),
-                          kTitle, true);
+        if (work.Good()) result.local = PlaceUnderFreeName(work, folder, fileName);
+        if (result.local.empty()) {
+            result.writeFailed = true;
+            result.reason = (german ? "konnte nicht gespeichert werden: " : "could not be saved: ") +
+                            NotSavedReason({work.Error(), false}, folder, german);
+        }
     }
     r->CeCloseHandle(h);
     // The phone's file goes only when its copy holds the size the phone stated.
-    if (!local.empty() && copied == expected && FileSizeOf(local) == copied) r->CeDeleteFile(device.c_str());
-    return local;
+    if (!result.local.empty() && copied == expected && FileSizeOf(result.local) == copied)
+        r->CeDeleteFile(device.c_str());
+    return result;
+}
+
+}  // namespace
+
+std::string CopyMobileFile(const std::string& devicePath, const std::string& localFolder) {
+    RapiLibrary* r = Rapi();
+    if (!r) return "";
+    MobileCopy c = CopyOneMobileFile(r, devicePath, localFolder);
+    if (c.local.empty()) g_ui->Message(PhoneFileLine({devicePath, c.reason}, IsGerman()), kTitle, c.writeFailed);
+    return c.local;
 }
 
 void FetchMobileClips() {
@@ -261,9 +241,25 @@ void FetchMobileClips() {
         return;
     }
     std::string filter;
-    for (const MobileFile& f : ParseMobileFileList(ListMobileFiles(kStorageCard, "wav", filter)))
-        CopyMobileFile(std::string(kStorageCard) + "\\" + f.name, folder);
+    // One message for the whole fetch: every recording that stayed on the
+    // phone, and why. A folder that took nothing ends the fetch: the files
+    // after it stay on the phone untried.
+    std::vector<PhoneFileKept> kept;
+    bool stopped = false;
+    RapiLibrary* r = Rapi();
+    for (const MobileFile& f : ParseMobileFileList(ListMobileFiles(kStorageCard, "wav", filter))) {
+        const std::string device = std::string(kStorageCard) + "\\" + f.name;
+        if (stopped) {
+            kept.push_back({device, ""});
+            continue;
+        }
+        MobileCopy c = CopyOneMobileFile(r, device, folder);
+        if (!c.local.empty()) continue;
+        kept.push_back({device, c.reason});
+        stopped = c.writeFailed;
+    }
     g_ui->BusyCursor(false);
+    if (!kept.empty()) g_ui->Message(PhoneFilesKeptText(kept, stopped, IsGerman()), kTitle, true);
     DisconnectMobileDevice();
 }
 

@@ -58,7 +58,9 @@ std::string FreeLocalPath(const std::string& localFolder, const std::string& fil
 // the copy is complete. Returns the local path, or "" when nothing was stored.
 std::string CopyMobileFile(const std::string& devicePath, const std::string& localFolder);
 
-// The whole transfer into the dictation folder, with its messages.
+// The whole transfer into the dictation folder. One message at its end
+// names every recording that stayed on the phone and why; a dictation
+// folder that takes nothing more ends the transfer.
 void FetchMobileClips();
 
 }  // namespace vlpc

@@ -7,6 +7,7 @@
 #include "recorder/modIni.h"
 #include "recorder/testing/RecorderFixture.h"
 
+#include "soundkernel/libshared/testing/HostProgram.h"
 #include "soundkernel/libshared/testing/TestFiles.h"
 
 #include <algorithm>
@@ -171,7 +172,8 @@ TEST_F(PhoneTransfer, ACopyOfAnotherSizeThanThePhoneStatesIsNotKept) {
         WriteText(card + "\\memo.wav", Content(10000, 'm'));
         s.stateSize("memo.wav", c.stated);
         vlpc::FetchMobileClips();
-        EXPECT_EQ(ui.messages, std::vector<std::string>{"Verolan Mobile: \\Storage Card\\memo.wav was not read completely."});
+        EXPECT_EQ(ui.messages, std::vector<std::string>{"Verolan Mobile: These recordings stay on the phone:\r\n"
+                                                        "\\Storage Card\\memo.wav - was not read completely."});
         EXPECT_TRUE(FilesIn(dictations).empty()) << FilesIn(dictations)[0];
         EXPECT_EQ(FilesIn(card), std::vector<std::string>{"memo.wav"});
     }
@@ -185,7 +187,8 @@ TEST_F(PhoneTransfer, AReadErrorKeepsThePhoneFileAndStoresNothingOfIt) {
     vlpc::FetchMobileClips();
 
     ASSERT_EQ(ui.messages.size(), 1u);
-    EXPECT_EQ(ui.messages[0], "Verolan Mobile: Error !!! Reading WinCE file. 31");
+    EXPECT_EQ(ui.messages[0],
+              "Verolan Mobile: These recordings stay on the phone:\r\n\\Storage Card\\a.wav - Error !!! Reading WinCE file. 31");
     EXPECT_EQ(FilesIn(dictations), (std::vector<std::string>{"b.wav"}));
     EXPECT_EQ(ReadText(dictations + "\\b.wav"), Content(5000, 'b'));
     EXPECT_EQ(FilesIn(card), (std::vector<std::string>{"a.wav"}));
@@ -198,9 +201,12 @@ TEST_F(PhoneTransfer, APhoneThatGoesAwayMidTransferLosesNothing) {
 
     vlpc::FetchMobileClips();
 
-    ASSERT_FALSE(ui.messages.empty());
-    EXPECT_EQ(ui.messages[0], "Verolan Mobile: Error !!! Reading WinCE file. " +
-                                  std::to_string(ERROR_DEVICE_NOT_CONNECTED));
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_NE(ui.messages[0].find("\\Storage Card\\a.wav - Error !!! Reading WinCE file. " +
+                                  std::to_string(ERROR_DEVICE_NOT_CONNECTED)),
+              std::string::npos)
+        << ui.messages[0];
+    EXPECT_NE(ui.messages[0].find("\\Storage Card\\b.wav"), std::string::npos) << ui.messages[0];
     EXPECT_TRUE(FilesIn(dictations).empty()) << FilesIn(dictations)[0];
     EXPECT_EQ(FilesIn(card), (std::vector<std::string>{"a.wav", "b.wav"}));
     EXPECT_EQ(ui.cursor, (std::vector<bool>{true, false}));
@@ -215,6 +221,36 @@ TEST_F(PhoneTransfer, ACopyThatCannotBeWrittenKeepsThePhoneFile) {
     ASSERT_EQ(ui.messages.size(), 1u);
     EXPECT_NE(ui.messages[0].find("could not be saved"), std::string::npos) << ui.messages[0];
     EXPECT_EQ(FilesIn(card), (std::vector<std::string>{"a.wav"}));
+}
+
+// The dictation folder's disk fills after the first recording (a small
+// disk of the test's own): the fetch stops there, with one message naming
+// the recordings that stayed on the phone and why. What landed is whole
+// and gone from the phone; nothing else is deleted there, and no cut copy
+// or work file is left.
+TEST_F(PhoneTransfer, ADiskThatFillsAfterTheFirstRecordingStopsTheFetchWithOneMessage) {
+    vl::test::TestDisk disk(folder + "\\small", 128);
+    ASSERT_TRUE(disk.Mounted()) << disk.Error();
+    const std::string full = folder + "\\small\\dict";
+    ASSERT_TRUE(CreateDirectoryA(full.c_str(), nullptr));
+    vlpc::WriteKey(vlpc::ini::NetworkDrive, full);
+    for (char c : std::string("abc")) WriteText(card + "\\" + c + ".wav", Content(24 * 1024, c));
+    ASSERT_TRUE(vl::test::FillLeaving(folder + "\\small\\filler.bin", 40 * 1024));
+
+    vlpc::FetchMobileClips();
+
+    // Which recording comes first is the phone's order.
+    std::vector<std::string> landed = FilesIn(full), kept = FilesIn(card);
+    ASSERT_EQ(landed.size(), 1u);
+    EXPECT_EQ(ReadText(full + "\\" + landed[0]), Content(24 * 1024, landed[0][0]));
+    ASSERT_EQ(kept.size(), 2u);
+    EXPECT_EQ(std::find(kept.begin(), kept.end(), landed[0]), kept.end()) << "what landed is gone from the phone";
+    ASSERT_EQ(ui.messages.size(), 1u);
+    for (const std::string& k : kept)
+        EXPECT_NE(ui.messages[0].find("\\Storage Card\\" + k), std::string::npos) << ui.messages[0];
+    EXPECT_EQ(ui.messages[0].find("\\Storage Card\\" + landed[0]), std::string::npos) << ui.messages[0];
+    EXPECT_NE(ui.messages[0].find("not enough room"), std::string::npos) << ui.messages[0];
+    EXPECT_EQ(ui.cursor, (std::vector<bool>{true, false}));
 }
 
 TEST_F(PhoneTransfer, NoPhoneSaysSoAndCopiesNothing) {
@@ -281,7 +317,7 @@ TEST_F(PhoneTransfer, AFileThatVanishedBeforeItsCopyIsReportedAndSkipped) {
     ASSERT_TRUE(vlpc::ConnectMobileDevice());
     EXPECT_EQ(vlpc::CopyMobileFile("\\Storage Card\\gone.wav", dictations), "");
     vlpc::DisconnectMobileDevice();
-    EXPECT_EQ(ui.messages, (std::vector<std::string>{"Verolan Mobile: \\Storage Card\\gone.wav not found."}));
+    EXPECT_EQ(ui.messages, (std::vector<std::string>{"Verolan Mobile: \\Storage Card\\gone.wav - not found."}));
     EXPECT_TRUE(FilesIn(dictations).empty());
 }
 

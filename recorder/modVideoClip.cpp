@@ -3,9 +3,11 @@
 #include "mediautil/video/BmpFormat.h"
 #include "mediautil/video/PictureList.h"
 #include "recorder/ApiSupport.h"
+#include "recorder/NotSavedText.h"
 #include "recorder/modHelper.h"
 #include "recorder/modText.h"
 #include "recorder/vleDictation.h"
+#include "recorder/vleSeams.h"
 
 #include <windows.h>
 #include <oaidl.h>
@@ -80,7 +82,9 @@ int32_t CallMakeAVIEx(const std::string& wav, const std::string& avi, const Vide
     return result;
 }
 
-bool MakeVideoClip(std::string& soundPath) {
+bool MakeVideoClip(std::string& soundPath) { return MakeVideoClip(soundPath, nullptr); }
+
+bool MakeVideoClip(std::string& soundPath, std::string* errorText) {
     if (TrimBlanks(soundPath).empty() || !FileExists(soundPath)) return false;
     VideoClipPaths paths = VideoClipPathsFor(soundPath);
     if (TrimBlanks(paths.bmp).empty() || !FileExists(paths.bmp)) return false;
@@ -90,14 +94,17 @@ bool MakeVideoClip(std::string& soundPath) {
     // A picture that cannot be measured leaves the size at 0: the library
     // then takes the picture's own size.
     MeasureBitmapFile(paths.bmp, request.width, request.height);
-    return CallMakeAVIEx(soundPath, paths.avi, request) == 0;
+    return CallMakeAVIEx(soundPath, paths.avi, request, errorText) == 0;
 }
 
 std::string HandOnFile(const std::string& soundPath) {
-    std::string sound = soundPath;
-    bool made = MakeVideoClip(sound);
+    std::string sound = soundPath, why;
+    bool made = MakeVideoClip(sound, &why);
     VideoClipPaths paths = VideoClipPathsFor(soundPath);
     bool picture = FileExists(paths.bmp);
+    // A dictation with its picture whose clip cannot be made goes on as its
+    // sound file, and the user hears why the picture is not with it.
+    if (!made && picture) Seams().files->ShowError(VideoClipNotMadeText(paths.avi, why, soundPath, IsGerman()));
     return made || (!picture && FileExists(paths.avi)) ? paths.avi : soundPath;
 }
 

@@ -33,11 +33,14 @@ struct VideoClipRequest {
 // Makes the clip when the sound file and its picture exist; true when the
 // library made it.
 bool MakeVideoClip(std::string& soundPath);
+// The same; errorText gets the library's words when it could not make the clip.
+bool MakeVideoClip(std::string& soundPath, std::string* errorText);
 
 // The file that hands a closed dictation on (mail, drag-out): the clip made
 // now when the dictation has its picture, a clip of its name when it has
 // none, else the sound file. A clip that cannot be made now is never
-// replaced by an older one of the same name.
+// replaced by an older one of the same name, and the user is told why the
+// sound file goes without its picture.
 std::string HandOnFile(const std::string& soundPath);
 
 // Picture lists of the send path, reset to one empty entry before each send.

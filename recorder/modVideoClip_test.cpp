@@ -10,6 +10,7 @@
 #include "recorder/vleDictation.h"
 #include "recorder/vleDragDrop.h"
 #include "recorder/vleKeypad.h"
+#include "soundkernel/libshared/testing/HostProgram.h"
 #include "soundkernel/libshared/testing/TestFiles.h"
 #include "soundkernel/libshared/testing/WavFixture.h"
 
@@ -198,6 +199,31 @@ TEST_F(VideoClip, SendMailsTheClipWhenTheDictationHasAPicture) {
     ASSERT_TRUE(vlpc::MakeVideoClip(path));
     CopyFileA(sound.c_str(), vl::test::Here("checked.wav").c_str(), FALSE);
     CopyFileA(vl::test::Here("memo.avi").c_str(), vl::test::Here("checked.avi").c_str(), FALSE);
+}
+
+// A dictation with its picture on a disk too full for its clip (a small disk
+// of the test's own): the send key mails the sound file, no clip and no
+// work file is left, and one box says why the picture is not with it.
+TEST_F(VideoClip, AClipThatCannotBeMadeIsToldAndTheSoundGoesOn) {
+    vl::test::TestDisk disk(folder + "\\small", 128);
+    ASSERT_TRUE(disk.Mounted()) << disk.Error();
+    const std::string wav = folder + "\\small\\memo.wav";
+    WriteSound(wav, 3);
+    WritePicture(folder + "\\small\\memo.bmp", 64, 48);
+    ASSERT_TRUE(vl::test::FillLeaving(folder + "\\small\\filler.bin", 8192));
+    MailHost host;
+    vlpc::vleKeypad keypad(host);
+    vlpc::vle.CurrentSoundFile = wav;
+    keypad.btnAud_Click(vlpc::pad::Send);
+    EXPECT_EQ(host.mailed, std::vector<std::string>{wav});
+    EXPECT_FALSE(Exists(folder + "\\small\\memo.avi"));
+    EXPECT_EQ(vl::test::CountFiles(folder + "\\small\\*.tmp"), 0);
+    ASSERT_EQ(files.errors.size(), 1u);
+    EXPECT_NE(files.errors[0].find("video clip \"" + folder + "\\small\\memo.avi\" could not be made"),
+              std::string::npos)
+        << files.errors[0];
+    EXPECT_NE(files.errors[0].find("without its picture: \"" + wav + "\""), std::string::npos) << files.errors[0];
+    vlpc::vle.CurrentSoundFile.clear();
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include "recorder/ApiSupport.h"
 #include "recorder/ComEventSink.h"
+#include "recorder/NotSavedText.h"
 #include "recorder/DictationName.h"
 #include "recorder/modHelper.h"
 #include "recorder/modText.h"
@@ -48,10 +49,17 @@ public:
         std::vector<VARIANT> reversed(args.rbegin(), args.rend());
         DISPPARAMS p{reversed.empty() ? nullptr : reversed.data(), nullptr, static_cast<UINT>(reversed.size()), 0};
         VariantInit(result);
-        HRESULT hr = d_->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, &p, result, nullptr, nullptr);
+        EXCEPINFO failure{};
+        HRESULT hr = d_->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, &p, result, &failure, nullptr);
         for (VARIANT& v : args) VariantClear(&v);
+        error_ = failure.bstrDescription ? BstrToAnsiText(failure.bstrDescription) : "";
+        SysFreeString(failure.bstrDescription);
+        SysFreeString(failure.bstrSource);
+        SysFreeString(failure.bstrHelpFile);
         return SUCCEEDED(hr);
     }
+    // The description of the last call's failure ("" when it gave none).
+    const std::string& Error() const { return error_; }
     static VARIANT Long(LONG v) {
         VARIANT a;
         VariantInit(&a);
@@ -85,6 +93,7 @@ public:
 
 private:
     IDispatch* d_;
+    std::string error_;
 };
 
 // The helper's readers, valid during its events.
@@ -99,6 +108,7 @@ public:
     bool SaveVirtualFile(long i, const std::string& folder, const std::string& name) override {
         return c_.AsBool(L"SaveVirtualFile", {HelperCalls::Long(i), HelperCalls::Text(folder), HelperCalls::Text(name)});
     }
+    std::string SaveError() override { return c_.Error(); }
     std::string Text() override { return c_.AsText(L"GetData", {HelperCalls::Long(CF_TEXT)}); }
 
 private:
@@ -236,8 +246,17 @@ std::string AcceptIncomingFile(const std::string& path) {
         // Moved in under the name from the marker on, never over a file
         // already there; a name that cannot be one stays where it is.
         std::string name = CleanIncomingName(fileName.substr(marker));
-        std::string target = name.empty() ? "" : FreeFilePath(DictationFolder(), name);
-        if (!target.empty() && !SamePath(target, p) && MoveFileA(p.c_str(), target.c_str())) p = target;
+        const std::string folder = DictationFolder();
+        std::string target = name.empty() ? "" : FreeFilePath(folder, name);
+        if (!target.empty() && !SamePath(target, p)) {
+            // Across disks the move is a copy: it lands whole or not at
+            // all, and the file stays where it was until it has.
+            vl::TWholeResult moved = vl::MoveFileWhole(p, target);
+            if (moved.Ok())
+                p = target;
+            else
+                Seams().files->ShowError(IncomingNotSavedText(p, folder, moved, true, IsGerman()));
+        }
     }
     size_t dot = p.rfind('.');
     std::string ext = dot == std::string::npos ? "" : p.substr(dot);
@@ -353,7 +372,12 @@ bool vleDragDrop::DropVirtualFile(IDropData& data, const std::string& folder) {
     // The last attachment, saved under a free name: nothing is replaced.
     std::string name = CleanIncomingName(data.VirtualFileName(count - 1));
     std::string target = name.empty() ? "" : FreeFilePath(folder, name);
-    if (target.empty() || !data.SaveVirtualFile(count - 1, folder, FileNameOf(target))) return false;
+    if (target.empty()) return false;
+    if (!data.SaveVirtualFile(count - 1, folder, FileNameOf(target))) {
+        // The helper removes what it could not write whole; the user hears of it.
+        Seams().files->ShowError(AttachmentNotSavedText(FileNameOf(target), folder, data.SaveError(), IsGerman()));
+        return false;
+    }
     return OpenIncoming(target);
 }
 
@@ -366,7 +390,15 @@ bool vleDragDrop::DropFileList(IDropData& data, const std::string& folder) {
     // A file of the dictation folder itself is taken as it is; any other
     // is copied in under a free name.
     std::string copy = SamePath(folder + "\\" + name, source) ? source : FreeFilePath(folder, name);
-    if (copy.empty() || (copy != source && !CopyFileA(source.c_str(), copy.c_str(), TRUE))) return false;
+    if (copy.empty()) return false;
+    if (copy != source) {
+        // The copy lands whole or not at all: a full disk leaves nothing.
+        vl::TWholeResult copied = vl::CopyFileWhole(source, copy, vl::TExisting::Keep);
+        if (!copied.Ok()) {
+            Seams().files->ShowError(IncomingNotSavedText(source, folder, copied, false, IsGerman()));
+            return false;
+        }
+    }
     std::string ext = LowerCase(copy.size() >= 4 ? copy.substr(copy.size() - 4) : copy);
     if (ext != ".txt" && ext != ".dic") {
         if (!OpenIncoming(copy)) return false;

@@ -48,6 +48,8 @@ public:
     virtual long VirtualFileCount() = 0;
     virtual std::string VirtualFileName(long index) = 0;
     virtual bool SaveVirtualFile(long index, const std::string& folder, const std::string& name) = 0;
+    // Why the last SaveVirtualFile failed, in the drop helper's words ("" when it gave none).
+    virtual std::string SaveError() { return ""; }
     virtual std::string Text() = 0;
 };
 

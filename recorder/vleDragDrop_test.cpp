@@ -15,7 +15,10 @@
 #include "recorder/testing/TestFolder.h"
 #include "recorder/testing/WindowFixture.h"
 #include "olehelper/testing/TestDataObject.h"
+#include "soundkernel/libshared/testing/HostProgram.h"
+#include "soundkernel/libshared/testing/MessageBoxCatcher.h"
 #include "soundkernel/libshared/testing/TestFiles.h"
+#include "soundkernel/libshared/testing/WavFixture.h"
 
 #include <gtest/gtest.h>
 #include <ole2.h>
@@ -498,6 +501,90 @@ TEST_F(DropOnWindowTest, ADragThatOffersOnlyAMoveIsRefused) {
     EXPECT_EQ(Slurp(source), "RIFF dictation");
     files->Release();
     text->Release();
+}
+
+// What comes in onto a dictation folder whose disk is nearly full (a small
+// disk of the test's own): a 99 KB dictation with 12 KB free. Nothing cut
+// is left in the folder, the source keeps its file, and one box says what
+// could not be saved and why.
+class DropOntoFullDiskTest : public DropOnWindowTest {
+protected:
+    void SetUp() override {
+        DropOnWindowTest::SetUp();
+        disk = std::make_unique<vl::test::TestDisk>(folder + "\\small", 128);
+        ASSERT_TRUE(disk->Mounted()) << disk->Error();
+        full = folder + "\\small\\dict";
+        ASSERT_TRUE(CreateDirectoryA(full.c_str(), nullptr));
+        WriteKey(ini::NetworkDrive, full);
+        ASSERT_TRUE(vl::test::FillLeaving(folder + "\\small\\filler.bin", 12 * 1024));
+        dictation = vl::test::PcmWave(vl::test::ByteSeries(99224, [](size_t i) { return uint8_t(i * 13); }));
+        ASSERT_EQ(dictation.size(), 99268u);
+    }
+    void TearDown() override {
+        ClearFolder(full);
+        DropOnWindowTest::TearDown();
+        disk.reset();
+    }
+    // Nothing in the dictation folder: no copy, cut or whole, and no work file.
+    int FilesInFolder() { return vl::test::CountFiles(full + "\\*") - 2; }
+
+    std::unique_ptr<vl::test::TestDisk> disk;
+    std::string full;
+    vl::test::Bytes dictation;
+};
+
+TEST_F(DropOntoFullDiskTest, ADroppedFileThatDoesNotFitLeavesNothingAndOneBoxSaysWhy) {
+    const std::string source = outside + "\\big.wav";
+    vl::test::WriteAll(source, dictation);
+    olehelper::testing::TestDataObject* files = olehelper::testing::TestDataObject::Create();
+    files->SetDropFiles({source});
+    vl::test::TMessageBoxCatcher boxes;
+    EXPECT_EQ(Drop(files, DROPEFFECT_COPY | DROPEFFECT_MOVE), static_cast<DWORD>(DROPEFFECT_NONE));
+    files->Release();
+    EXPECT_EQ(FilesInFolder(), 0);
+    EXPECT_EQ(vl::test::ReadAll(source), dictation);
+    EXPECT_EQ(vle.CurrentSoundFile, "");
+    ASSERT_EQ(boxes.Texts().size(), 1u);
+    EXPECT_NE(boxes.Text().find(source), std::string::npos) << boxes.Text();
+    EXPECT_NE(boxes.Text().find("not enough room"), std::string::npos) << boxes.Text();
+}
+
+// A file handed over with the marker moves in from another disk: as a copy
+// that lands whole or not at all, the file staying where it was meanwhile.
+TEST_F(DropOntoFullDiskTest, AMarkedFileThatDoesNotFitStaysWhereItWas) {
+    const std::string source = outside + "\\Akte-osvle5.wav";
+    vl::test::WriteAll(source, dictation);
+    vl::test::TMessageBoxCatcher boxes;
+    EXPECT_EQ(AcceptIncomingFile(source), source);
+    EXPECT_EQ(FilesInFolder(), 0);
+    EXPECT_EQ(vl::test::ReadAll(source), dictation);
+    ASSERT_EQ(boxes.Texts().size(), 1u);
+    EXPECT_NE(boxes.Text().find("could not be moved"), std::string::npos) << boxes.Text();
+    EXPECT_NE(boxes.Text().find("not enough room"), std::string::npos) << boxes.Text();
+
+    // With room it moves in whole and is gone from where it was.
+    disk.reset();
+    ASSERT_TRUE(CreateDirectoryA(full.c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS);
+    EXPECT_EQ(AcceptIncomingFile(source), full + "\\osvle5.wav");
+    EXPECT_EQ(vl::test::ReadAll(full + "\\osvle5.wav"), dictation);
+    EXPECT_FALSE(FileExists(source));
+    EXPECT_EQ(boxes.Texts().size(), 1u);
+}
+
+// A mail attachment dropped: the helper keeps nothing it could not write
+// whole, and the user hears of it.
+TEST_F(DropOntoFullDiskTest, AnAttachmentThatDoesNotFitIsToldAndLeavesNothing) {
+    olehelper::testing::TestDataObject* mail = olehelper::testing::TestDataObject::Create();
+    const std::string bytes(dictation.begin(), dictation.end());
+    mail->SetVirtualFiles({{"Anhang.wav", bytes}});
+    vl::test::TMessageBoxCatcher boxes;
+    EXPECT_EQ(Drop(mail, DROPEFFECT_COPY), static_cast<DWORD>(DROPEFFECT_NONE));
+    mail->Release();
+    EXPECT_EQ(FilesInFolder(), 0);
+    EXPECT_EQ(vle.CurrentSoundFile, "");
+    ASSERT_EQ(boxes.Texts().size(), 1u);
+    EXPECT_NE(boxes.Text().find("Anhang.wav"), std::string::npos) << boxes.Text();
+    EXPECT_NE(boxes.Text().find(full), std::string::npos) << boxes.Text();
 }
 
 }  // namespace

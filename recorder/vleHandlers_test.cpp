@@ -54,7 +54,7 @@ void WritePicture(const std::string& path, int width, int height) {
     HDC screen = GetDC(nullptr);
     HBITMAP bmp = CreateCompatibleBitmap(screen, width, height);
     ReleaseDC(nullptr, screen);
-    ASSERT_TRUE(SavePictureFile(bmp, path));
+    ASSERT_TRUE(SavePictureFile(bmp, path).Ok());
     DeleteObject(bmp);
 }
 

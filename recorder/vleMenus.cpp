@@ -9,6 +9,7 @@
 #include "recorder/modIni.h"
 #include "recorder/modMail.h"
 #include "recorder/modMobile.h"
+#include "recorder/NotSavedText.h"
 #include "recorder/modText.h"
 #include "recorder/vleDictation.h"
 #include "recorder/vleTransport.h"
@@ -378,15 +379,17 @@ void vleWindow::SaveAs() {
     SendAudioCommand("close");
     // The copy replaces a file only when the user agreed in the dialog. A
     // failed copy leaves the recorder on the dictation it had.
-    bool copied = CopyFileA(from.c_str(), chosen.c_str(), FALSE) != FALSE;
+    // The copy is written beside the chosen file and replaces it only when
+    // whole: a full disk leaves what the chosen file held.
+    const bool chosenExisted = FileExists(chosen);
+    const vl::TWholeResult copy = vl::CopyFileWhole(from, chosen, vl::TExisting::Replace);
+    bool copied = copy.Ok();
     vle.CurrentSoundFile = copied ? chosen : from;
     keypad_.ForgetButtonState();
     OpenSoundFile(vle.CurrentSoundFile);
     SendAudioCommand("eof");
     if (!copied)
-        ShowMessage(IsGerman() ? "Das Diktat konnte nicht unter \"" + chosen + "\" gespeichert werden."
-                               : "The dictation could not be saved as \"" + chosen + "\".",
-                    true);
+        ShowMessage(SaveAsNotSavedText(chosen, copy, chosenExisted, IsGerman()), true);
 }
 
 void vleWindow::CopyPathToClipboard() {

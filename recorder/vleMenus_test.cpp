@@ -9,6 +9,8 @@
 #include "recorder/vleTransport.h"
 #include "recorder/vleKeypad.h"
 #include "recorder/vleValues.h"
+#include "soundkernel/libshared/testing/HostProgram.h"
+#include "soundkernel/libshared/testing/WavFixture.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -213,6 +215,33 @@ TEST_F(MenuTest, SaveAsGoesOnWithTheCopy) {
         EXPECT_NE(messages.back().find(dir + name), std::string::npos) << messages.back();
     }
     EXPECT_EQ(messages.size(), 4u);
+}
+
+// Save As over a file on a disk too full for the copy (a small disk of the
+// test's own): the chosen file keeps what it held, byte for byte, no work
+// file is left, the recorder stays on its dictation, and one message says
+// what could not be saved and why.
+TEST_F(MenuTest, SaveAsOverAFileOnAFullDiskKeepsThatFile) {
+    vl::test::TestDisk disk(folder + "\\small", 128);
+    ASSERT_TRUE(disk.Mounted()) << disk.Error();
+    const std::string chosen = folder + "\\small\\Brief.wav";
+    const vl::test::Bytes before = vl::test::PcmWave(vl::test::ByteSeries(30000, [](size_t i) { return uint8_t(i * 7); }));
+    vl::test::WriteAll(chosen, before);
+    ASSERT_TRUE(vl::test::FillLeaving(folder + "\\small\\filler.bin", 8192));
+    Load(kLangEnglish);
+    std::vector<std::string> messages;
+    window->MessageSink = [&](const std::string& t, bool) { messages.push_back(t); };
+    const std::string path = OpenDictation("long", 5, 0);
+    vl::test::WriteAll(path, vl::test::PcmWave(vl::test::ByteSeries(99224, [](size_t i) { return uint8_t(i); })));
+    window->AskSaveAsName = [&](const std::string&) { return chosen; };
+    Command(Menu::mnuSaveAs);
+    EXPECT_EQ(vl::test::ReadAll(chosen), before);
+    EXPECT_EQ(vl::test::CountFiles(folder + "\\small\\*.tmp"), 0);
+    EXPECT_EQ(vle.CurrentSoundFile, path);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_NE(messages[0].find("could not be saved as \"" + chosen + "\""), std::string::npos) << messages[0];
+    EXPECT_NE(messages[0].find("not enough room"), std::string::npos) << messages[0];
+    EXPECT_NE(messages[0].find("stays as it was"), std::string::npos) << messages[0];
 }
 
 TEST_F(MenuTest, OptionsPanelFromTheMenuTheKeypadAndTheImages) {

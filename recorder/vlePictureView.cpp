@@ -3,6 +3,7 @@
 #include "mediautil/video/BmpFormat.h"
 #include "recorder/ApiSupport.h"
 #include "recorder/DictationName.h"
+#include "recorder/NotSavedText.h"
 #include "recorder/modHelper.h"
 #include "recorder/modIni.h"
 #include "recorder/modText.h"
@@ -10,7 +11,6 @@
 #include "recorder/vleValues.h"
 #include "recorder/vleWindow.h"
 
-#include <fstream>
 #include <vector>
 
 namespace vlpc {
@@ -25,9 +25,10 @@ bool Checked(HMENU menus, Menu m) { return (GetMenuState(menus, MenuId(m), MF_BY
 void Check(HMENU menus, Menu m, bool on) { CheckMenuItem(menus, MenuId(m), on ? MF_CHECKED : MF_UNCHECKED); }
 }  // namespace
 
-bool SavePictureFile(HBITMAP picture, const std::string& path) {
+vl::TWholeResult SavePictureFile(HBITMAP picture, const std::string& path) {
     BITMAP bm{};
-    if (!picture || !GetObjectA(picture, sizeof bm, &bm) || bm.bmWidth <= 0 || bm.bmHeight <= 0) return false;
+    if (!picture || !GetObjectA(picture, sizeof bm, &bm) || bm.bmWidth <= 0 || bm.bmHeight <= 0)
+        return {ERROR_INVALID_DATA, true};
     BITMAPINFO bi{};
     bi.bmiHeader.biSize = sizeof bi.bmiHeader;
     bi.bmiHeader.biWidth = bm.bmWidth;
@@ -38,23 +39,9 @@ bool SavePictureFile(HBITMAP picture, const std::string& path) {
     HDC dc = GetDC(nullptr);
     int got = GetDIBits(dc, picture, 0, UINT(bm.bmHeight), rows.data(), &bi, DIB_RGB_COLORS);
     ReleaseDC(nullptr, dc);
-    if (got != bm.bmHeight) return false;
+    if (got != bm.bmHeight) return {ERROR_INVALID_DATA, true};
     std::vector<uint8_t> file = vl::bmp::MakeBmp24(bm.bmWidth, bm.bmHeight, rows.data());
-    std::string work = path + ".part";
-    {
-        std::ofstream out(work, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
-        if (!out.flush()) {
-            out.close();
-            DeleteFileA(work.c_str());
-            return false;
-        }
-    }
-    if (!MoveFileExA(work.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING)) {
-        DeleteFileA(work.c_str());
-        return false;
-    }
-    return true;
+    return vl::WriteFileWhole(path, file.data(), file.size(), vl::TExisting::Replace);
 }
 
 vlePictureView::vlePictureView(vleWindow& window) : w_(window) {
@@ -174,7 +161,12 @@ void vlePictureView::AttachImage() {
                                : "This dictation has a picture already. Replace it?\r\n") +
                            bmp,
                        MB_YESNO | MB_ICONQUESTION) == IDYES) {
-            if (SavePictureFile(camPicture_, bmp)) w_.ShowPicture(bmp);
+            const bool hadPicture = FileExists(bmp);
+            vl::TWholeResult saved = SavePictureFile(camPicture_, bmp);
+            if (saved.Ok())
+                w_.ShowPicture(bmp);
+            else
+                Ask(PictureNotSavedText(bmp, saved, hadPicture, german), MB_OK | MB_ICONEXCLAMATION);
         }
     }
     DWORD start = GetTickCount();

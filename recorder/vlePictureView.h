@@ -5,6 +5,7 @@
 #pragma once
 
 #include "recorder/frmVidCap.h"
+#include "soundkernel/libshared/uWholeFile.h"
 
 #include <windows.h>
 
@@ -16,9 +17,9 @@ namespace vlpc {
 
 class vleWindow;
 
-// A picture saved as a 24-bit .bmp; written beside the target and moved into
-// place only when complete. False when nothing could be written.
-bool SavePictureFile(HBITMAP picture, const std::string& path);
+// A picture saved as a 24-bit .bmp, written whole (a file there before is
+// replaced only by the complete picture); the result says why it failed.
+vl::TWholeResult SavePictureFile(HBITMAP picture, const std::string& path);
 
 class vlePictureView : public IVidCapHost {
 public:

@@ -11,6 +11,7 @@
 #include "recorder/testing/WindowPump.h"
 #include "recorder/vleValues.h"
 #include "recorder/vleWindow.h"
+#include "soundkernel/libshared/testing/HostProgram.h"
 #include "soundkernel/libshared/testing/TestFiles.h"
 
 namespace {
@@ -181,6 +182,37 @@ TEST_F(PictureView, OnlyTheCurrentDictationTakesThePictureAndItsOwnIsReplacedOnl
     vle.CurrentSoundFile.clear();
     for (const std::string& f : {dir + "\\memo.wav", dir + "\\memo.bmp", elsewhere + "\\memo.wav"})
         DeleteFileA(f.c_str());
+}
+
+// The picture kept as the dictation's own on a disk too full for it (a
+// small disk of the test's own): the picture it had stays, byte for byte,
+// no work file is left, and one box says what could not be saved and why.
+TEST_F(PictureView, APictureThatDoesNotFitKeepsTheOldOneAndSaysWhy) {
+    vl::test::TestDisk disk(folder + "\\small", 128);
+    ASSERT_TRUE(disk.Mounted()) << disk.Error();
+    const std::string full = folder + "\\small";
+    WriteKey(ini::NetworkDrive, full);
+    vl::test::WriteText(full + "\\memo.wav", "wav");
+    const std::string old(3000, 'p');
+    vl::test::WriteText(full + "\\memo.bmp", old);
+    ASSERT_TRUE(vl::test::FillLeaving(full + "\\filler.bin", 8192));
+    std::vector<std::string> said;
+    window->Pictures()->Ask = [&](const std::string& text, UINT type) {
+        said.push_back(text);
+        return (type & MB_YESNO) ? IDYES : IDOK;
+    };
+    vle.CurrentSoundFile = full + "\\memo.wav";
+    window->SetNameField("memo");
+    Press(img::Video);
+    ASSERT_TRUE(PumpUntilPicture());
+    Press(img::AttachImage);
+    vle.CurrentSoundFile.clear();
+    EXPECT_EQ(vl::test::ReadText(full + "\\memo.bmp"), old);
+    EXPECT_EQ(vl::test::CountFiles(full + "\\*.tmp") + vl::test::CountFiles(full + "\\*.part"), 0);
+    ASSERT_EQ(said.size(), 2u) << "the question to replace it, then one box";
+    EXPECT_NE(said[1].find("could not be saved as \"" + full + "\\memo.bmp\""), std::string::npos) << said[1];
+    EXPECT_NE(said[1].find("not enough room"), std::string::npos) << said[1];
+    EXPECT_NE(said[1].find("keeps its previous picture"), std::string::npos) << said[1];
 }
 
 TEST_F(PictureView, ScreenshotModeOpensTheViewWithoutTheCamera) {

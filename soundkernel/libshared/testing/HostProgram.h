@@ -128,6 +128,25 @@ private:
     bool mounted_ = false;
 };
 
+// Fills the disk of path's folder with the file path but for about
+// roomBytes (whole pages of the tmpfs); false when it could not.
+inline bool FillLeaving(const std::string& path, unsigned roomBytes) {
+    HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return false;
+    static char page[4096];
+    DWORD n = 0;
+    unsigned long long size = 0;
+    while (WriteFile(h, page, sizeof page, &n, nullptr) && n == sizeof page) size += n;
+    bool ok = size >= roomBytes;
+    if (ok && roomBytes > 0) {
+        LARGE_INTEGER at;
+        at.QuadPart = static_cast<LONGLONG>(size - roomBytes);
+        ok = SetFilePointerEx(h, at, nullptr, FILE_BEGIN) && SetEndOfFile(h);
+    }
+    CloseHandle(h);
+    return ok;
+}
+
 // The clocked bench's sound server (tools/env.sh, vl_start_pulse), driven
 // with pactl: what a test changes there it puts back before it ends.
 class SoundServer {
