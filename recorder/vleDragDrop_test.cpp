@@ -561,6 +561,15 @@ TEST_F(DropOntoFullDiskTest, AMarkedFileThatDoesNotFitStaysWhereItWas) {
     ASSERT_EQ(boxes.Texts().size(), 1u);
     EXPECT_NE(boxes.Text().find("could not be moved"), std::string::npos) << boxes.Text();
     EXPECT_NE(boxes.Text().find("not enough room"), std::string::npos) << boxes.Text();
+    // The same in German, its umlauts single bytes.
+    LanguageFlag = kLangGerman;
+    EXPECT_EQ(AcceptIncomingFile(source), source);
+    LanguageFlag = kLangEnglish;
+    ASSERT_EQ(boxes.Texts().size(), 2u);
+    EXPECT_NE(boxes.Texts()[1].find("konnte nicht in den Diktatordner verschoben werden"), std::string::npos)
+        << boxes.Texts()[1];
+    EXPECT_NE(boxes.Texts()[1].find("Auf dem Datentr\xE4ger"), std::string::npos) << boxes.Texts()[1];
+    EXPECT_EQ(FilesInFolder(), 0);
 
     // With room it moves in whole and is gone from where it was.
     disk.reset();
@@ -568,7 +577,7 @@ TEST_F(DropOntoFullDiskTest, AMarkedFileThatDoesNotFitStaysWhereItWas) {
     EXPECT_EQ(AcceptIncomingFile(source), full + "\\osvle5.wav");
     EXPECT_EQ(vl::test::ReadAll(full + "\\osvle5.wav"), dictation);
     EXPECT_FALSE(FileExists(source));
-    EXPECT_EQ(boxes.Texts().size(), 1u);
+    EXPECT_EQ(boxes.Texts().size(), 2u);
 }
 
 // A mail attachment dropped: the helper keeps nothing it could not write
@@ -585,6 +594,8 @@ TEST_F(DropOntoFullDiskTest, AnAttachmentThatDoesNotFitIsToldAndLeavesNothing) {
     ASSERT_EQ(boxes.Texts().size(), 1u);
     EXPECT_NE(boxes.Text().find("Anhang.wav"), std::string::npos) << boxes.Text();
     EXPECT_NE(boxes.Text().find(full), std::string::npos) << boxes.Text();
+    // Why, in the drop helper's words.
+    EXPECT_NE(boxes.Text().find("nicht vollst\xE4ndig geschrieben"), std::string::npos) << boxes.Text();
 }
 
 }  // namespace
