@@ -4,8 +4,8 @@
 
 #include "recorder/ApiSupport.h"
 #include "recorder/ComEventSink.h"
-#include "recorder/NotSavedText.h"
 #include "recorder/DictationName.h"
+#include "recorder/NotSavedText.h"
 #include "recorder/modHelper.h"
 #include "recorder/modText.h"
 #include "recorder/modVideoClip.h"
