@@ -401,9 +401,9 @@ TEST_F(SmallDisk, AnEditTheDiskCannotHoldChangesNothing) {
         const char* operand;  // text, or nullptr for the export list
         int32_t answer;
     };
-    for (const Case& c : {Case{vl::PLAYER_SOUNDPART_COPY, "0#3000", vl::AM_ERR_DISK_FULL},
+    for (const Case& c : {Case{vl::PLAYER_SOUNDPART_PASTE, "1000", vl::AM_ERR_DISK_FULL},
+                          Case{vl::PLAYER_SOUNDPART_COPY, "0#3000", vl::AM_ERR_DISK_FULL},
                           Case{vl::PLAYER_SOUNDPART_CUT, "0#3000", vl::AM_ERR_DISK_FULL},
-                          Case{vl::PLAYER_SOUNDPART_PASTE, "1000", vl::AM_ERR_DISK_FULL},
                           Case{vl::PLAYER_SOUNDPARTS_EXPORT, nullptr, vl::AM_ERR_SOUNDPART}}) {
         SCOPED_TRACE(c.command);
         vl::test::TExportList list(0, 3000, part);
