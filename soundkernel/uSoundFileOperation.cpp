@@ -149,7 +149,6 @@ void TSoundFileOperation::ReplaceClip(int64_t from, int64_t n) {
     {
         TFileStream p(piece, TFileStream::fmCreate);
         CopyBytes(main_, main_.dataStart + from, n, p);
-        p.Flush();
     }
     if (!MoveFileExA(piece.c_str(), paths_.clip.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
         throw EWriteError("Cannot rename \"" + piece + "\" to \"" + paths_.clip + "\"", GetLastError());
