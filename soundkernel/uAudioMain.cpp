@@ -195,7 +195,9 @@ int32_t OpenBackupFile(const char* text) {
     TKernel& k = Kernel();
     if (!SetBackupPaths(text)) return AM_ERR_BACKUP_FOLDER;
     const std::string& path = k.backupPath;
-    if (FileExists(path) && IsEmptyLeftover(path)) DeleteFileA(path.c_str());
+    // A bare header with a take beside it is a new dictation whose first
+    // take was an insert take: it stays for the take.
+    if (FileExists(path) && IsEmptyLeftover(path) && !FileExists(k.insertPath)) DeleteFileA(path.c_str());
     // A take left by an interrupted recording is kept until it is in the
     // dictation: a dictation that cannot take it whole now answers why.
     if (!FileExists(path)) {
