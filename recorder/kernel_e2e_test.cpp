@@ -5,6 +5,7 @@
 #include "recorder/modHelper.h"
 #include "recorder/modIni.h"
 #include "recorder/modKernel.h"
+#include "recorder/modMicWatch.h"
 #include "recorder/modSound.h"
 #include "recorder/testing/TestFolder.h"
 #include "recorder/vleDictation.h"
@@ -12,6 +13,7 @@
 #include "recorder/vleTransport.h"
 #include "recorder/vleValues.h"
 
+#include "soundkernel/libshared/testing/HostProgram.h"
 #include "soundkernel/libshared/testing/TestFiles.h"
 #include "soundkernel/libshared/testing/WavFixture.h"
 
@@ -21,6 +23,7 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -115,7 +118,9 @@ protected:
     }
     void TearDown() override {
         NewNameChecked = nullptr;
+        SetSeams(nullptr, nullptr, nullptr, nullptr);
         OpenSoundFile("");
+        disk.reset();  // unmounted once nothing is open on it, also when the test failed
         UnloadSoundKernel();
         SettingsFileName = "verolan.ini";
     }
@@ -135,6 +140,7 @@ protected:
         PumpUntil([] { return GetAudioState() != rsRecording; }, 5000);
     }
     std::string dir;
+    std::unique_ptr<vl::test::TestDisk> disk;
 };
 
 TEST_F(KernelEndToEnd, NewRecordPauseCloseLeavesADictation) {
@@ -223,6 +229,53 @@ TEST_F(KernelEndToEnd, AFileMadeBeforeTheFirstTakeIsLeftAlone) {
             EXPECT_TRUE(FileExists(next));
         }
     }
+}
+
+// The boxes the recorder shows in the file view.
+struct ErrorBoxes : IFileView {
+    std::vector<std::string> texts;
+    void ShowError(const std::string& text) override { texts.push_back(text); }
+};
+
+// A take a crash left beside a dictation on a full disk: the recorder opens
+// the dictation as it was and says once that the take is kept; the take
+// file stays byte for byte. Opened again with room, the take is in the
+// dictation and nothing is said.
+TEST_F(KernelEndToEnd, ATakeACrashLeftOnAFullDiskIsKeptAndTold) {
+    const std::string small = dir + "\\small";
+    disk = std::make_unique<vl::test::TestDisk>(small, 320);
+    ASSERT_TRUE(disk->Mounted()) << disk->Error();
+    const std::string wav = small + "\\Brief.wav", take = small + "\\Brief.INT", filler = small + "\\filler.bin";
+    const vl::test::Bytes before =
+        vl::test::PcmWave(vl::test::Samples16(6 * 11025, [](size_t i) { return static_cast<int16_t>(i % 3000); }));
+    WriteAll(wav, before);
+    vl::test::Bytes takeBytes(4);
+    vl::test::Set32(takeBytes, 0, 44 + 22050);
+    takeBytes.resize(4 + 90000, 0x11);
+    WriteAll(take, takeBytes);
+    {
+        // No byte more fits on the disk.
+        std::ofstream fill(filler, std::ios::binary);
+        const std::vector<char> page(4096, 0x5A);
+        while (fill.write(page.data(), page.size())) {
+        }
+    }
+    ErrorBoxes boxes;
+    SetSeams(nullptr, &boxes, nullptr, nullptr);
+
+    OpenSoundFile(wav);
+    ASSERT_EQ(boxes.texts.size(), 1u);
+    EXPECT_EQ(boxes.texts[0], CrashTakeKeptText(TakeFault::DiskFull, wav, IsGerman()));
+    EXPECT_EQ(ReadAll(take), takeBytes);
+    EXPECT_EQ(ReadAll(wav), before);
+    EXPECT_DOUBLE_EQ(GetAudioTimeMs(), 6000);
+
+    DeleteFileA(filler.c_str());
+    OpenSoundFile("");
+    OpenSoundFile(wav);
+    EXPECT_EQ(boxes.texts.size(), 1u);
+    EXPECT_FALSE(FileExists(take));
+    EXPECT_NEAR(GetAudioTimeMs(), (6 * 22050 + 90000) / 22.05, 1);
 }
 
 }  // namespace

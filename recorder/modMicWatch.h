@@ -47,4 +47,8 @@ private:
 // the dictation stays as it was before it.
 std::string TakeStoppedText(TakeFault fault, const std::string& dictation, bool insertLost, bool german);
 
+// The message at the open for such a take: what happened, that the take is
+// not in the dictation yet, and that it is kept (it is added at a later open).
+std::string CrashTakeKeptText(TakeFault fault, const std::string& dictation, bool german);
+
 }  // namespace vlpc

@@ -265,8 +265,14 @@ int32_t SendAudioCommand(const std::string& verb) {
         s.display->UpdateButtons(1);
     } else if (verb == "open") {
         Devices(c);
-        c.Note(FileCommand(kc::SetBackupFile));
+        const int32_t merged = FileCommand(kc::SetBackupFile);
+        c.Note(merged);
         c.Note(FileCommand(kc::OpenSoundfile));
+        // The dictation opens as it was; the take a crash left waits beside it.
+        const TakeFault kept = merged == kc::DiskFull      ? TakeFault::DiskFull
+                               : merged == kc::WriteFailed ? TakeFault::WriteFailed
+                                                           : TakeFault::None;
+        if (kept != TakeFault::None) s.files->ShowError(CrashTakeKeptText(kept, vle.CurrentSoundFile, IsGerman()));
         VoiceStep(c);
         ApplyBoost();
         vle.RecorderState = GetAudioState();

@@ -226,6 +226,47 @@ TEST_F(TransportTest, BoostGoesToTheKernelOnlyWhenSet) {
     }
 }
 
+// The open could not add a take that a crash left (no room, or the
+// dictation cannot be written): the dictation opens all the same, and one
+// box in the user's language says why and that the take is kept. Any other
+// answer of code 13 shows nothing.
+TEST_F(TransportTest, TheOpenTellsATakeACrashLeftThatIsKept) {
+    struct Case {
+        int32_t answer;
+        const char* english;
+        const char* german;
+    } cases[] = {
+        {kc::DiskFull, "The disk is full.", "Der Datentr\xE4ger ist voll."},
+        {kc::WriteFailed, "The dictation cannot be written.", "Das Diktat kann nicht geschrieben werden."},
+        {0, nullptr, nullptr},
+    };
+    for (int language : {kLangEnglish, kLangGerman}) {
+        LanguageFlag = language;
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::to_string(c.answer) + " language " + std::to_string(language));
+            files.errors.clear();
+            Script(rsNoFileLoaded, 0);
+            kernel.SetResult(kc::SetBackupFile, c.answer);
+            EXPECT_EQ(SendAudioCommand("open"), c.answer);
+            EXPECT_EQ(kernel.Commands(), "261 15 13 1 263");
+            if (!c.english) {
+                EXPECT_TRUE(files.errors.empty());
+                continue;
+            }
+            ASSERT_EQ(files.errors.size(), 1u);
+            const std::string& text = files.errors[0];
+            const bool german = language == kLangGerman;
+            EXPECT_EQ(text.find(german ? c.german : c.english), 0u) << text;
+            EXPECT_NE(text.find(german ? "Absturz" : "crash"), std::string::npos) << text;
+            EXPECT_NE(text.find(german ? "noch nicht" : "not be added to the dictation yet"), std::string::npos) << text;
+            EXPECT_NE(text.find(german ? "bleibt erhalten" : "is kept"), std::string::npos) << text;
+            EXPECT_NE(text.find(vle.CurrentSoundFile), std::string::npos) << text;
+        }
+    }
+    kernel.SetResult(kc::SetBackupFile, 0);
+    LanguageFlag = kLangEnglish;
+}
+
 TEST_F(TransportTest, CloseIsReportedToTheServerOnlyWhenItWorked) {
     UseServer();
     Script(rsPaused, 3000, 12.4);

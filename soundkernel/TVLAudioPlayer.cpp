@@ -629,37 +629,6 @@ void TVLAudioPlayer::ToggleRecordPause() {
 
 void TVLAudioPlayer::MergeInsertTake() { MergeTake(true); }
 
-namespace {
-
-// The file grows from its data end to size (nothing when it is as large),
-// written out so the disk holds the room; on a failure it is cut back to
-// dataEnd and the error raised.
-void ReserveRoom(TUAFStream& s, int64_t dataEnd, int64_t size) {
-    const int64_t have = s.Size();
-    if (have >= size) return;
-    const int64_t keep = s.Position();
-    try {
-        std::vector<uint8_t> zeros(static_cast<size_t>(std::min<int64_t>(size - have, 65536)), 0);
-        s.Seek(have);
-        for (int64_t left = size - have; left > 0;) {
-            const int32_t n = static_cast<int32_t>(std::min<int64_t>(left, int64_t(zeros.size())));
-            s.WriteAll(zeros.data(), n);
-            left -= n;
-        }
-        s.Flush();
-    } catch (const EWriteError&) {
-        try {
-            s.SetSize(dataEnd);
-        } catch (const EStreamError&) {
-        }
-        s.Seek(keep);
-        throw;
-    }
-    s.Seek(keep);
-}
-
-}  // namespace
-
 // The take file ".INT" (its stream position, then the take) stays untouched
 // until the dictation holds the take and its sizes say so. A take of some
 // size moves the old tail up in place, noting its progress in the
@@ -801,19 +770,49 @@ void TVLAudioPlayer::MergeTake(bool withProgress) {
     finish();
 }
 
-bool TVLAudioPlayer::MergeBackupInsert() {
-    if (!stream || !stream->valid) return true;
+// The take file goes only with a merge that finished: whatever stops the
+// merge (no room, a write refused, a read that fails) keeps it, with the
+// tail or mark file a started merge left, for the next command 13.
+int32_t TVLAudioPlayer::MergeBackupInsert() {
+    const std::string take = ChangeFileExt(filePath, ".INT");
+    // The ".INT" file is looked up once: a missing name can cost a search
+    // of the whole folder.
+    if (!FileExists(take)) return AM_ERR_NONE;
+    if (!stream || !stream->valid) return AM_ERR_WRITE_FAILED;
     TUAFStream& s = *stream;
-    s.insertPath = ChangeFileExt(s.filePath, ".INT");
-    if (!FileExists(s.insertPath)) return false;
+    s.insertPath = take;
     try {
         s.OpenInsertStream(TFileStream::fmOpenReadWrite);
         MergeTake(false);
+        return AM_ERR_NONE;
+    } catch (const ETakeNotMerged& e) {
+        s.FreeInsertStream();
+        return WriteFaultResult(e.error);
+    } catch (const EWriteError& e) {
+        s.FreeInsertStream();
+        return WriteFaultResult(e.error);
     } catch (...) {
         s.FreeInsertStream();
-        DeleteFileA(s.insertPath.c_str());
+        return AM_ERR_WRITE_FAILED;
     }
-    return true;
+}
+
+int32_t TVLAudioPlayer::MergeKeptTake() {
+    TUAFStream& s = Stream();
+    if (s.insertStream) return AM_ERR_NONE;
+    const double at = KernelClock().position;
+    const int32_t before = s.dataSize;
+    const int32_t r = MergeBackupInsert();
+    // The merge leaves the stream behind the merged take; a clock at or
+    // behind the take's place moves on with the sound it pointed at.
+    const int64_t inserted = int64_t(s.dataSize) - before;
+    double to = at;
+    if (r == AM_ERR_NONE && inserted > 0 && s.format.avgBytesPerSec) {
+        const double takeAtMs = double(s.Position() - inserted - s.dataStart) * 1000.0 / s.format.avgBytesPerSec;
+        if (at >= takeAtMs) to += double(inserted) * 1000.0 / s.format.avgBytesPerSec;
+    }
+    s.TimeSet(to);
+    return r;
 }
 
 // ---------------------------------------------------------------- sound parts
@@ -840,7 +839,7 @@ int32_t TVLAudioPlayer::SoundPartCommand(int32_t command, int32_t* param) {
     } else {
         ParseRange(text, partStart, partEnd);
     }
-    {
+    try {
         TSoundFileOperation op(s, paths, partStart, partEnd);
         switch (command) {
         case PLAYER_SOUNDPART_COPY: op.Copy(); break;
@@ -849,6 +848,9 @@ int32_t TVLAudioPlayer::SoundPartCommand(int32_t command, int32_t* param) {
         case PLAYER_SOUNDPART_CUT: op.Cut(); break;
         default: break;
         }
+    } catch (const EWriteError& e) {
+        // The dictation and the clip are as they were: the disk's answer says why.
+        return WriteFaultResult(e.error);
     }
     return 0;
 }
@@ -867,9 +869,11 @@ bool RoomForFirstBuffer(const TUAFStream& s, uint32_t bufferBytes, bool insert) 
     return avail.QuadPart >= needed;
 }
 
+int32_t WriteFaultResult(DWORD error) { return IsNoRoomError(error) ? AM_ERR_DISK_FULL : AM_ERR_WRITE_FAILED; }
+
 int32_t MakeFileResult(DWORD error) {
     if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) return AM_ERR_RECORD_REFUSED;
-    return IsNoRoomError(error) ? AM_ERR_DISK_FULL : AM_ERR_WRITE_FAILED;
+    return WriteFaultResult(error);
 }
 
 int32_t KernelRecord(bool insert, const SoundFileInfo* info) {
@@ -893,6 +897,11 @@ int32_t KernelRecord(bool insert, const SoundFileInfo* info) {
     if (!p->InputActive()) {
         if (!p->stream || !p->stream->valid) return AM_ERR_RECORD_START;
         if (!RoomForFirstBuffer(*p->stream, p->input->BufferSize(), insert)) return AM_ERR_DISK_FULL;
+        // An insert take's file would replace a take a crash left and the
+        // open could not merge.
+        if (insert) {
+            if (const int32_t r = p->MergeKeptTake()) return r;
+        }
         p->stream->insertMode = insert;
         return p->StartRecording();
     }

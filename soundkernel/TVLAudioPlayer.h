@@ -72,9 +72,15 @@ public:
     void StopAll();
     // The held insert take goes into the file at its position, with progress texts.
     void MergeInsertTake();
-    // Command 13: merges an ".INT" file left by an interrupted take. False
-    // when the file was looked up and is not there.
-    bool MergeBackupInsert();
+    // Command 13: merges an ".INT" file left by an interrupted take. 0 when
+    // it went in whole or there is none; else 12 (no room) or 13, and the
+    // take file stays, the dictation as it was, for the next try.
+    int32_t MergeBackupInsert();
+    // A take left by a crash that command 13 could not merge: merged now, as
+    // a new insert take would otherwise replace its file. 0 when merged or
+    // there is none, else 12 or 13 as above. The clock stays at the sound
+    // it was at.
+    int32_t MergeKeptTake();
     int32_t SoundPartCommand(int32_t command, int32_t* param);
 
     // A take stopped by a fault (rsDiskFull, rsWriteFailed, rsInputFailed):
@@ -143,6 +149,8 @@ private:
 // Result of command 259 for a file that could not be made (the platform's
 // error): 9 only when a file of that name exists, 12 for no room, else 13.
 int32_t MakeFileResult(DWORD error);
+// Result of a command whose write the disk refused: 12 for no room, else 13.
+int32_t WriteFaultResult(DWORD error);
 // Whether the disk of the stream's file has room for the first recorded
 // buffer of a take (bufferBytes of 16-bit mono PCM in the file's format):
 // asked once when a take on an open file starts, so that a full disk answers

@@ -15,6 +15,7 @@
 
 #include "soundkernel/AudioIO.h"
 #include "soundkernel/libshared/D6DLLSynchronizer.h"
+#include "soundkernel/libshared/testing/ExportList.h"
 #include "soundkernel/libshared/testing/HostProgram.h"
 #include "soundkernel/libshared/testing/Pump.h"
 #include "soundkernel/libshared/testing/TestFiles.h"
@@ -52,14 +53,23 @@ bool Tone(int16_t* b, uint32_t bytes) {
     return true;
 }
 
-// Fills the rest of a disk: a file that grows until no byte more fits.
-void FillUp(const std::string& path) {
+// Fills the rest of a disk: a file that grows until no byte more fits, then
+// gives back whole pages of at least leave bytes.
+void FillUp(const std::string& path, int64_t leave = 0) {
     HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     ASSERT_NE(h, INVALID_HANDLE_VALUE);
     std::vector<char> chunk(4096, 0x5A);
     for (size_t n = chunk.size(); n > 0;) {
         DWORD put = 0;
         if (!WriteFile(h, chunk.data(), static_cast<DWORD>(n), &put, nullptr) || put < n) n /= 2;
+    }
+    if (leave > 0) {
+        LARGE_INTEGER size{};
+        GetFileSizeEx(h, &size);
+        LARGE_INTEGER cut{};
+        cut.QuadPart = std::max<int64_t>(0, (size.QuadPart - leave) / 4096 * 4096);
+        SetFilePointerEx(h, cut, nullptr, FILE_BEGIN);
+        SetEndOfFile(h);
     }
     CloseHandle(h);
 }
@@ -101,6 +111,56 @@ void ExpectWholeDictation(const std::string& path, uint32_t headerBytes, uint32_
         EXPECT_EQ(Le32(f, 48), dataBytes * 320 / 65);
     }
 }
+
+// A take a crash left beside the dictation at path: its ".INT" file with the
+// position (a file offset) and bytes of sound; gives the file's bytes.
+Bytes WriteCrashTake(const std::string& path, uint32_t at, uint32_t bytes, Bytes& sound) {
+    Bytes take(4);
+    Set32(take, 0, at);
+    sound = Samples16(bytes / 2, [](size_t i) { return static_cast<int16_t>(i % 20000 + 1); });
+    take.insert(take.end(), sound.begin(), sound.end());
+    WriteAll(vl::ChangeFileExt(path, ".INT"), take);
+    return take;
+}
+
+// The kernel as the recorder has it: VLTSound.dll loaded by name, the two
+// exports, one record for every call.
+class KernelLibrary {
+public:
+    KernelLibrary() : dll_(LoadLibraryA((ExeFolder() + "VLTSound.dll").c_str())) {
+        force_ = reinterpret_cast<TForce>(reinterpret_cast<void*>(GetProcAddress(dll_, "ForceAudio")));
+        query_ = reinterpret_cast<TReturn>(reinterpret_cast<void*>(GetProcAddress(dll_, "ReturnAudio")));
+    }
+    ~KernelLibrary() { Free(); }
+    KernelLibrary(const KernelLibrary&) = delete;
+    KernelLibrary& operator=(const KernelLibrary&) = delete;
+
+    bool Loaded() const { return force_ && query_; }
+    int32_t Command(int32_t code, int32_t slot) { return force_(nullptr, code, &slot, &info); }
+    int32_t Command(int32_t code, const std::string& text) {
+        return Command(code, static_cast<int32_t>(reinterpret_cast<uintptr_t>(text.c_str())));
+    }
+    int32_t State() {
+        int32_t s = -1;
+        query_(vl::AM_QUERY_STATE, &s, nullptr, nullptr, &info);
+        return s;
+    }
+    // Unloads the library on this thread; false when that failed.
+    bool Free() {
+        const bool ok = !dll_ || FreeLibrary(dll_);
+        dll_ = nullptr;
+        return ok;
+    }
+
+    vl::SoundFileInfo info{};
+
+private:
+    using TForce = int32_t(__stdcall*)(HWND, int32_t, int32_t*, vl::SoundFileInfo*);
+    using TReturn = int32_t(__stdcall*)(int32_t, int32_t*, double*, char**, vl::SoundFileInfo*);
+    HMODULE dll_;
+    TForce force_ = nullptr;
+    TReturn query_ = nullptr;
+};
 
 class SmallDisk : public ::testing::Test {
 protected:
@@ -288,40 +348,161 @@ TEST_F(SmallDisk, AnInsertTakeGoesInWholeOrNotAtAll) {
 // library unloads (a player left open would keep its input device, and its
 // unload could not end).
 TEST_F(SmallDisk, AfterAFullDiskInsertTheLibraryClosesAndUnloads) {
-    using TForce = int32_t(__stdcall*)(HWND, int32_t, int32_t*, vl::SoundFileInfo*);
-    using TReturn = int32_t(__stdcall*)(int32_t, int32_t*, double*, char**, vl::SoundFileInfo*);
     ASSERT_NO_FATAL_FAILURE(Mount(180));
     const std::string path = folder_ + "\\Brief.wav";
     const Bytes before = PcmWave(Samples16(6 * 11025, [](size_t i) { return static_cast<int16_t>(i % 1000); }));
     WriteAll(path, before);
 
-    HMODULE dll = LoadLibraryA((ExeFolder() + "VLTSound.dll").c_str());
-    ASSERT_NE(dll, nullptr);
-    auto force = reinterpret_cast<TForce>(reinterpret_cast<void*>(GetProcAddress(dll, "ForceAudio")));
-    auto query = reinterpret_cast<TReturn>(reinterpret_cast<void*>(GetProcAddress(dll, "ReturnAudio")));
-    ASSERT_TRUE(force && query);
-    vl::SoundFileInfo info{};
-    auto command = [&](int32_t code, int32_t slot) { return force(nullptr, code, &slot, &info); };
-    auto state = [&] {
-        int32_t s = -1;
-        query(vl::AM_QUERY_STATE, &s, nullptr, nullptr, &info);
-        return s;
-    };
-    const std::string at = "1000";
-    EXPECT_EQ(command(vl::PLAYER_OPEN_SOUNDFILE, static_cast<int32_t>(reinterpret_cast<uintptr_t>(path.c_str()))), 0);
-    EXPECT_EQ(command(vl::PLAYER_GOTOAUDIOPOS, static_cast<int32_t>(reinterpret_cast<uintptr_t>(at.c_str()))), 0);
-    EXPECT_EQ(command(vl::RECORDER_RECORD_SOUNDFILE, 1), 0);
-    EXPECT_TRUE(PumpUntil([&] { return state() != vl::rsRecording; }));
+    KernelLibrary kernel;
+    ASSERT_TRUE(kernel.Loaded());
+    EXPECT_EQ(kernel.Command(vl::PLAYER_OPEN_SOUNDFILE, path), 0);
+    EXPECT_EQ(kernel.Command(vl::PLAYER_GOTOAUDIOPOS, std::string("1000")), 0);
+    EXPECT_EQ(kernel.Command(vl::RECORDER_RECORD_SOUNDFILE, 1), 0);
+    EXPECT_TRUE(PumpUntil([&] { return kernel.State() != vl::rsRecording; }));
     EXPECT_TRUE(PumpUntil([&] { return FilesIn(folder_) == "Brief.wav"; }));
-    EXPECT_EQ(state(), vl::rsDiskFull);
-    EXPECT_EQ(command(vl::RECORDER_CLOSE_SOUNDFILE, 0), 0);
-    EXPECT_EQ(state(), vl::rsNoFileLoaded);
+    EXPECT_EQ(kernel.State(), vl::rsDiskFull);
+    EXPECT_EQ(kernel.Command(vl::RECORDER_CLOSE_SOUNDFILE, 0), 0);
+    EXPECT_EQ(kernel.State(), vl::rsNoFileLoaded);
     // On the loading thread, as the recorder unloads it; a hang fails by the test's time-out.
-    EXPECT_TRUE(FreeLibrary(dll));
+    EXPECT_TRUE(kernel.Free());
     EXPECT_EQ(FilesIn(folder_), "Brief.wav");
     const Bytes after = ReadAll(path);
     ASSERT_GE(after.size(), before.size());
     EXPECT_TRUE(std::equal(before.begin(), before.end(), after.begin()));
+}
+
+// An edit the disk cannot hold changes nothing: with a dictation of 6 s, a
+// clip of the cut second and 8 KB left, copy, cut and paste (each needing
+// more) answer 12 and leave the dictation, the clip and the folder byte for
+// byte as they were; export keeps its target and answers 10. With room
+// again the clip is still the cut second and pastes whole.
+TEST_F(SmallDisk, AnEditTheDiskCannotHoldChangesNothing) {
+    ASSERT_NO_FATAL_FAILURE(Mount(320));
+    const std::string path = folder_ + "\\Brief.wav", clip = folder_ + "\\Brief.CLP", part = folder_ + "\\Part.wav";
+    const uint32_t kSecond = 22050;
+    const Bytes original = PcmWave(Samples16(6 * kSecond / 2, [](size_t i) { return static_cast<int16_t>(-1 - int(i % 30000)); }));
+    WriteAll(path, original);
+    const Bytes oldPart = PcmWave(Samples16(100, [](size_t i) { return static_cast<int16_t>(i); }));
+    WriteAll(part, oldPart);
+
+    KernelLibrary kernel;
+    ASSERT_TRUE(kernel.Loaded());
+    ASSERT_EQ(kernel.Command(vl::PLAYER_SET_BACKUPFILE, path), 0);
+    ASSERT_EQ(kernel.Command(vl::PLAYER_OPEN_SOUNDFILE, path), 0);
+    ASSERT_EQ(kernel.Command(vl::PLAYER_SOUNDPART_CUT, std::string("1000#2000")), 0);
+    const Bytes cut(original.begin() + 44 + kSecond, original.begin() + 44 + 2 * kSecond);
+    ASSERT_EQ(ReadAll(clip), cut);
+    const Bytes dictation = ReadAll(path);
+    ASSERT_EQ(dictation.size(), original.size() - kSecond);
+    ASSERT_NO_FATAL_FAILURE(FillUp(folder_ + "\\filler.bin", 8192));
+
+    struct Case {
+        int32_t command;
+        const char* operand;  // text, or nullptr for the export list
+        int32_t answer;
+    };
+    for (const Case& c : {Case{vl::PLAYER_SOUNDPART_PASTE, "1000", vl::AM_ERR_DISK_FULL},
+                          Case{vl::PLAYER_SOUNDPART_COPY, "0#3000", vl::AM_ERR_DISK_FULL},
+                          Case{vl::PLAYER_SOUNDPART_CUT, "0#3000", vl::AM_ERR_DISK_FULL},
+                          Case{vl::PLAYER_SOUNDPARTS_EXPORT, nullptr, vl::AM_ERR_SOUNDPART}}) {
+        SCOPED_TRACE(c.command);
+        vl::test::TExportList list(0, 3000, part);
+        const int32_t r = c.operand ? kernel.Command(c.command, std::string(c.operand)) : kernel.Command(c.command, list.Slot());
+        EXPECT_EQ(r, c.answer);
+        EXPECT_EQ(ReadAll(path), dictation);
+        EXPECT_EQ(ReadAll(clip), cut);
+        EXPECT_EQ(ReadAll(part), oldPart);
+        EXPECT_EQ(FilesIn(folder_), "Brief.CLP Brief.wav Part.wav filler.bin");
+        EXPECT_EQ(kernel.info.FileSize, int32_t(dictation.size()));
+    }
+
+    DeleteFileA((folder_ + "\\filler.bin").c_str());
+    EXPECT_EQ(kernel.Command(vl::PLAYER_SOUNDPART_PASTE, std::string("1000")), 0);
+    EXPECT_EQ(kernel.Command(vl::PLAYER_CLOSE_SOUNDFILE, 0), 0);
+    const Bytes after = ReadAll(path);
+    ASSERT_EQ(after.size(), original.size() + 808);
+    EXPECT_TRUE(std::equal(original.begin(), original.end(), after.begin()));
+    EXPECT_EQ(FilesIn(folder_), "Brief.wav Part.wav");
+}
+
+// A take a crash left beside its dictation (Brief.INT: its position, then
+// the sound), opened by command 13 on a disk with no room for it: 12, the
+// take file and the dictation stay byte for byte, and the dictation opens as
+// it was. The next open with room merges the take whole where it was
+// recorded.
+TEST_F(SmallDisk, ATakeACrashLeftStaysUntilTheDictationHoldsIt) {
+    ASSERT_NO_FATAL_FAILURE(Mount(320));
+    const std::string path = folder_ + "\\Brief.wav", take = folder_ + "\\Brief.INT";
+    const uint32_t kAt = 22050, kTake = 90000;
+    const Bytes before = PcmWave(Samples16(6 * 11025, [](size_t i) { return static_cast<int16_t>(-1 - int(i % 30000)); }));
+    WriteAll(path, before);
+    Bytes sound;
+    const Bytes takeFile = WriteCrashTake(path, 44 + kAt, kTake, sound);
+    ASSERT_NO_FATAL_FAILURE(FillUp(folder_ + "\\filler.bin"));
+
+    {
+        KernelLibrary kernel;
+        ASSERT_TRUE(kernel.Loaded());
+        EXPECT_EQ(kernel.Command(vl::PLAYER_SET_BACKUPFILE, path), vl::AM_ERR_DISK_FULL);
+        EXPECT_EQ(ReadAll(take), takeFile);
+        EXPECT_EQ(ReadAll(path), before);
+        EXPECT_EQ(FilesIn(folder_), "Brief.INT Brief.wav filler.bin");
+        EXPECT_EQ(kernel.info.FileSize, int32_t(before.size()));
+        // The recorder's open goes on with the dictation as it is.
+        EXPECT_EQ(kernel.Command(vl::PLAYER_OPEN_SOUNDFILE, path), 0);
+        EXPECT_EQ(kernel.info.FileSize, int32_t(before.size()));
+        DeleteFileA((folder_ + "\\filler.bin").c_str());
+        EXPECT_EQ(kernel.Command(vl::PLAYER_CLOSE_SOUNDFILE, 0), 0);
+        EXPECT_EQ(ReadAll(take), takeFile);
+
+        EXPECT_EQ(kernel.Command(vl::PLAYER_SET_BACKUPFILE, path), 0);
+        EXPECT_EQ(kernel.Command(vl::PLAYER_CLOSE_SOUNDFILE, 0), 0);
+    }
+    EXPECT_EQ(FilesIn(folder_), "Brief.wav");
+    const Bytes after = ReadAll(path);
+    ASSERT_EQ(after.size(), before.size() + kTake + 808);
+    EXPECT_EQ(Le32(after, 40), 6 * 22050 + kTake);
+    EXPECT_TRUE(std::equal(before.begin() + 44, before.begin() + 44 + kAt, after.begin() + 44));
+    EXPECT_TRUE(std::equal(sound.begin(), sound.end(), after.begin() + 44 + kAt));
+    EXPECT_TRUE(std::equal(before.begin() + 44 + kAt, before.end(), after.begin() + 44 + kAt + kTake));
+}
+
+
+// An insert take started on a dictation whose crash take is kept adds that
+// take first (its file is the new take's) and goes in where the user was:
+// nothing of either take is lost.
+TEST_F(SmallDisk, AnInsertTakeAddsTheKeptCrashTakeFirst) {
+    ASSERT_NO_FATAL_FAILURE(Mount(400));
+    const std::string path = folder_ + "\\Brief.wav";
+    const uint32_t kAt = 22050, kTake = 90000, kUser = 3 * 22050;
+    const Bytes before = PcmWave(Samples16(6 * 11025, [](size_t i) { return static_cast<int16_t>(-1 - int(i % 30000)); }));
+    WriteAll(path, before);
+    Bytes sound;
+    WriteCrashTake(path, 44 + kAt, kTake, sound);
+    ASSERT_NO_FATAL_FAILURE(FillUp(folder_ + "\\filler.bin"));
+    vl::SoundFileInfo info{};
+    ASSERT_EQ(Force(vl::PLAYER_SET_BACKUPFILE, path, &info), vl::AM_ERR_DISK_FULL);
+    DeleteFileA((folder_ + "\\filler.bin").c_str());
+
+    ASSERT_EQ(Force(vl::PLAYER_GOTOAUDIOPOS, std::string("3000")), 0);
+    ASSERT_EQ(Force(vl::RECORDER_RECORD_SOUNDFILE, 1, &info), 0) << InputError();
+    ASSERT_TRUE(PumpUntil([&] { return vl::FileSizeOf(folder_ + "\\Brief.INT") >= 4 + 3 * 8192; }));
+    ASSERT_EQ(Force(vl::RECORDER_RECORD_SOUNDFILE, 1, &info), 0);  // pause: the take ends
+    const int32_t recorded = vl::Kernel().mainPlayer->stream->dataSize - int32_t(6 * 22050 + kTake);
+    EXPECT_GT(recorded, 0);
+    ASSERT_EQ(Force(vl::RECORDER_CLOSE_SOUNDFILE, 0), 0);
+    EXPECT_EQ(FilesIn(folder_), "Brief.wav");
+
+    const Bytes after = ReadAll(path);
+    ASSERT_GE(after.size(), before.size() + kTake + recorded);
+    EXPECT_EQ(Le32(after, 40), 6 * 22050 + kTake + recorded);
+    auto at = after.begin() + 44;
+    EXPECT_TRUE(std::equal(before.begin() + 44, before.begin() + 44 + kAt, at));
+    EXPECT_TRUE(std::equal(sound.begin(), sound.end(), at + kAt));
+    EXPECT_TRUE(std::equal(before.begin() + 44 + kAt, before.begin() + 44 + kUser, at + kAt + kTake));
+    auto* t = reinterpret_cast<const int16_t*>(&*(at + kUser + kTake));
+    for (int32_t i = 0; i < recorded / 2; ++i) ASSERT_EQ(t[i], ToneSample(i)) << i;
+    EXPECT_TRUE(std::equal(before.begin() + 44 + kUser, before.end(), at + kUser + kTake + recorded));
 }
 
 }  // namespace

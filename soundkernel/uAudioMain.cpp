@@ -195,17 +195,18 @@ int32_t OpenBackupFile(const char* text) {
     TKernel& k = Kernel();
     if (!SetBackupPaths(text)) return AM_ERR_BACKUP_FOLDER;
     const std::string& path = k.backupPath;
-    if (FileExists(path) && IsEmptyLeftover(path)) DeleteFileA(path.c_str());
-    // The ".INT" file is looked up once: a missing name can cost a search
-    // of the whole folder.
-    bool insertLeft = true;
-    if (FileExists(path)) {
-        FreeMainPlayer();
-        k.mainPlayer = std::make_unique<TVLAudioPlayer>(path, k.info);
-        insertLeft = k.mainPlayer->MergeBackupInsert();
+    // A bare header with a take beside it is a new dictation whose first
+    // take was an insert take: it stays for the take.
+    if (FileExists(path) && IsEmptyLeftover(path) && !FileExists(k.insertPath)) DeleteFileA(path.c_str());
+    // A take left by an interrupted recording is kept until it is in the
+    // dictation: a dictation that cannot take it whole now answers why.
+    if (!FileExists(path)) {
+        DeleteFileA(k.insertPath.c_str());
+        return AM_ERR_NONE;
     }
-    if (insertLeft) DeleteFileA(k.insertPath.c_str());
-    return AM_ERR_NONE;
+    FreeMainPlayer();
+    k.mainPlayer = std::make_unique<TVLAudioPlayer>(path, k.info);
+    return k.mainPlayer->MergeBackupInsert();
 }
 
 // The backup of a new dictation: no file of that name may exist, and one

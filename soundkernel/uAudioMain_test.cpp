@@ -273,6 +273,25 @@ TEST_F(Kernel, BackupFolderAndSmallBackup) {
     EXPECT_EQ(vl::Kernel().mainPlayer->stream->dataSize, 5000);
 }
 
+// A new dictation whose first take was an insert take holds only its header
+// when the session ends abruptly; the take beside it is its sound: command 13
+// keeps the file and merges the take into it.
+TEST_F(Kernel, BackupOfABareHeaderTakesItsInsertTake) {
+    std::string backup = MakePcm("bare.wav", 0);
+    Bytes take(4);
+    Set32(take, 0, 44);
+    const Bytes sound = ByteSeries(8000, [](size_t i) { return static_cast<uint8_t>(i * 7); });
+    take.insert(take.end(), sound.begin(), sound.end());
+    WriteAll(Here("bare.INT"), take);
+    ASSERT_EQ(Force(vl::PLAYER_SET_BACKUPFILE, backup), 0);
+    EXPECT_FALSE(vl::FileExists(Here("bare.INT")));
+    ASSERT_EQ(Force(vl::PLAYER_CLOSE_SOUNDFILE, 0), 0);
+    const Bytes after = ReadAll(backup);
+    ASSERT_GE(after.size(), 44u + sound.size());
+    EXPECT_EQ(Le32(after, 40), sound.size());
+    EXPECT_TRUE(std::equal(sound.begin(), sound.end(), after.begin() + 44));
+}
+
 // Command 13 merges a take that an interrupted session left in the ".INT" file.
 TEST_F(Kernel, BackupMergesAnInterruptedInsert) {
     std::string backup = MakePcm("merge.wav", 20000);

@@ -81,6 +81,30 @@ TSoundPartPaths SoundPartPathsFor(const std::string& backupPath) {
     return {ChangeFileExt(backupPath, ".CLP"), ChangeFileExt(backupPath, ".TMP")};
 }
 
+void ReserveRoom(TFileStream& f, int64_t cutBackTo, int64_t size) {
+    const int64_t have = f.Size();
+    if (have >= size) return;
+    const int64_t keep = f.Position();
+    try {
+        std::vector<uint8_t> zeros(static_cast<size_t>(std::min<int64_t>(size - have, 65536)), 0);
+        f.Seek(have);
+        for (int64_t left = size - have; left > 0;) {
+            const int32_t n = static_cast<int32_t>(std::min<int64_t>(left, int64_t(zeros.size())));
+            f.WriteAll(zeros.data(), n);
+            left -= n;
+        }
+        f.Flush();
+    } catch (const EWriteError&) {
+        try {
+            f.SetSize(cutBackTo);
+        } catch (const EStreamError&) {
+        }
+        f.Seek(keep);
+        throw;
+    }
+    f.Seek(keep);
+}
+
 int32_t SoundPartOffset(double ms, uint32_t avgBytesPerSec, uint16_t blockAlign, int64_t limit) {
     const double exact = static_cast<double>(avgBytesPerSec) * ms / 1000.0;
     if (!(exact >= 0)) return 0;  // negative and NaN
@@ -114,9 +138,20 @@ TSoundFileOperation::~TSoundFileOperation() {
 
 void TSoundFileOperation::Copy() {
     if (end_ <= start_) return;
-    DeleteFileA(paths_.clip.c_str());
-    TFileStream clip(paths_.clip, TFileStream::fmCreate);
-    CopyTo(clip);
+    ReplaceClip(start_, end_ - start_);
+}
+
+// The clip may be the only copy of a part cut earlier: it goes only when the
+// new one is on the disk whole.
+void TSoundFileOperation::ReplaceClip(int64_t from, int64_t n) {
+    const std::string piece = paths_.tmp + "2";
+    DeleteFileA(piece.c_str());
+    {
+        TFileStream p(piece, TFileStream::fmCreate);
+        CopyBytes(main_, main_.dataStart + from, n, p);
+    }
+    if (!MoveFileExA(piece.c_str(), paths_.clip.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        throw EWriteError("Cannot rename \"" + piece + "\" to \"" + paths_.clip + "\"", GetLastError());
 }
 
 int64_t TSoundFileOperation::CopyTo(TFileStream& out) {
@@ -138,18 +173,7 @@ void TSoundFileOperation::Remove(bool keepClip) {
     // An end before the start removes nothing (rather than doubling the bytes between).
     const int64_t e = std::max(end_, start_);
 
-    if (keepClip) {
-        // The new clip is complete before the old one is replaced.
-        const std::string piece = paths_.tmp + "2";
-        DeleteFileA(piece.c_str());
-        {
-            TFileStream p(piece, TFileStream::fmCreate);
-            CopyBytes(main_, d + s, e - s, p);
-        }
-        DeleteFileA(paths_.clip.c_str());
-        if (!MoveFileA(piece.c_str(), paths_.clip.c_str()))
-            throw EStreamError("Cannot rename \"" + piece + "\" to \"" + paths_.clip + "\"");
-    }
+    if (keepClip) ReplaceClip(s, e - s);
 
     MoveBytes(main_, d + e, d + s, dataBytes_ - e);
     Resize(dataBytes_ - (e - s));
@@ -170,8 +194,9 @@ void TSoundFileOperation::Paste() {
     {
         TFileStream clip(paths_.clip, TFileStream::fmOpenRead);
         const int64_t n = clip.Size();
-        // Room first: a full disk stops the paste before any data has moved.
-        main_.SetSize(d + dataBytes_ + n);
+        // Room first, written: a full disk stops the paste before any data
+        // has moved (a file extended without writing holds no room).
+        ReserveRoom(main_, main_.Size(), d + dataBytes_ + n);
         MoveBytes(main_, d + s, d + s + n, dataBytes_ - s);
         main_.Seek(d + s);
         CopyBytes(clip, 0, n, main_);

@@ -26,6 +26,13 @@ struct TSoundPartPaths {
 };
 TSoundPartPaths SoundPartPathsFor(const std::string& backupPath);
 
+// Grows the file from its size to size by writing zeros and flushing them,
+// so that the disk really holds the room (a file extended by SetSize alone
+// takes no room on some disks, and a later write into it can still find the
+// disk full). A write that fails cuts the file back to cutBackTo and throws
+// (EWriteError). The position is kept.
+void ReserveRoom(TFileStream& f, int64_t cutBackTo, int64_t size);
+
 // Offset into the data for a position in ms: round(avgBytesPerSec x ms / 1000),
 // 0 below one block, else cut down to a whole block; at most limit.
 int32_t SoundPartOffset(double ms, uint32_t avgBytesPerSec, uint16_t blockAlign, int64_t limit);
@@ -34,7 +41,10 @@ int32_t SoundPartOffset(double ms, uint32_t avgBytesPerSec, uint16_t blockAlign,
 // the part [start, end) from the player's sound-part bounds; the destructor
 // puts the stream at the part's start (paste, cut, delete) or back where it
 // was (copy) and re-synchronises the position clock. File errors throw
-// (EStreamError); a failed paste keeps the clip file.
+// (EStreamError; EWriteError for a write the disk refused). An operation
+// that fails leaves the dictation and the clip file as they were: paste
+// writes its room before it moves any sound, copy and cut write the new clip
+// beside the old one and replace it only when it is whole.
 class TSoundFileOperation {
 public:
     TSoundFileOperation(TUAFStream& main, TSoundPartPaths paths, double startMs, double endMs);
@@ -60,6 +70,9 @@ public:
 
 private:
     void Remove(bool keepClip);
+    // Bytes [from, from + n) of the data become the clip, the old clip
+    // replaced only by a whole new one.
+    void ReplaceClip(int64_t from, int64_t n);
     void Resize(int64_t dataBytes);
 
     TUAFStream& main_;
