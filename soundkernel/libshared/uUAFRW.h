@@ -3,10 +3,11 @@
 //
 // One source serves two libraries. The sound kernel opens a dictation with
 // the kernel file rules (instruction part cut out into a ".VFG" side file,
-// marker block read into the kernel's table, file cut back to header plus
-// data) and gives the stream a host for the position clock, the wave timer,
-// the marker table, the input pause and the last result. The converter opens
-// plain WAVE files: no cut, no markers, no host, PCM read through ACM too.
+// marker block read into the kernel's table, both kept in the ".VFM" note
+// beside the file, file cut back to header plus data) and gives the stream
+// a host for the position clock, the wave timer, the marker table, the input
+// pause and the last result. The converter opens plain WAVE files: no cut,
+// no markers, no host, PCM read through ACM too.
 #pragma once
 
 #include <windows.h>
