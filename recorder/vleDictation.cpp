@@ -158,6 +158,22 @@ std::string RecordRefusedText(int32_t result, const std::string& folder, bool ge
     return "";
 }
 
+std::string CloseFailedText(int32_t result, const std::string& dictation, bool german) {
+    std::string why;
+    if (result == kc::DiskFull)
+        why = german ? "Der Datenträger ist voll." : "The disk is full.";
+    else if (result == kc::WriteFailed)
+        why = german ? "Das Diktat kann nicht geschrieben werden." : "The dictation cannot be written.";
+    else
+        return "";
+    return why +
+           (german ? " Das Diktat konnte nicht vollständig geschlossen werden.\r\nSeine Verfügung und seine Marken "
+                     "bleiben daneben erhalten und sind beim nächsten Öffnen wieder darin:\r\n"
+                   : " The dictation could not be closed whole.\r\nIts instruction part and markers are kept beside "
+                     "it and are back in it when it is opened again:\r\n") +
+           dictation;
+}
+
 bool DictationFolderReady() {
     std::string problem = DictationFolderProblem(DictationFolder(), IsGerman());
     if (problem.empty()) return true;

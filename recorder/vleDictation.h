@@ -23,6 +23,11 @@ std::string DictationFolderProblem(const std::string& folder, bool german);
 // folder is full (result 12) or cannot be written to (13), naming the
 // folder; "" for any other result.
 std::string RecordRefusedText(int32_t result, const std::string& folder, bool german);
+// The message when the kernel could not write a dictation's instruction part
+// and markers back at its close because the disk is full (12) or cannot be
+// written (13): they are kept beside it until it is opened again. "" for any
+// other result.
+std::string CloseFailedText(int32_t result, const std::string& dictation, bool german);
 // Before a new dictation is named: true when the dictation folder can take
 // it, else the message is shown at once and false returned.
 bool DictationFolderReady();

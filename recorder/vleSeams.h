@@ -80,6 +80,9 @@ public:
     virtual std::string AcceptIncomingFile(const std::string& path) { return path; }
     // The kernel stopped a take by itself: one message box, none once the window closes.
     virtual void TellTakeStopped(const std::string& text) {}
+    // The kernel could not close the dictation whole: one message box, none
+    // once the window closes.
+    virtual void TellCloseFailed(const std::string& text) {}
 };
 
 struct VleSeams {

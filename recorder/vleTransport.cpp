@@ -215,11 +215,15 @@ int32_t SendAudioCommand(const std::string& verb) {
     } else if (verb == "close" || verb == "send") {
         bool hadFile = !vle.CurrentSoundFile.empty();
         if (hadFile) ReportDictation();
+        const std::string closed = vle.CurrentSoundFile;
         int32_t r = FileCommand(kc::CloseSoundfile);
         c.Note(r);
         // Not sent (a close cut the verb short): the dictation is still open
         // and stays current, for the close to close it whole.
         if (KernelCommandNotSent(r)) return r;
+        // Closed, but its instruction part and markers wait beside it.
+        const std::string failed = CloseFailedText(r, closed, IsGerman());
+        if (!failed.empty()) s.window->TellCloseFailed(failed);
         // A close the kernel did not carry out is no closed dictation to report.
         if (hadFile && r == 0) NotifyServer(verb == "send" ? 6 : 4);
         ClearReport();

@@ -305,6 +305,53 @@ TEST_F(TransportTest, CloseIsReportedToTheServerOnlyWhenItWorked) {
     for (const std::string& l : serverLog) EXPECT_EQ(l.find("FileClosed"), std::string::npos);
 }
 
+// A close the kernel could not finish (no room or no write for the
+// instruction part and markers) is told in one box that names the dictation
+// and says they are kept; no other answer of the close shows one.
+TEST_F(TransportTest, AFailedCloseIsToldInOneBox) {
+    struct Case {
+        int32_t result;
+        int language;
+        const char* why;   // the box starts so
+        const char* kept;  // and says this
+    } cases[] = {
+        {kc::DiskFull, kLangEnglish, "The disk is full. The dictation could not be closed whole.",
+         "Its instruction part and markers are kept beside it"},
+        {kc::WriteFailed, kLangEnglish, "The dictation cannot be written. The dictation could not be closed whole.",
+         "Its instruction part and markers are kept beside it"},
+        // Umlauts reach the box as single bytes.
+        {kc::DiskFull, kLangGerman, "Der Datentr\xE4ger ist voll. Das Diktat konnte nicht vollst\xE4ndig geschlossen",
+         "Seine Verf\xFCgung und seine Marken bleiben daneben erhalten"},
+        {kc::WriteFailed, kLangGerman, "Das Diktat kann nicht geschrieben werden. Das Diktat konnte nicht",
+         "beim n\xE4" "chsten \xD6" "ffnen wieder darin"},
+        {0, kLangEnglish, nullptr, nullptr},
+        {255, kLangEnglish, nullptr, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.result) + " language " + std::to_string(c.language));
+        LanguageFlag = c.language;
+        window.closeFails.clear();
+        const std::string dictation = folder + "\\VLPC001.wav";
+        vle.CurrentSoundFile = dictation;
+        Script(rsPaused, 3000);
+        kernel.SetResult(258, c.result);
+        EXPECT_EQ(SendAudioCommand("close"), c.result);
+        if (!c.why) {
+            EXPECT_TRUE(window.closeFails.empty());
+            continue;
+        }
+        ASSERT_EQ(window.closeFails.size(), 1u);
+        const std::string& text = window.closeFails[0];
+        EXPECT_EQ(text.find(c.why), 0u) << text;
+        EXPECT_NE(text.find(c.kept), std::string::npos) << text;
+        EXPECT_NE(text.find("\r\n" + dictation), std::string::npos) << text;
+        // The dictation is closed all the same: the keypad as after a close.
+        EXPECT_EQ(display.LastCode(), 1);
+    }
+    kernel.SetResult(258, 0);
+    LanguageFlag = kLangEnglish;
+}
+
 TEST_F(TransportTest, MissingKernelIsAResultNotACrash) {
     SetSoundKernelPath(folder + "\\no-such-kernel.dll");
     EXPECT_EQ(SendAudioCommand("record"), kKernelMissing);

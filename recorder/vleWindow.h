@@ -151,6 +151,7 @@ public:
     void RefreshWindowTracking() override { tracking_.BringToFront(); }
     std::string AcceptIncomingFile(const std::string& path) override { return vlpc::AcceptIncomingFile(path); }
     void TellTakeStopped(const std::string& text) override;
+    void TellCloseFailed(const std::string& text) override { TellTakeStopped(text); }
 
     // IKeypadHost
     void ClearPositionCaption() override;

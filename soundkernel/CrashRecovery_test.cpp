@@ -3,6 +3,7 @@
 // the backup file and the ".INT" take.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "soundkernel/libshared/D6DLLSynchronizer.h"
 #include "soundkernel/libshared/uVar.h"
 #include "soundkernel/libshared/testing/TestFiles.h"
+#include "soundkernel/libshared/testing/TestFolders.h"
 #include "soundkernel/libshared/testing/WavFixture.h"
 #include "soundkernel/uAudioMain.h"
 
@@ -119,3 +121,74 @@ TEST_F(CrashRecovery, InsertTakeSurvivesAKill) {
 }
 
 }  // namespace
+
+namespace {
+
+// A dictation with the given additions behind its sound.
+Bytes Dictation(const Bytes& part, const Bytes& markers) {
+    Bytes f = PcmWave(Samples16(3 * 11025, [](size_t i) { return static_cast<int16_t>(i * 37 % 20000 - 10000); }));
+    f.insert(f.end(), part.begin(), part.end());
+    f.insert(f.end(), vl::kMarkerId, vl::kMarkerId + 8);
+    f.insert(f.end(), markers.begin(), markers.end());
+    return f;
+}
+
+}  // namespace
+
+// The recorder keeps its current dictation open while it sits idle. A
+// process that has it open through VLTSound.dll is killed: the next open
+// finds the instruction part and the markers again (a marker set just before
+// the kill too), and its close gives the dictation back byte for byte.
+TEST_F(CrashRecovery, AKillWithTheDictationOpenKeepsItsPartAndMarkers) {
+    const Bytes part = PcmWave(Samples16(11025 * 3 / 2, [](size_t i) { return static_cast<int16_t>(i % 3000); }));
+    Bytes markers(800);
+    for (size_t i = 0; i < markers.size(); ++i) markers[i] = static_cast<uint8_t>(i * 13 + 5);
+    const int64_t marker7 = 0x40A3880000000000LL;  // 2500.0 ms, as the recorder stores a position
+    struct Case {
+        const char* what;
+        Bytes part;
+    } cases[] = {{"with an instruction part", part}, {"markers only", {}}};
+    const std::string folder = FreshFolder(CurrentTestName());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = folder + "\\Brief.wav";
+        const Bytes original = Dictation(c.part, markers);
+        WriteAll(path, original);
+        const size_t soundBytes = original.size() - c.part.size() - 808;
+
+        std::string cmd = "\"" + ExeFolder() + "kernel_open_child.exe\" \"" + path + "\" 7 " + std::to_string(marker7);
+        STARTUPINFOA si{};
+        si.cb = sizeof si;
+        PROCESS_INFORMATION pi{};
+        ASSERT_TRUE(CreateProcessA(nullptr, cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) << cmd;
+        const bool opened = WaitFor([&] { return Exists(path + ".open"); }, pi.hProcess);
+        TerminateProcess(pi.hProcess, 9);
+        WaitForSingleObject(pi.hProcess, 30000);
+        DWORD code = 0;
+        GetExitCodeProcess(pi.hProcess, &code);
+        CloseHandle(pi.hThread);
+        CloseHandle(pi.hProcess);
+        DeleteFileA((path + ".open").c_str());
+        ASSERT_TRUE(opened) << "child exit code " << code;
+        // What the kill left: the file cut to its sound, the rest beside it.
+        EXPECT_EQ(vl::FileSizeOf(path), int64_t(soundBytes));
+
+        vl::SoundFileInfo info{};
+        ASSERT_EQ(Force(vl::PLAYER_OPEN_SOUNDFILE, path, &info), 0);
+        EXPECT_EQ(vl::Kernel().mainPlayer->stream->instructionPath.empty(), c.part.empty());
+        int32_t index = 7;
+        double got = 0;
+        vl::ReturnAudio(vl::AM_QUERY_GET_MARKER, &index, &got, nullptr, &info);
+        int64_t gotBits = 0;
+        std::memcpy(&gotBits, &got, 8);
+        EXPECT_EQ(gotBits, marker7);
+        int32_t none = 0;
+        ASSERT_EQ(vl::ForceAudio(nullptr, vl::PLAYER_CLOSE_SOUNDFILE, &none, &info), 0);
+
+        Bytes expected = original;
+        std::memcpy(&expected[expected.size() - 800 + 7 * 8], &marker7, 8);
+        EXPECT_EQ(ReadAll(path), expected);
+        EXPECT_FALSE(Exists(folder + "\\Brief.VFG"));
+        EXPECT_FALSE(Exists(folder + "\\Brief.VFM"));
+    }
+}

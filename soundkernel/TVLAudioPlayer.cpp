@@ -194,7 +194,9 @@ void TVLAudioPlayer::SetUpDevices() {
     input->SetStereo(false);
 }
 
-TVLAudioPlayer::~TVLAudioPlayer() {
+int32_t TVLAudioPlayer::Close() {
+    if (closed_) return 0;
+    closed_ = true;
     try {
         if (output) {
             output->StopAtOnce();
@@ -212,14 +214,24 @@ TVLAudioPlayer::~TVLAudioPlayer() {
     }
     spectrum_.reset();
     KernelClock().Reset();
+    int32_t result = 0;
     if (stream) {
         try {
             stream->CloseWriteBack();
+        } catch (const EWriteError& e) {
+            result = IsNoRoomError(e.error) ? AM_ERR_DISK_FULL : AM_ERR_WRITE_FAILED;
         } catch (...) {
-            // The file stays as it is; nothing more can be done on close.
+            result = AM_ERR_WRITE_FAILED;
         }
         stream.reset();
     }
+    return result;
+}
+
+TVLAudioPlayer::~TVLAudioPlayer() {
+    // Whoever frees a player without closing it first has no one to tell:
+    // what could not be written back stays beside the file for the next open.
+    Close();
     Kernel().state = rsNoFileLoaded;
     output.reset();
     input.reset();
@@ -886,6 +898,8 @@ int32_t KernelRecord(bool insert, const SoundFileInfo* info) {
         // else's (another program made it since the name was chosen, or it is
         // a dictation closed before) and is never replaced.
         if (const DWORD error = CreateSoundFile(k.backupPath, tag, rate)) return MakeFileResult(error);
+        // A note of that name belongs to a dictation that is gone.
+        DeleteFileA(ChangeFileExt(k.backupPath, ".VFM").c_str());
         k.mainPlayer = std::make_unique<TVLAudioPlayer>(k.backupPath, k.info);
         p = k.mainPlayer.get();
         if (p->stream) p->stream->insertMode = insert;
@@ -934,6 +948,9 @@ int32_t KernelRecordInstructionPart() {
         k.savedPosition = KernelClock().position;
         std::string side = ChangeFileExt(p->filePath, ".VFG");
         s.instructionPath = side;
+        // The side file is a new part from now on: until it is recorded
+        // the dictation has none to find again after a crash.
+        s.NotePart(false);
         if (!WriteSoundHeader(side, s.format.formatTag, static_cast<int>(s.format.samplesPerSec)))
             return AM_ERR_RECORD_START;
         SoundFileInfo scratch{};
@@ -960,6 +977,7 @@ void KernelEndInstructionRecording() {
     TVLAudioPlayer* p = k.mainPlayer.get();
     if (ms < 1000 && p && p->stream) p->stream->instructionPath.clear();
     k.instructionRecorder.reset();
+    if (p && p->stream) p->stream->NotePart(true);
     k.state = rsStopped;
     KernelClock().position = k.savedPosition;
 }

@@ -38,8 +38,13 @@ public:
     // Opens path and sets the devices up; resultCode tells how it went
     // (0, 2 not a sound file, 7 device set-up failed). record is filled.
     TVLAudioPlayer(const std::string& path, SoundFileInfo& record);
-    // Stops the devices and writes the instruction part and markers back.
+    // Closes (below) when that was not done.
     ~TVLAudioPlayer() override;
+    // Stops the devices, ends a take, writes the instruction part and
+    // markers back and frees the stream. 0, or 12 (no room) / 13 (another
+    // write error) when they could not be written back: they then stay in
+    // the side file and the note, for the next open. Once only.
+    int32_t Close();
     TVLAudioPlayer(const TVLAudioPlayer&) = delete;
     TVLAudioPlayer& operator=(const TVLAudioPlayer&) = delete;
 
@@ -139,6 +144,7 @@ private:
     bool MergeOrDropTake(bool withProgress);
 
     bool mute_ = false;
+    bool closed_ = false;
     int32_t pendingFault_ = 0;
     std::unique_ptr<TTimer> spoolTimer_;
     std::unique_ptr<TSpectrumWork> spectrum_;

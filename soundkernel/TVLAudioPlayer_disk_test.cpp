@@ -505,4 +505,58 @@ TEST_F(SmallDisk, AnInsertTakeAddsTheKeptCrashTakeFirst) {
     EXPECT_TRUE(std::equal(before.begin() + 44 + kUser, before.end(), at + kUser + kTake + recorded));
 }
 
+// The close of a dictation with an instruction part and markers on a disk
+// that filled while it was open, through the library as the recorder uses
+// it (its close 258, and 2): the close answers 12 and loses nothing. The file
+// ends with its sound, the part and markers wait beside it, and with room
+// again the next open and close give the dictation whole, byte for byte,
+// with the marker set while it was open.
+TEST_F(SmallDisk, ACloseOnAFullDiskKeepsThePartAndMarkersForTheNextOpen) {
+    using TForce = int32_t(__stdcall*)(HWND, int32_t, int32_t*, vl::SoundFileInfo*);
+    using TReturn = int32_t(__stdcall*)(int32_t, int32_t*, double*, char**, vl::SoundFileInfo*);
+    ASSERT_NO_FATAL_FAILURE(Mount(1024));
+    const std::string path = folder_ + "\\Brief.wav", filler = folder_ + "\\filler.bin";
+    const Bytes sound = PcmWave(Samples16(3 * 11025, [](size_t i) { return static_cast<int16_t>(i % 1000); }));
+    const Bytes part = PcmWave(Samples16(11025 * 3 / 2, [](size_t i) { return static_cast<int16_t>(i % 777); }));
+    Bytes original = sound;
+    original.insert(original.end(), part.begin(), part.end());
+    original.insert(original.end(), vl::kMarkerId, vl::kMarkerId + 8);
+    for (int i = 0; i < 800; ++i) original.push_back(static_cast<uint8_t>(i * 11 + 1));
+
+    HMODULE dll = LoadLibraryA((ExeFolder() + "VLTSound.dll").c_str());
+    ASSERT_NE(dll, nullptr);
+    auto force = reinterpret_cast<TForce>(reinterpret_cast<void*>(GetProcAddress(dll, "ForceAudio")));
+    auto query = reinterpret_cast<TReturn>(reinterpret_cast<void*>(GetProcAddress(dll, "ReturnAudio")));
+    ASSERT_TRUE(force && query);
+    vl::SoundFileInfo info{};
+    auto command = [&](int32_t code, int32_t slot) { return force(nullptr, code, &slot, &info); };
+    const int32_t text = static_cast<int32_t>(reinterpret_cast<uintptr_t>(path.c_str()));
+    for (int32_t close : {vl::RECORDER_CLOSE_SOUNDFILE, vl::PLAYER_CLOSE_SOUNDFILE}) {
+        SCOPED_TRACE(close);
+        WriteAll(path, original);
+        Bytes expected = original;
+        const double marker = 1234.5 + close;
+        std::memcpy(&expected[expected.size() - 800 + 3 * 8], &marker, 8);
+
+        ASSERT_EQ(command(vl::PLAYER_OPEN_SOUNDFILE, text), 0);
+        int32_t index = 3;
+        double value = marker;
+        query(vl::AM_QUERY_SET_MARKER, &index, &value, nullptr, &info);
+        ASSERT_NO_FATAL_FAILURE(FillUp(filler));
+        EXPECT_EQ(command(close, 0), vl::AM_ERR_DISK_FULL);
+        EXPECT_EQ(ReadAll(path), sound);
+        EXPECT_EQ(FilesIn(folder_), "Brief.VFG Brief.VFM Brief.wav filler.bin");
+
+        ASSERT_TRUE(DeleteFileA(filler.c_str()));
+        ASSERT_EQ(command(vl::PLAYER_OPEN_SOUNDFILE, text), 0);
+        value = 0;
+        query(vl::AM_QUERY_GET_MARKER, &index, &value, nullptr, &info);
+        EXPECT_EQ(value, marker);
+        EXPECT_EQ(command(close, 0), 0);
+        EXPECT_EQ(ReadAll(path), expected);
+        EXPECT_EQ(FilesIn(folder_), "Brief.wav");
+    }
+    EXPECT_TRUE(FreeLibrary(dll));
+}
+
 }  // namespace

@@ -1,9 +1,11 @@
 #include "soundkernel/TVLAudioPlayer.h"
+#include "soundkernel/libshared/uAdditionsNote.h"
 
 #include <gtest/gtest.h>
 
 #include <mmsystem.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -231,18 +233,41 @@ TEST_F(Player, NewDictationFileIsMadeOnlyWhereNoneExists) {
     };
     // A free name: nothing is made before the first take, which makes the
     // file. A take that an earlier dictation of that name left is dropped.
+    // So is the note of an earlier dictation of that name that was open in
+    // a crash: its instruction part and markers are not the new one's.
     const std::string fresh = Here("fresh.wav"), oldTake = Here("fresh.INT");
+    const std::string oldPart = Here("fresh.VFG"), oldNote = Here("fresh.VFM");
+    const Bytes part = PcmWave(Bytes(4000, 0x33));
+    vl::TAdditionsNote note;
+    note.partBytes = static_cast<uint32_t>(part.size());
+    note.partSum = vl::PartSum(part.data(), part.size());
+    note.markers[0] = 0x77;
+    const std::string noteBytes = vl::NoteBytes(note);
+    auto leaveNote = [&] {
+        WriteAll(oldPart, part);
+        WriteAll(oldNote, Bytes(noteBytes.begin(), noteBytes.end()));
+    };
     DeleteFileA(fresh.c_str());
     WriteAll(oldTake, Bytes(100, 0xA5));
+    leaveNote();
     ASSERT_EQ(Force(vl::RECORDER_NEW_BACKUPFILE, fresh), 0);
     EXPECT_FALSE(Exists(fresh));
     EXPECT_FALSE(Exists(oldTake));
+    EXPECT_FALSE(Exists(oldNote));
     EXPECT_EQ(vl::Kernel().clipPath, Here("fresh.CLP"));
+    leaveNote();  // and one that turns up before the record key
     ASSERT_EQ(record(), 0);
     ASSERT_TRUE(PumpUntil([&] { return vl::Kernel().mainPlayer->stream->dataSize >= 8192; }));
+    EXPECT_TRUE(vl::Kernel().mainPlayer->stream->instructionPath.empty());
     ASSERT_EQ(Force(vl::RECORDER_CLOSE_SOUNDFILE, 0), 0);
     const Bytes recorded = ReadAll(fresh);
     ASSERT_GE(recorded.size(), 44u + 8192);
+    // Sound, then the empty marker block: nothing of the earlier dictation.
+    const uint32_t data = Le32(recorded, 40);
+    ASSERT_EQ(recorded.size(), 44u + data + 808);
+    EXPECT_TRUE(std::all_of(recorded.end() - 800, recorded.end(), [](uint8_t b) { return b == 0; }));
+    EXPECT_FALSE(Exists(oldNote));
+    EXPECT_EQ(ReadAll(oldPart), part);  // not the kernel's to remove
     // Recording again after the close makes no new file over that dictation.
     EXPECT_EQ(record(), vl::AM_ERR_RECORD_REFUSED);
     EXPECT_EQ(ReadAll(fresh), recorded);

@@ -125,13 +125,23 @@ void EndInstructionPlayback() {
     }
 }
 
-// Frees the main player. An instruction recording is ended first, as command
-// 265 ends it: the part goes into the file on close and nothing records into
-// the side file after the close has taken it away.
-void FreeMainPlayer() {
+// Closes and frees the main player; the close's answer (0, 12, 13). An
+// instruction recording is ended first, as command 265 ends it: the part goes
+// into the file on close and nothing records into the side file after the
+// close has taken it away.
+int32_t FreeMainPlayer() {
     TKernel& k = Kernel();
     KernelEndInstructionRecording();
+    const int32_t result = k.mainPlayer ? k.mainPlayer->Close() : 0;
     k.mainPlayer.reset();
+    return result;
+}
+
+// Frees the main player before another file is opened: a close that could
+// not write back is kept as the last result (what it could not write waits
+// beside the file for the next open).
+void FreeMainPlayerForOpen() {
+    if (const int32_t closed = FreeMainPlayer()) Kernel().lastResult = closed;
 }
 
 int32_t RunCommand(HWND wnd, int32_t command, int32_t* param, SoundFileInfo* info);
@@ -204,7 +214,7 @@ int32_t OpenBackupFile(const char* text) {
         DeleteFileA(k.insertPath.c_str());
         return AM_ERR_NONE;
     }
-    FreeMainPlayer();
+    FreeMainPlayerForOpen();
     k.mainPlayer = std::make_unique<TVLAudioPlayer>(path, k.info);
     return k.mainPlayer->MergeBackupInsert();
 }
@@ -218,6 +228,7 @@ int32_t NewBackupFile(const char* text) {
     if (!SetBackupPaths(text)) return AM_ERR_BACKUP_FOLDER;
     if (GetFileAttributesA(k.backupPath.c_str()) != INVALID_FILE_ATTRIBUTES) return AM_ERR_RECORD_REFUSED;
     DeleteFileA(k.insertPath.c_str());
+    DeleteFileA(ChangeFileExt(k.backupPath, ".VFM").c_str());
     return AM_ERR_NONE;
 }
 
@@ -227,14 +238,15 @@ int32_t RunCommand(HWND wnd, int32_t command, int32_t* param, SoundFileInfo* inf
     switch (command) {
     case PLAYER_OPEN_SOUNDFILE: {
         const char* path = SlotText(param);
-        FreeMainPlayer();
+        FreeMainPlayerForOpen();
         k.mainPlayer = std::make_unique<TVLAudioPlayer>(path ? Trim(path) : std::string(), k.info);
         return k.mainPlayer->resultCode;
     }
-    case PLAYER_CLOSE_SOUNDFILE:
-        FreeMainPlayer();
+    case PLAYER_CLOSE_SOUNDFILE: {
+        const int32_t result = FreeMainPlayer();
         k.state = rsNoFileLoaded;
-        return 0;
+        return result;
+    }
     case PLAYER_PLAY_SOUNDFILE:
         return p ? p->Play() : 0;
     case PLAYER_STOP_SOUNDFILE:
@@ -324,9 +336,9 @@ int32_t RunCommand(HWND wnd, int32_t command, int32_t* param, SoundFileInfo* inf
                 result = AM_ERR_EXCEPTION;
             }
         }
-        FreeMainPlayer();
+        const int32_t closed = FreeMainPlayer();
         k.state = rsNoFileLoaded;
-        return result;
+        return result ? result : closed;
     }
     case RECORDER_RECORD_SOUNDFILE:
         return KernelRecord(SlotInt(param) != 0, info);
@@ -419,8 +431,12 @@ int32_t ReturnAudio(int32_t query, int32_t* intSlot, double* doubleSlot, char** 
             std::memcpy(doubleSlot, k.markers + *intSlot * 8, 8);
         break;
     case AM_QUERY_SET_MARKER:
-        if (p && intSlot && doubleSlot && *intSlot >= 0 && *intSlot < kMarkerCount)
+        if (p && intSlot && doubleSlot && *intSlot >= 0 && *intSlot < kMarkerCount &&
+            std::memcmp(k.markers + *intSlot * 8, doubleSlot, 8) != 0) {
             std::memcpy(k.markers + *intSlot * 8, doubleSlot, 8);
+            // Kept beside the file at once: they must outlive the program.
+            if (p->stream) p->stream->KeepNote();
+        }
         break;
     case AM_QUERY_FILENAME:
         if (p) PutText(p->filePath, textSlot, intSlot);

@@ -73,6 +73,8 @@ struct RecordingWindow : vlpc::IMainWindow {
     void RefreshWindowTracking() override { ++tracking; }
     std::vector<std::string> takeStops;  // the messages of takes the kernel stopped
     void TellTakeStopped(const std::string& text) override { takeStops.push_back(text); }
+    std::vector<std::string> closeFails;  // the messages of closes the kernel could not finish
+    void TellCloseFailed(const std::string& text) override { closeFails.push_back(text); }
 };
 
 // The server object as the recorder sees it: every call in order.

@@ -1,5 +1,6 @@
 #include "soundkernel/libshared/uUAFRW.h"
 
+#include "soundkernel/libshared/uAdditionsNote.h"
 #include "soundkernel/libshared/uWaveFile.h"
 
 #include <algorithm>
@@ -361,65 +362,150 @@ bool TUAFStream::FindDataByScan() {
     }
 }
 
+namespace {
+
+// The bytes of f from its position on: count of them (fewer at the end of
+// the file) into a new file at path, flushed; their checksum into sum.
+int64_t CopyOut(TFileStream& f, int64_t count, const std::string& path, uint32_t& sum) {
+    TFileStream out(path, TFileStream::fmCreate);
+    std::vector<uint8_t> buf(kCopyBlock);
+    int64_t copied = 0;
+    sum = 0;
+    while (copied < count) {
+        int32_t got = f.Read(buf.data(), static_cast<int32_t>(std::min<int64_t>(count - copied, kCopyBlock)));
+        if (got <= 0) break;
+        out.WriteAll(buf.data(), got);
+        sum = PartSum(buf.data(), static_cast<size_t>(got), sum);
+        copied += got;
+    }
+    out.Flush();
+    return copied;
+}
+
+bool AllZero(const uint8_t* p, size_t n) {
+    return std::all_of(p, p + n, [](uint8_t b) { return b == 0; });
+}
+
+}  // namespace
+
 void TUAFStream::CutAdditions() {
     const int64_t end = int64_t(dataStart) + dataSize;
     const int64_t fileSize = Size();
     const bool sideFile = HasExtension(filePath, ".VFG");
     instructionPath.clear();
-    int64_t partBytes = 0;
+    notePath.clear();
+    notePart_ = {};
+    if (sideFile) {
+        // The instruction part's own file: no part in it, and no marker
+        // block (reading one would wipe the main dictation's markers).
+        if (fileSize > end) SetSize(end);
+        return;
+    }
+    // Only the kernel keeps a note: it holds the markers.
+    uint8_t* table = host_ ? host_->MarkerTable() : nullptr;
+    const std::string side = ChangeFileExt(filePath, ".VFG");
+
+    TAdditionsFound found;
+    int64_t claimed = 0;
     uint8_t h[8];
     Seek(end);
-    if (Read(h, 8) == 8 && std::memcmp(h, "RIFF", 4) == 0 && !sideFile) {
-        partBytes = int64_t(Le32(h + 4)) + 8;
-        instructionPath = ChangeFileExt(filePath, ".VFG");
-        DeleteFileA(instructionPath.c_str());
-        TFileStream part(instructionPath, fmCreate);
-        Seek(end);
-        std::vector<uint8_t> buf(kCopyBlock);
-        int64_t left = std::min(partBytes, fileSize - end);
-        while (left > 0) {
-            int32_t got = Read(buf.data(), static_cast<int32_t>(std::min<int64_t>(left, kCopyBlock)));
-            if (got <= 0) break;
-            part.WriteAll(buf.data(), got);
-            left -= got;
+    if (Read(h, 8) == 8 && std::memcmp(h, "RIFF", 4) == 0) {
+        found.partInFile = true;
+        claimed = int64_t(Le32(h + 4)) + 8;
+        found.partWholeInFile = claimed <= fileSize - end;
+    }
+    if (table) {
+        const std::string note = ChangeFileExt(filePath, ".VFM");
+        found.noteValid = ReadNote(note, found.note);
+        if (found.noteValid && found.note.partBytes > 0 && !found.partWholeInFile) {
+            uint32_t bytes = 0, sum = 0;
+            found.sideFileMatchesNote = FilePartSum(side, bytes, sum) && bytes == found.note.partBytes &&
+                                        sum == found.note.partSum;
         }
     }
+    TAdditionsChoice choice = ChooseAdditions(found);
+    int64_t partBytes = 0;  // of the file, behind the data
+    if (choice.part == TPartSource::File) {
+        partBytes = claimed;
+        Seek(end);
+        uint32_t sum = 0;
+        const int64_t copied = CopyOut(*this, std::min(claimed, fileSize - end), side, sum);
+        instructionPath = side;
+        notePart_ = TNotePart{static_cast<uint32_t>(copied), sum};
+        found.filePartBytes = notePart_.bytes;
+        found.filePartSum = sum;
+    } else if (choice.part == TPartSource::SideFile) {
+        instructionPath = side;
+        notePart_ = TNotePart{found.note.partBytes, found.note.partSum};
+    }
+    if (!found.partInFile || found.partWholeInFile) {
+        Seek(end + partBytes);
+        found.markersInFile = Read(h, 8) == 8 && std::memcmp(h, kMarkerId, 8) == 0;
+    }
+    choice = ChooseAdditions(found);
 
-    // The instruction part's own file carries no marker block: reading one
-    // there would wipe the main dictation's markers.
-    uint8_t* table = host_ && !sideFile ? host_->MarkerTable() : nullptr;
     if (table) {
         std::memset(table, 0, kMarkerTableBytes);
-        Seek(end + partBytes);
-        if (Read(h, 8) == 8 && std::memcmp(h, kMarkerId, 8) == 0) {
+        if (choice.markers == TMarkerSource::File) {
+            Seek(end + partBytes + 8);
             for (int i = 0; i < kMarkerCount; ++i)
                 if (Read(table + i * 8, 8) < 8) break;
+        } else if (choice.markers == TMarkerSource::Note) {
+            std::memcpy(table, found.note.markers, kMarkerTableBytes);
         }
+        // The note is on disk before the cut: from then on the file alone no
+        // longer holds its part and markers. The open stops short of the cut
+        // when it cannot be written.
+        notePath = ChangeFileExt(filePath, ".VFM");
+        if (!KeepNote()) throw EWriteError("Cannot keep the instruction part and markers of " + filePath, ERROR_DISK_FULL);
     }
     if (fileSize > end) SetSize(end);
+}
+
+bool TUAFStream::KeepNote() {
+    if (notePath.empty() || !host_) return false;
+    // Nothing to keep, no note: a dictation without part and markers leaves
+    // nothing beside it.
+    if (notePart_.bytes == 0 && AllZero(host_->MarkerTable(), kMarkerTableBytes)) {
+        DeleteFileA(notePath.c_str());
+        return !FileExists(notePath);
+    }
+    TAdditionsNote note;
+    note.partBytes = notePart_.bytes;
+    note.partSum = notePart_.sum;
+    std::memcpy(note.markers, host_->MarkerTable(), kMarkerTableBytes);
+    return WriteNote(notePath, note);
+}
+
+void TUAFStream::NotePart(bool recorded) {
+    notePart_ = {};
+    if (recorded && !instructionPath.empty()) {
+        uint32_t bytes = 0, sum = 0;
+        if (FilePartSum(instructionPath, bytes, sum)) notePart_ = TNotePart{bytes, sum};
+    }
+    KeepNote();
 }
 
 void TUAFStream::CloseWriteBack() {
     if (!valid || !options_.dictationFile || HasExtension(filePath, ".VFG")) return;
     const int64_t end = int64_t(dataStart) + dataSize;
+    const bool part = !instructionPath.empty() && FileExists(instructionPath);
     int64_t partBytes = 0;
-    if (!instructionPath.empty() && FileExists(instructionPath)) {
-        TFileStream part(instructionPath, fmOpenRead);
-        Seek(end);
-        std::vector<uint8_t> buf(kCopyBlock);
-        for (;;) {
-            int32_t got = part.Read(buf.data(), kCopyBlock);
-            if (got <= 0) break;
-            WriteAll(buf.data(), got);
-            partBytes += got;
-        }
-        part.Close();
-        DeleteFileA(instructionPath.c_str());
-    }
-    Seek(end + partBytes);
-    uint8_t h[8];
-    int32_t got = Read(h, 8);
     try {
+        if (part) {
+            TFileStream from(instructionPath, fmOpenRead);
+            Seek(end);
+            std::vector<uint8_t> buf(kCopyBlock);
+            for (;;) {
+                int32_t got = from.Read(buf.data(), kCopyBlock);
+                if (got <= 0) break;
+                WriteAll(buf.data(), got);
+                partBytes += got;
+            }
+        }
+        Seek(end + partBytes);
+        uint8_t h[8];
+        int32_t got = Read(h, 8);
         if (got < 8 || std::memcmp(h, kMarkerId, 8) != 0) {
             Seek(end + partBytes);
             WriteAll(kMarkerId, 8);
@@ -428,13 +514,26 @@ void TUAFStream::CloseWriteBack() {
         const uint8_t* table = host_ ? host_->MarkerTable() : nullptr;
         WriteAll(table ? table : zeros, kMarkerTableBytes);
         Flush();
-    } catch (const EWriteError&) {
-        // No room for the marker block: the dictation ends with its sound
-        // rather than with half a block.
-        SetSize(end + partBytes);
-        Flush();
-        throw;
+    } catch (const EStreamError&) {
+        // A dictation without part and markers loses nothing without its
+        // block of zero markers: it ends with its sound, as a file without
+        // a marker block is read.
+        const bool nothingToKeep = !part && (!host_ || AllZero(host_->MarkerTable(), kMarkerTableBytes));
+        // Anything else that could not be written back stays where it is
+        // kept while the file is open: the part in its side file, the
+        // markers in the note. The file ends with its sound again, and the
+        // next open takes them from there. Without a note, a part that
+        // landed whole stays in it.
+        const bool kept = !nothingToKeep && KeepNote();
+        try {
+            SetSize(kept || !part ? end : end + partBytes);
+            Flush();
+        } catch (const EStreamError&) {
+        }
+        if (!nothingToKeep) throw;
     }
+    if (part) DeleteFileA(instructionPath.c_str());
+    if (!notePath.empty()) DeleteFileA(notePath.c_str());
 }
 
 void TUAFStream::SetReadFormats() {

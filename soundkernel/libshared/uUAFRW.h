@@ -3,10 +3,11 @@
 //
 // One source serves two libraries. The sound kernel opens a dictation with
 // the kernel file rules (instruction part cut out into a ".VFG" side file,
-// marker block read into the kernel's table, file cut back to header plus
-// data) and gives the stream a host for the position clock, the wave timer,
-// the marker table, the input pause and the last result. The converter opens
-// plain WAVE files: no cut, no markers, no host, PCM read through ACM too.
+// marker block read into the kernel's table, both kept in the ".VFM" note
+// beside the file, file cut back to header plus data) and gives the stream
+// a host for the position clock, the wave timer, the marker table, the input
+// pause and the last result. The converter opens plain WAVE files: no cut,
+// no markers, no host, PCM read through ACM too.
 #pragma once
 
 #include <windows.h>
@@ -209,8 +210,18 @@ public:
     uint32_t BlockSize(uint32_t pcmBytes);
 
     // Puts the instruction part and the marker block back behind the data.
-    // Nothing happens for a stream that never became valid or for a ".VFG" file.
+    // Nothing happens for a stream that never became valid or for a ".VFG"
+    // file. A write that fails throws: the file then ends with its sound, and
+    // the part stays in its side file and the markers in the note, where the
+    // next open finds them.
     void CloseWriteBack();
+    // The note beside the open dictation (kernel streams): the markers as the
+    // host holds them now. False when it could not be written.
+    bool KeepNote();
+    // The instruction part changed: recorded, the side file's bytes are the
+    // part now (none when instructionPath is empty); not recorded, the
+    // dictation has none for the time being (a part is being recorded).
+    void NotePart(bool recorded);
 
     // Insert work file: opened by the first insert write, or by the player's merge.
     void OpenInsertStream(TMode mode);
@@ -229,6 +240,7 @@ public:
     std::string insertPath;
     std::string filePath;
     std::string instructionPath;  // ".VFG" side file, empty without an instruction part
+    std::string notePath;         // ".VFM" note while the kernel has the dictation open
     TXToPCMConverter readConverter;
     TPCMToXConverter writeConverter;
 
@@ -249,6 +261,10 @@ private:
 
     IUAFHost* host_;
     TUAFOptions options_;
+    struct TNotePart {
+        uint32_t bytes = 0, sum = 0;
+    };
+    TNotePart notePart_;  // the instruction part the note names
     bool readOpened_ = false;
     bool writeOpened_ = false;
     bool writeFailed_ = false;

@@ -1,4 +1,5 @@
 #include "soundkernel/libshared/uUAFRW.h"
+#include "soundkernel/libshared/uAdditionsNote.h"
 #include "soundkernel/libshared/uVar.h"
 
 #include "soundkernel/libshared/testing/TestFiles.h"
@@ -98,6 +99,144 @@ TEST(UAFStream, InstructionPartAndMarkersSurviveOpenAndClose) {
     }
     EXPECT_EQ(ReadAll(path), file);
     EXPECT_FALSE(vl::FileExists(Here("withpart.VFG")));
+}
+
+// What the open takes as the dictation's instruction part and markers, from
+// the file, its ".VFG" side file and the note beside it ("VFM", written by
+// every open, removed by a close that wrote everything back). A whole part
+// in the file is the dictation's own; the ".VFG" only when the note names it
+// by size and checksum; markers from the note only when the note agrees
+// with the part taken. Every case is closed again: the file then ends with
+// the part and markers the open took.
+TEST(UAFStream, TheOpenFindsPartAndMarkersByClearRules) {
+    const Bytes sound = PcmFile(20000);
+    const Bytes part = PcmFile(3000, 8000);
+    const Bytes other = PcmFile(1800, 22050);
+    const Bytes fileMarkers = MarkerBlock();
+    const Bytes fileEntries(fileMarkers.begin() + 8, fileMarkers.end());
+    Bytes noteMarkers(800);
+    for (size_t i = 0; i < noteMarkers.size(); ++i) noteMarkers[i] = static_cast<uint8_t>(255 - i % 200);
+    const Bytes none, zeros(800, 0);
+    auto cat = [](std::initializer_list<const Bytes*> parts) {
+        Bytes b;
+        for (const Bytes* p : parts) b.insert(b.end(), p->begin(), p->end());
+        return b;
+    };
+    const Bytes halfPart(part.begin(), part.begin() + part.size() / 2);
+    enum NoteKind { kNoNote, kNoteOfPart, kNoteWithoutPart, kBrokenNote };
+    struct Case {
+        const char* what;
+        Bytes file;          // the dictation as the open finds it
+        const Bytes* side;   // the ".VFG" beside it, or null
+        NoteKind note;       // with noteMarkers
+        const Bytes* takes;  // the part the open takes
+        const Bytes* marks;  // the markers it takes
+        bool sideStays;      // a ".VFG" the open did not take stays as it was
+    } cases[] = {
+        {"killed while open", sound, &part, kNoteOfPart, &part, &noteMarkers, false},
+        {"the close could not write: a cut-off copy", cat({&sound, &halfPart}), &part, kNoteOfPart, &part,
+         &noteMarkers, false},
+        {"killed in the close after the part", cat({&sound, &part}), &part, kNoteOfPart, &part, &noteMarkers, false},
+        {"a stale .VFG beside a file with its own part", cat({&sound, &other, &fileMarkers}), &part, kNoteOfPart,
+         &other, &fileEntries, false},
+        {"a whole part of its own and a note of another", cat({&sound, &other}), &part, kNoteOfPart, &other, &zeros,
+         false},
+        {"a .VFG the note does not name", sound, &other, kNoteOfPart, &none, &zeros, true},
+        {"a .VFG without a note", sound, &part, kNoNote, &none, &zeros, true},
+        {"a note that is not whole", sound, &part, kBrokenNote, &none, &zeros, true},
+        {"markers only", sound, nullptr, kNoteWithoutPart, &none, &noteMarkers, false},
+        {"a note of no part beside a .VFG", sound, &other, kNoteWithoutPart, &none, &noteMarkers, true},
+        {"a note naming a part with no .VFG", sound, nullptr, kNoteOfPart, &none, &zeros, false},
+        {"a closed dictation", cat({&sound, &part, &fileMarkers}), nullptr, kNoNote, &part, &fileEntries, false},
+        {"a cut-off part and nothing beside", cat({&sound, &halfPart}), nullptr, kNoNote, &halfPart, &zeros, false},
+    };
+    const std::string path = Here("rules.wav"), side = Here("rules.VFG"), note = Here("rules.VFM");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteAll(path, c.file);
+        DeleteFileA(side.c_str());
+        DeleteFileA(note.c_str());
+        if (c.side) WriteAll(side, *c.side);
+        if (c.note != kNoNote) {
+            vl::TAdditionsNote n;
+            if (c.note != kNoteWithoutPart) {
+                n.partBytes = static_cast<uint32_t>(part.size());
+                n.partSum = vl::PartSum(part.data(), part.size());
+            }
+            std::memcpy(n.markers, noteMarkers.data(), 800);
+            std::string bytes = vl::NoteBytes(n);
+            if (c.note == kBrokenNote) bytes[20] ^= 1;
+            WriteAll(note, Bytes(bytes.begin(), bytes.end()));
+        }
+        FakeHost host;
+        {
+            vl::TUAFStream s(path, vl::TFileStream::fmOpenReadWrite, &host);
+            ASSERT_TRUE(s.valid);
+            EXPECT_EQ(vl::FileSizeOf(path), int64_t(sound.size()));
+            if (c.takes->empty()) {
+                EXPECT_TRUE(s.instructionPath.empty());
+            } else {
+                EXPECT_EQ(s.instructionPath, side);
+                EXPECT_EQ(ReadAll(side), *c.takes);
+            }
+            EXPECT_EQ(Bytes(host.table, host.table + 800), *c.marks);
+            // The note says so at once, for a program that ends now; with
+            // nothing to keep there is none.
+            vl::TAdditionsNote kept;
+            if (c.takes->empty() && *c.marks == zeros) {
+                EXPECT_FALSE(Exists(note));
+            } else {
+                ASSERT_TRUE(vl::ReadNote(note, kept));
+                EXPECT_EQ(kept.partBytes, c.takes->size());
+                EXPECT_EQ(Bytes(kept.markers, kept.markers + 800), *c.marks);
+            }
+            s.CloseWriteBack();
+        }
+        const Bytes marked = cat({&fileMarkers});
+        Bytes expected = cat({&sound, c.takes});
+        expected.insert(expected.end(), marked.begin(), marked.begin() + 8);
+        expected.insert(expected.end(), c.marks->begin(), c.marks->end());
+        EXPECT_EQ(ReadAll(path), expected);
+        EXPECT_FALSE(Exists(note));
+        if (c.sideStays)
+            EXPECT_EQ(ReadAll(side), *c.side);
+        else
+            EXPECT_FALSE(Exists(side));
+    }
+}
+
+// Markers set and a part recorded while the dictation is open reach the
+// note as they change: a program killed then leaves them for the next open.
+TEST(UAFStream, TheNoteFollowsMarkersAndPart) {
+    const std::string path = Here("follow.wav"), side = Here("follow.VFG"), note = Here("follow.VFM");
+    const Bytes sound = PcmFile(4000);
+    const Bytes part = PcmFile(2000, 8000);
+    WriteAll(path, sound);
+    DeleteFileA(side.c_str());
+    DeleteFileA(note.c_str());
+    FakeHost host;
+    vl::TUAFStream s(path, vl::TFileStream::fmOpenReadWrite, &host);
+    ASSERT_TRUE(s.valid);
+    EXPECT_FALSE(Exists(note));  // nothing to keep yet
+    host.table[17] = 0x42;
+    ASSERT_TRUE(s.KeepNote());
+    // A part being recorded is none yet; recorded, it is the side file's bytes.
+    s.instructionPath = side;
+    s.NotePart(false);
+    WriteAll(side, part);
+    vl::TAdditionsNote kept;
+    ASSERT_TRUE(vl::ReadNote(note, kept));
+    EXPECT_EQ(kept.partBytes, 0u);
+    EXPECT_EQ(kept.markers[17], 0x42);
+    s.NotePart(true);
+    ASSERT_TRUE(vl::ReadNote(note, kept));
+    EXPECT_EQ(kept.partBytes, part.size());
+    EXPECT_EQ(kept.partSum, vl::PartSum(part.data(), part.size()));
+    // Markers cleared and the part gone: nothing to keep, no note.
+    std::memset(host.table, 0, sizeof host.table);
+    s.instructionPath.clear();
+    s.NotePart(true);
+    EXPECT_FALSE(Exists(note));
 }
 
 // The instruction part opened by a side player keeps the main file's markers.
