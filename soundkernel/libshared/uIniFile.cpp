@@ -181,16 +181,12 @@ private:
     bool owned_ = false;
 };
 
-// The file as it is now; exists false (and true returned) when there is none.
-bool ReadCurrent(const std::string& path, std::string& text, bool& exists, bool& readOnly) {
-    exists = readOnly = false;
+// The file as it is now; empty (and true returned) when there is none.
+bool ReadCurrent(const std::string& path, std::string& text) {
     text.clear();
     HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) return GetLastError() == ERROR_FILE_NOT_FOUND;
-    exists = true;
-    BY_HANDLE_FILE_INFORMATION info{};
-    if (GetFileInformationByHandle(h, &info)) readOnly = (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0;
     char buf[4096];
     DWORD got = 0;
     bool ok = true;
@@ -267,20 +263,21 @@ bool WriteIniValues(const std::string& name, const std::vector<TIniChange>& chan
     const std::string path = IniFilePath(name);
     TWriteTurn turn(path);
     if (!turn.Owned()) return false;
-    const std::string target = FinalPathOf(path);
     std::string text;
-    bool exists = false, readOnly = false;
-    if (!ReadCurrent(target, text, exists, readOnly)) return false;
-    if (readOnly) {
-        SetLastError(ERROR_ACCESS_DENIED);
-        return false;
-    }
+    if (!ReadCurrent(path, text)) return false;
     const std::string old = text;
     if (!ApplyIniChanges(text, changes)) {
         SetLastError(ERROR_INVALID_DATA);
         return false;
     }
     if (text == old) return true;  // nothing changes: nothing is written
+    const std::string target = FinalPathOf(path);
+    // A write-protected file is not replaced (moving over it would succeed).
+    const DWORD attributes = GetFileAttributesA(target.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY)) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return false;
+    }
     TWorkFile work;
     if (!work.CreateBeside(target)) return false;
     Stage("created");

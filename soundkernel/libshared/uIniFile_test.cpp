@@ -101,7 +101,7 @@ const std::string kOneBlock = SettingsOfOneBlock("[VLE]\r\nBKZ=MUE\r\nCounter=9\
 // last: each change needs a block of its own for the new file.
 TEST_F(IniDisk, AFailedWriteKeepsTheOldFileAndAWriteThatWorksIsWhole) {
     ASSERT_EQ(kOneBlock.size(), 4096u);
-    enum TDisk { kFull, kReadOnly, kRoom };
+    enum TDisk { kFull, kReadOnly, kWriteProtectedFile, kRoom };
     struct Case {
         const char* what;
         TDisk disk;
@@ -114,6 +114,7 @@ TEST_F(IniDisk, AFailedWriteKeepsTheOldFileAndAWriteThatWorksIsWhole) {
         {"full: a key removed", kFull, {Remove("VLE", "BKZ")}, ERROR_DISK_FULL, "9"},
         {"full: a key of the last section", kFull, {Set("VL2000", "FSPort", "2")}, ERROR_DISK_FULL, "9"},
         {"read-only: a key changed", kReadOnly, {Set("VLE", "Counter", "10")}, ~0u, "9"},
+        {"a write-protected file", kWriteProtectedFile, {Set("VLE", "Counter", "10")}, ERROR_ACCESS_DENIED, "9"},
         {"room: a key changed", kRoom, {Set("VLE", "Counter", "10")}, 0, "10"},
         {"room: a key added", kRoom, {Set("VLE", "H1", "3000")}, 0, "9"},
         {"room: a key removed", kRoom, {Remove("VLE", "Counter")}, 0, "<none>"},
@@ -127,6 +128,8 @@ TEST_F(IniDisk, AFailedWriteKeepsTheOldFileAndAWriteThatWorksIsWhole) {
             ASSERT_TRUE(disk_->Fill());
         } else if (c.disk == kReadOnly) {
             ASSERT_TRUE(disk_->MakeReadOnly());
+        } else if (c.disk == kWriteProtectedFile) {
+            ASSERT_TRUE(SetFileAttributesA(file_.c_str(), FILE_ATTRIBUTE_READONLY));
         }
         SetLastError(0);
         const bool written = vl::WriteIniValues(file_, c.changes);
