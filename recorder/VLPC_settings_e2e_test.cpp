@@ -212,7 +212,8 @@ TEST_F(SettingsProgramTest, ARecordKeyAndAQuitOnAFullDiskLeaveTheSettingsFileWho
     char port[16] = {};
     GetPrivateProfileStringA("VL2000", "FSPort", "", port, sizeof port, diskIni.c_str());
     EXPECT_STREQ(port, "513");
-    EXPECT_EQ(vl::test::ReadText(diskIni).find(vl::test::kDeviceSection), vl::test::ReadText(diskIni).size() - std::string(vl::test::kDeviceSection).size());
+    const std::string after = vl::test::ReadText(diskIni), device = vl::test::kDeviceSection;
+    EXPECT_EQ(after.find(device), after.size() - device.size()) << after;  // still whole, still last
 }
 
 }  // namespace
