@@ -1,6 +1,7 @@
 #include "devices/ComSettings.h"
 
 #include "devices/EComPort.h"
+#include "soundkernel/libshared/uIniFile.h"
 
 #include <cctype>
 #include <cstdlib>
@@ -255,10 +256,10 @@ char StrToChar(const std::string& s) {
 }
 
 void StoreSettingsIni(const TComSettings& s, const std::string& file, const std::string& section) {
-    for (const auto& k : Keys()) {
-        if (!WritePrivateProfileStringA(section.c_str(), k.name, k.get(s).c_str(), file.c_str()))
-            throw EComPort(CE_StoreFailed, static_cast<long>(GetLastError()));
-    }
+    // All keys in one write: the file holds the new settings or the old ones.
+    std::vector<vl::TIniChange> changes;
+    for (const auto& k : Keys()) changes.push_back({section, k.name, k.get(s)});
+    if (!vl::WriteIniValues(file, changes)) throw EComPort(CE_StoreFailed, static_cast<long>(GetLastError()));
 }
 
 void LoadSettingsIni(TComSettings& s, const std::string& file, const std::string& section) {

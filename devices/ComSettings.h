@@ -121,7 +121,8 @@ std::string CharToStr(char c);                   // printable: itself; else "#" 
 char StrToChar(const std::string& s);            // one character, or "#" + code; bad: 0
 
 // Stores and loads the settings under the keys "Port", "BaudRate", ...
-// Raise EComPort 16 (store) or 17 (load) on failure.
+// Raise EComPort 16 (store) or 17 (load) on failure. A store that fails
+// leaves the file as it was.
 void StoreSettingsIni(const TComSettings& s, const std::string& file, const std::string& section);
 void LoadSettingsIni(TComSettings& s, const std::string& file, const std::string& section);
 void StoreSettingsRegistry(const TComSettings& s, HKEY root, const std::string& key);

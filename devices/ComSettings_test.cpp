@@ -5,6 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include "soundkernel/libshared/testing/HostProgram.h"
+#include "soundkernel/libshared/testing/SettingsFile.h"
+#include "soundkernel/libshared/testing/TestFiles.h"
+#include "soundkernel/libshared/testing/TestFolders.h"
+
 namespace {
 
 using namespace vl::dev;
@@ -117,6 +122,38 @@ TEST(ComSettings, StoredInIniAndReadBack) {
     EXPECT_EQ(back.buffer.inputSize, 4096);
     EXPECT_EQ(back.eventChar, '#');
     EXPECT_THROW(LoadSettingsIni(back, std::string(dir) + "\\absent.ini", "Mic"), EComPort);
+}
+
+// The settings file of the recorder on a full disk, one block long, the
+// foot switch's port last: a store refuses with 16 and leaves the file as it
+// was; with room again it stores all keys and keeps the port.
+TEST(ComSettings, AStoreOnAFullDiskKeepsTheFileAsItWas) {
+    const std::string folder = vl::test::FreshFolder("full");
+    vl::test::TestDisk disk(folder, 64);
+    ASSERT_TRUE(disk.Mounted()) << disk.Error();
+    const std::string ini = folder + "\\verolan.ini";
+    const std::string before = vl::test::SettingsOfOneBlock("[VLE]\r\nBKZ=MUE\r\n");
+    vl::test::WriteText(ini, before);
+    ASSERT_TRUE(disk.Fill());
+    TComSettings s;
+    s.port = "COM7";
+    try {
+        StoreSettingsIni(s, ini, "Mic");
+        ADD_FAILURE() << "stored on a full disk";
+    } catch (const EComPort& e) {
+        EXPECT_EQ(e.Code(), CE_StoreFailed);
+        EXPECT_EQ(e.WinCode(), ERROR_DISK_FULL);
+    }
+    EXPECT_EQ(vl::test::ReadText(ini), before);
+
+    ASSERT_TRUE(disk.Free());
+    StoreSettingsIni(s, ini, "Mic");
+    TComSettings back;
+    LoadSettingsIni(back, ini, "Mic");
+    EXPECT_EQ(back.port, "COM7");
+    char port[16] = {};
+    GetPrivateProfileStringA("VL2000", "FSPort", "", port, sizeof port, ini.c_str());
+    EXPECT_STREQ(port, "513");
 }
 
 TEST(EComPort, Texts) {

@@ -14,6 +14,10 @@
 
 #include "messaging/modGlobal.h"
 #include "messaging/modHelper.h"
+#include "soundkernel/libshared/testing/HostProgram.h"
+#include "soundkernel/libshared/testing/SettingsFile.h"
+#include "soundkernel/libshared/testing/TestFiles.h"
+#include "soundkernel/libshared/testing/TestFolders.h"
 
 using namespace vlmsg;
 
@@ -198,6 +202,30 @@ public:
         calls.push_back("open:" + program + "|" + parameters);
     }
 };
+
+// The settings file on a full disk, one block long, the device section
+// last: the server's handle is not stored and the file stays as it was; the
+// write says so. With room again it is stored and the device section stays.
+TEST(clsApiTest, AWriteOnAFullDiskLeavesTheSettingsFileAsItWas) {
+    const std::string folder = vl::test::FreshFolder("full");
+    vl::test::TestDisk disk(folder, 64);
+    ASSERT_TRUE(disk.Mounted()) << disk.Error();
+    const std::string ini = folder + "\\VEROLAN.INI";
+    const std::string before = vl::test::SettingsOfOneBlock("[VLE]\r\nServerHWND=1234\r\n");
+    vl::test::WriteText(ini, before);
+    ASSERT_TRUE(disk.Fill());
+    MessagingSide side = ServerSide;
+    side.settingsFile = ini.c_str();
+    clsApi api(side);
+    EXPECT_FALSE(api.WriteSetting("VLE", "ServerHWND", "9876543"));
+    EXPECT_EQ(api.ReadSetting("VLE", "PlayerName", "vle.exe", true), "vle.exe");  // its write-back fails as well
+    EXPECT_EQ(vl::test::ReadText(ini), before);
+
+    ASSERT_TRUE(disk.Free());
+    EXPECT_TRUE(api.WriteSetting("VLE", "ServerHWND", "9876543"));
+    EXPECT_EQ(api.ReadSetting("VLE", "ServerHWND", "", false), "9876543");
+    EXPECT_EQ(api.ReadSetting("VL2000", "FSPort", "", false), "513");
+}
 
 TEST(clsApiTest, SettingsAndProgramStartGoThroughTheConfiguredFolderOnly) {
     Sides sides;

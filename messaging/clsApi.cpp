@@ -8,6 +8,7 @@
 
 #include "messaging/modGlobal.h"
 #include "messaging/modHelper.h"
+#include "soundkernel/libshared/uIniFile.h"
 
 namespace vlmsg {
 
@@ -54,8 +55,8 @@ std::string clsApi::ReadSetting(const std::string& section, const std::string& k
     return value;
 }
 
-void clsApi::WriteSetting(const std::string& section, const std::string& key, const std::string& value) {
-    WritePrivateProfileStringA(section.c_str(), key.c_str(), value.c_str(), side_.settingsFile);
+bool clsApi::WriteSetting(const std::string& section, const std::string& key, const std::string& value) {
+    return vl::WriteIniValue(side_.settingsFile, section, key, value.c_str());
 }
 
 void clsApi::StartProgram(void* window, const std::string& program, const std::string& parameters) {

@@ -32,7 +32,9 @@ public:
     // result is written back when `persist`, so a default becomes stored.
     std::string ReadSetting(const std::string& section, const std::string& key, const std::string& def,
                             bool persist);
-    void WriteSetting(const std::string& section, const std::string& key, const std::string& value);
+    // Writes the key into the settings file, the whole file or nothing (a
+    // full or read-only disk leaves it as it was); false when it could not.
+    bool WriteSetting(const std::string& section, const std::string& key, const std::string& value);
 
     // Opens `program` with the shell; a missing file is told in a message box.
     void StartProgram(void* window, const std::string& program, const std::string& parameters);

@@ -2,6 +2,7 @@
 
 #include "recorder/modIni.h"
 #include "recorder/modText.h"
+#include "soundkernel/libshared/uIniFile.h"
 
 #include <windows.h>
 
@@ -10,6 +11,27 @@ namespace vlpc {
 namespace {
 constexpr const char* kMissing = "\x01";
 }  // namespace
+
+bool ISettingsStore::WriteWhole(const SettingValues& values) {
+    struct Old {
+        std::string key, value;
+        bool present;
+    };
+    std::vector<Old> written;
+    for (const auto& [key, value] : values) {
+        Old old{key, "", false};
+        old.present = Read(key, old.value);
+        if (!Write(key, &value)) {
+            // The key that failed may be half changed too: it gets its old value as well.
+            written.push_back(old);
+            for (auto it = written.rbegin(); it != written.rend(); ++it)
+                Write(it->key, it->present ? &it->value : nullptr);
+            return false;
+        }
+        written.push_back(old);
+    }
+    return true;
+}
 
 bool IniSettingsStore::Read(const std::string& key, std::string& value) {
     char buf[1024] = {};
@@ -20,33 +42,15 @@ bool IniSettingsStore::Read(const std::string& key, std::string& value) {
 }
 
 bool IniSettingsStore::Write(const std::string& key, const std::string* value) {
-    if (!WritePrivateProfileStringA(kDefaultSection, key.c_str(), value ? value->c_str() : nullptr,
-                                    SettingsFileName.c_str()))
-        return false;
-    std::string back;
-    bool present = Read(key, back);
-    return value ? (present && back == TrimBlanks(*value)) : !present;
+    return vl::WriteIniValue(SettingsFileName, kDefaultSection, key, value ? value->c_str() : nullptr);
 }
 
-bool WriteSettingsWhole(ISettingsStore& store, const std::vector<std::pair<std::string, std::string>>& values) {
-    struct Old {
-        std::string key, value;
-        bool present;
-    };
-    std::vector<Old> written;
-    for (const auto& [key, value] : values) {
-        Old old{key, "", false};
-        old.present = store.Read(key, old.value);
-        if (!store.Write(key, &value)) {
-            // The key that failed may be half changed too: it gets its old value as well.
-            written.push_back(old);
-            for (auto it = written.rbegin(); it != written.rend(); ++it)
-                store.Write(it->key, it->present ? &it->value : nullptr);
-            return false;
-        }
-        written.push_back(old);
-    }
-    return true;
+bool IniSettingsStore::WriteWhole(const SettingValues& values) {
+    std::vector<vl::TIniChange> changes;
+    for (const auto& [key, value] : values) changes.push_back({kDefaultSection, key, value});
+    return vl::WriteIniValues(SettingsFileName, changes);
 }
+
+bool WriteSettingsWhole(ISettingsStore& store, const SettingValues& values) { return store.WriteWhole(values); }
 
 }  // namespace vlpc

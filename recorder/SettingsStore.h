@@ -9,6 +9,8 @@
 
 namespace vlpc {
 
+using SettingValues = std::vector<std::pair<std::string, std::string>>;
+
 // Settings written one key or several belonging together.
 class ISettingsStore {
 public:
@@ -17,15 +19,20 @@ public:
     virtual bool Read(const std::string& key, std::string& value) = 0;
     // value null: the key is removed. false when it could not be stored.
     virtual bool Write(const std::string& key, const std::string* value) = 0;
+    // Writes every pair or none. This one writes key by key: when one fails,
+    // those already written get their old values back (a missing key is
+    // removed again).
+    virtual bool WriteWhole(const SettingValues& values);
 };
-// Section "VLE" of the settings file; a write counts when it reads back.
+// Section "VLE" of the settings file. Each write replaces the file whole
+// (all pairs of WriteWhole at once) or leaves it as it was.
 class IniSettingsStore : public ISettingsStore {
 public:
     bool Read(const std::string& key, std::string& value) override;
     bool Write(const std::string& key, const std::string* value) override;
+    bool WriteWhole(const SettingValues& values) override;
 };
-// Writes every pair or none: when one fails, those already written get
-// their old values back (a missing key is removed again). false on failure.
-bool WriteSettingsWhole(ISettingsStore& store, const std::vector<std::pair<std::string, std::string>>& values);
+// Writes every pair or none; false on failure.
+bool WriteSettingsWhole(ISettingsStore& store, const SettingValues& values);
 
 }  // namespace vlpc

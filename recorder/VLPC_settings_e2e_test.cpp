@@ -4,11 +4,15 @@
 #include "recorder/frmOptions.h"
 #include "recorder/testing/ProgramFixture.h"
 #include "recorder/vleKeypad.h"
+#include "soundkernel/libshared/testing/HostProgram.h"
 #include "soundkernel/libshared/testing/MessageBoxCatcher.h"
+#include "soundkernel/libshared/testing/SettingsFile.h"
+#include "soundkernel/libshared/testing/TestFiles.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -136,6 +140,80 @@ TEST_F(SettingsProgramTest, PanelChoicesAndTheDictationFolderComeBackAfterAResta
     EXPECT_EQ(Read("WCAMV"), "True");
     EXPECT_EQ(Read("NetworkDrive"), chosen);
     Quit(second);
+}
+
+// verolan.ini on a small disk of its own, reached through a symbolic link
+// from the Windows folder where the recorder looks for it: one block long,
+// the foot switch's port last, the disk full. A record key and a quit (the
+// counter, the window's size, the message link's handle) leave it byte for
+// byte and say nothing; with room again the next run stores its counter
+// there, and the link stays a link.
+TEST_F(SettingsProgramTest, ARecordKeyAndAQuitOnAFullDiskLeaveTheSettingsFileWhole) {
+    char win[MAX_PATH] = {};
+    GetWindowsDirectoryA(win, MAX_PATH);
+    const std::string prefixIni = std::string(win) + "\\verolan.ini", prefixUnix = vl::test::UnixPathOf(prefixIni);
+    ASSERT_FALSE(prefixUnix.empty());
+    std::string head = "[VLE]\r\nCounter=9\r\n";
+    for (const char* k : {"NetworkDrive", "BKZ", "VOS", "IPC", "MTRACK", "VOSSTEP"}) head += k + ("=" + Read(k)) + "\r\n";
+    const std::string before = vl::test::SettingsOfOneBlock(head);
+    ASSERT_EQ(before.size(), 4096u);
+
+    vl::test::TestDisk disk(folder + "\\inidisk", 64);
+    ASSERT_TRUE(disk.Mounted()) << disk.Error();
+    const std::string diskIni = disk.Folder() + "\\verolan.ini";
+    vl::test::WriteText(diskIni, before);
+    // The prefix's own file is put back whatever happens (before the fixture
+    // puts back its keys); the link is made and removed on the host, as Wine
+    // would delete a link's target instead of the link.
+    const std::string kept = folder + "\\verolan.ini.kept";
+    ASSERT_TRUE(CopyFileA(prefixIni.c_str(), kept.c_str(), FALSE));
+    auto isLink = [&] {
+        return vl::test::RunHostShell("test -L '" + prefixUnix + "' && echo link", folder + "\\test-l.txt") &&
+               vl::test::ReadText(folder + "\\test-l.txt") == "link\n";
+    };
+    struct PutBack {
+        std::function<void()> run;
+        ~PutBack() { run(); }
+    } putBack{[&] {
+        for (PROCESS_INFORMATION& p : started)
+            if (WaitForSingleObject(p.hProcess, 0) != WAIT_OBJECT_0) TerminateProcess(p.hProcess, 1);
+        vl::test::RunHostShell("rm -f '" + prefixUnix + "'", folder + "\\rm.txt");
+        CopyFileA(kept.c_str(), prefixIni.c_str(), FALSE);
+    }};
+    ASSERT_TRUE(vl::test::RunHostShell("ln -sfn '" + vl::test::UnixPathOf(diskIni) + "' '" + prefixUnix + "'",
+                                       folder + "\\ln.txt"));
+    ASSERT_TRUE(isLink()) << vl::test::ReadText(folder + "\\ln.txt");
+    ASSERT_EQ(Read("Counter"), "9");
+    ASSERT_TRUE(disk.Fill());
+
+    // A take paused at once, then the quit.
+    auto recordAndQuit = [&] {
+        HWND main = nullptr, panel = nullptr;
+        PROCESS_INFORMATION pi = StartRecorder(main, panel);
+        ASSERT_TRUE(main && panel);
+        HWND recordKey = GetDlgItem(main, ctl::btnAud0);
+        ASSERT_TRUE(WaitFor([&] { return IsWindowEnabled(recordKey) != FALSE; }, 30000));
+        vltest::ClearFolder(dict);
+        vltest::KeysTogether(main, [&] {
+            Space(main);
+            Space(main);
+        });
+        EXPECT_TRUE(WaitFor([&] { return HasDictation(dict); }, 20000)) << "no dictation in " << dict;
+        Quit(pi);
+    };
+    ASSERT_NO_FATAL_FAILURE(recordAndQuit());
+    EXPECT_EQ(vl::test::ReadText(diskIni), before);
+    EXPECT_TRUE(isLink());
+
+    ASSERT_TRUE(disk.Free());
+    ASSERT_NO_FATAL_FAILURE(recordAndQuit());
+    EXPECT_TRUE(isLink());
+    EXPECT_NE(Read("Counter"), "9");
+    char port[16] = {};
+    GetPrivateProfileStringA("VL2000", "FSPort", "", port, sizeof port, diskIni.c_str());
+    EXPECT_STREQ(port, "513");
+    const std::string after = vl::test::ReadText(diskIni), device = vl::test::kDeviceSection;
+    EXPECT_EQ(after.find(device), after.size() - device.size()) << after;  // still whole, still last
 }
 
 }  // namespace

@@ -8,7 +8,10 @@
 #include "recorder/testing/RecorderFixture.h"
 #include "recorder/vleDictation.h"
 #include "recorder/vleValues.h"
+#include "soundkernel/libshared/testing/HostProgram.h"
+#include "soundkernel/libshared/testing/SettingsFile.h"
 #include "soundkernel/libshared/testing/TestFiles.h"
+#include "soundkernel/libshared/testing/TestFolders.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -227,6 +230,33 @@ TEST_F(FolderDialogTest, AFolderThatCannotBeStoredLeavesTheDictationOpen) {
     EXPECT_EQ(kernel.Commands(), "");
     EXPECT_EQ(accepted, 0);
     EXPECT_NE(dialog->Handle(), nullptr);  // the dialog stays for another choice
+}
+
+// The settings file on a full disk, one block long, the device section last:
+// OK says the folder could not be saved, as for a file that takes no writes,
+// keeps the dictation open and the file as it was.
+TEST_F(FolderDialogTest, AFolderThatAFullDiskCannotStoreLeavesTheFileAndTheDictation) {
+    vl::test::TestDisk disk(vl::test::FreshFolder("full"), 64);
+    ASSERT_TRUE(disk.Mounted()) << disk.Error();
+    SettingsFileName = disk.Folder() + "\\verolan.ini";
+    const std::string before = vl::test::SettingsOfOneBlock("[VLE]\r\nNetworkDrive=" + stored + "\r\n");
+    ASSERT_FALSE(before.empty());
+    vl::test::WriteText(SettingsFileName, before);
+    ASSERT_TRUE(disk.Fill());
+    OpenDictation();
+    Open();
+    ASSERT_TRUE(dialog->PointFolderListAt(other));
+    kernel.ClearLog();
+    Press(frmNetwork::kOK);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_NE(messages[0].find("could not be saved"), std::string::npos) << messages[0];
+    EXPECT_EQ(vl::test::ReadText(SettingsFileName), before);
+    EXPECT_EQ(ReadKey(ini::NetworkDrive), stored);
+    EXPECT_EQ(vle.CurrentSoundFile, stored + "\\open.wav");  // still open: nothing was closed
+    EXPECT_EQ(kernel.Commands(), "");
+    EXPECT_EQ(accepted, 0);
+    EXPECT_NE(dialog->Handle(), nullptr);  // the dialog stays for another choice
+    dialog.reset();
 }
 
 }  // namespace

@@ -8,6 +8,10 @@
 #include "recorder/testing/ScreenShot.h"
 #include "recorder/testing/WindowPump.h"
 #include "recorder/vleValues.h"
+#include "soundkernel/libshared/testing/HostProgram.h"
+#include "soundkernel/libshared/testing/SettingsFile.h"
+#include "soundkernel/libshared/testing/TestFiles.h"
+#include "soundkernel/libshared/testing/TestFolders.h"
 
 #include <gtest/gtest.h>
 #include <shlwapi.h>
@@ -334,6 +338,31 @@ TEST_F(OptionsPanelTest, ASettingThatCannotBeStoredIsRefusedAndTheOldOneStays) {
     SettingsFileName = reachable;
     EXPECT_EQ(ReadKey(ini::MTRACK), "1");
     EXPECT_EQ(ReadKey(ini::VOSSTEP), "2");
+}
+
+// The settings file on a full disk, one block long, the device section last:
+// each choice says it could not be saved, as for a file that takes no
+// writes, the marks and values stay, and so does the file.
+TEST_F(OptionsPanelTest, ASettingThatAFullDiskCannotStoreIsRefusedAndTheFileKept) {
+    vl::test::TestDisk disk(vl::test::FreshFolder("full"), 64);
+    ASSERT_TRUE(disk.Mounted()) << disk.Error();
+    SettingsFileName = disk.Folder() + "\\verolan.ini";
+    const std::string before = vl::test::SettingsOfOneBlock("[VLE]\r\nMTRACK=1\r\nVOSSTEP=2\r\nVOS=1\r\n");
+    vl::test::WriteText(SettingsFileName, before);
+    Load();
+    ASSERT_TRUE(disk.Fill());
+    Click(OptEntry::mnuMouse);
+    ASSERT_EQ(host.messages.size(), 1u);
+    EXPECT_NE(host.messages[0].find("could not be saved"), std::string::npos);
+    EXPECT_EQ(MenuMark(OptEntry::mnuMouse), 1);
+    EXPECT_TRUE(MouseTracking);
+    Click(OptEntry::mnuVOS0);
+    EXPECT_EQ(host.messages.size(), 2u);
+    EXPECT_EQ(MenuMark(OptEntry::mnuVOS2), 1);
+    EXPECT_EQ(MenuMark(OptEntry::mnuVOS0), 0);
+    EXPECT_EQ(vle.VosStepText, "2");
+    EXPECT_EQ(vl::test::ReadText(SettingsFileName), before);
+    panel.reset();
 }
 
 TEST_F(OptionsPanelTest, AudioSettingsSaysSoWhereTheSystemHasNone) {

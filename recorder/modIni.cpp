@@ -1,6 +1,7 @@
 #include "recorder/modIni.h"
 
 #include "recorder/modText.h"
+#include "soundkernel/libshared/uIniFile.h"
 
 #include <windows.h>
 
@@ -21,18 +22,17 @@ std::string ReadIni(const std::string& section, const std::string& key, const st
     return def;
 }
 
-void WriteIni(const std::string& section, const std::string& key, const std::string& value) {
-    WritePrivateProfileStringA(SectionOr(section), key.c_str(), value.c_str(), SettingsFileName.c_str());
+bool WriteIni(const std::string& section, const std::string& key, const std::string& value) {
+    return vl::WriteIniValue(SettingsFileName, SectionOr(section), key, value.c_str());
 }
 
-void WriteIniFile(const std::string& section, const std::string& key, const std::string& value,
+bool WriteIniFile(const std::string& section, const std::string& key, const std::string& value,
                   const std::string& file) {
-    WritePrivateProfileStringA(SectionOr(section), key.c_str(), value.c_str(),
-                               file.empty() ? "verolan.ini" : file.c_str());
+    return vl::WriteIniValue(file.empty() ? "verolan.ini" : file, SectionOr(section), key, value.c_str());
 }
 
 std::string ReadKey(const ini::Key& key) { return ReadIni(kDefaultSection, key.name, key.def); }
-void WriteKey(const ini::Key& key, const std::string& value) { WriteIni(kDefaultSection, key.name, value); }
+bool WriteKey(const ini::Key& key, const std::string& value) { return WriteIni(kDefaultSection, key.name, value); }
 
 bool IniBoolOneZero(const std::string& v) { return v == "1"; }
 bool IniBoolOnOff(const std::string& v) { return UpperCase(v) != "OFF"; }

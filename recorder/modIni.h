@@ -17,10 +17,11 @@ inline constexpr const char* kDefaultSection = "VLE";
 // or its value is empty. file empty: SettingsFileName.
 std::string ReadIni(const std::string& section, const std::string& key, const std::string& def = "",
                     const std::string& file = "");
-// Writes into SettingsFileName; errors are ignored.
-void WriteIni(const std::string& section, const std::string& key, const std::string& value);
+// Writes into SettingsFileName, the whole file or nothing (a full or
+// read-only disk leaves it as it was); false when it could not be written.
+bool WriteIni(const std::string& section, const std::string& key, const std::string& value);
 // Like WriteIni with an explicit file; an empty file means "verolan.ini".
-void WriteIniFile(const std::string& section, const std::string& key, const std::string& value,
+bool WriteIniFile(const std::string& section, const std::string& key, const std::string& value,
                   const std::string& file);
 
 // The keys of section "VLE" with the defaults their readers pass.
@@ -56,7 +57,7 @@ inline constexpr Key InputVolume{"InputVolume", "99999"};
 
 // ReadIni of a "VLE" key with its table default.
 std::string ReadKey(const ini::Key& key);
-void WriteKey(const ini::Key& key, const std::string& value);
+bool WriteKey(const ini::Key& key, const std::string& value);
 
 // The three boolean forms of the settings file.
 bool IniBoolOneZero(const std::string& v);   // "1" / "0"

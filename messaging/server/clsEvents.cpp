@@ -21,6 +21,8 @@ HRESULT clsEvents::Create(REFIID riid, void** out) {
 
 clsEvents::clsEvents(vlmsg::PeerThread* thread) : EventsObject(thread, CLSID_clsEvents, IID__clsEvents, DIID___clsEvents) {
     serverHwnd_ = Thread().TextBoxHandle();
+    // A settings file that takes no write (a full disk) keeps what it held:
+    // the object works on, and clients reach it once the handle is stored.
     Api().WriteSetting("VLE", ServerSide.ownKey, serverHwnd_);
 }
 

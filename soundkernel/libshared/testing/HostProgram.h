@@ -117,6 +117,28 @@ public:
     const std::string& Error() const { return error_; }
     const std::string& Folder() const { return folder_; }
 
+    // Fills the rest of the disk with a file of its own (FillerPath): it grows
+    // until no byte more fits. False when it could not be made.
+    bool Fill() {
+        HANDLE h = CreateFileA(FillerPath().c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (h == INVALID_HANDLE_VALUE) return false;
+        std::vector<char> chunk(4096, 0x5A);
+        for (size_t n = chunk.size(); n > 0;) {
+            DWORD put = 0;
+            if (!WriteFile(h, chunk.data(), static_cast<DWORD>(n), &put, nullptr) || put < n) n /= 2;
+        }
+        CloseHandle(h);
+        return true;
+    }
+    // Room again: the filler is removed.
+    bool Free() { return DeleteFileA(FillerPath().c_str()) != FALSE; }
+    std::string FillerPath() const { return folder_ + "\\filler.bin"; }
+    // The disk takes no more writes from now on (its files stay readable).
+    bool MakeReadOnly() {
+        RunHostShell("mount -o remount,ro '" + unix_ + "'", folder_ + ".remount.txt");
+        return MountLine(unix_).find(" ro,") != std::string::npos || MountLine(unix_).find(" ro ") != std::string::npos;
+    }
+
 private:
     void Unmount() {
         if (unix_.empty() || MountLine(unix_).empty()) return;
