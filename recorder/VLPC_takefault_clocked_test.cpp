@@ -38,7 +38,7 @@ using namespace vltest;
 using vl::test::Signal;
 using vl::test::SignalSource;
 using vl::test::SoundProfile;
-using vl::test::FillLeaving;
+using vl::test::FillDisk;
 using vl::test::TestDisk;
 using vl::test::UnixPathOf;
 
@@ -273,7 +273,7 @@ protected:
 
 TEST_F(TakeFaultProgram, RecordKeyOnAFullDiskSaysSoAndMakesNothing) {
     UseSmallDisk(64);
-    ASSERT_TRUE(FillLeaving(diskFolder + "\\filler.bin", 0)) << "the disk could not be filled";
+    ASSERT_TRUE(FillDisk(diskFolder + "\\filler.bin", 0)) << "the disk could not be filled";
     StartRecorder();
     ExpectRecordKeyRefused(kc::DiskFull, QuitBy::CommandLine);
 }
@@ -287,7 +287,7 @@ TEST_F(TakeFaultProgram, RecordKeyInAReadOnlyFolderSaysSoAndMakesNothing) {
 // Room for about three seconds of GSM 6.10.
 TEST_F(TakeFaultProgram, ADiskThatFillsDuringATakeStopsItWithOneMessage) {
     UseSmallDisk(64);
-    ASSERT_TRUE(FillLeaving(diskFolder + "\\filler.bin", 8192)) << "the disk could not be filled";
+    ASSERT_TRUE(FillDisk(diskFolder + "\\filler.bin", 8192)) << "the disk could not be filled";
     StartRecorder();
     ExpectTakeStopped(TakeFault::DiskFull, nullptr, QuitBy::CloseBox);
 }

@@ -235,7 +235,7 @@ TEST_F(PhoneTransfer, ADiskThatFillsAfterTheFirstRecordingStopsTheFetchWithOneMe
     ASSERT_TRUE(CreateDirectoryA(full.c_str(), nullptr));
     vlpc::WriteKey(vlpc::ini::NetworkDrive, full);
     for (char c : std::string("abc")) WriteText(card + "\\" + c + ".wav", Content(24 * 1024, c));
-    ASSERT_TRUE(vl::test::FillLeaving(folder + "\\small\\filler.bin", 40 * 1024));
+    ASSERT_TRUE(vl::test::FillDisk(folder + "\\small\\filler.bin", 40 * 1024));
 
     vlpc::FetchMobileClips();
 

@@ -210,7 +210,7 @@ TEST_F(VideoClip, AClipThatCannotBeMadeIsToldAndTheSoundGoesOn) {
     const std::string wav = folder + "\\small\\memo.wav";
     WriteSound(wav, 3);
     WritePicture(folder + "\\small\\memo.bmp", 64, 48);
-    ASSERT_TRUE(vl::test::FillLeaving(folder + "\\small\\filler.bin", 8192));
+    ASSERT_TRUE(vl::test::FillDisk(folder + "\\small\\filler.bin", 8192));
     MailHost host;
     vlpc::vleKeypad keypad(host);
     vlpc::vle.CurrentSoundFile = wav;

@@ -516,7 +516,7 @@ protected:
         full = folder + "\\small\\dict";
         ASSERT_TRUE(CreateDirectoryA(full.c_str(), nullptr));
         WriteKey(ini::NetworkDrive, full);
-        ASSERT_TRUE(vl::test::FillLeaving(folder + "\\small\\filler.bin", 12 * 1024));
+        ASSERT_TRUE(vl::test::FillDisk(folder + "\\small\\filler.bin", 12 * 1024));
         dictation = vl::test::PcmWave(vl::test::ByteSeries(99224, [](size_t i) { return uint8_t(i * 13); }));
         ASSERT_EQ(dictation.size(), 99268u);
     }

@@ -227,7 +227,7 @@ TEST_F(MenuTest, SaveAsOverAFileOnAFullDiskKeepsThatFile) {
     const std::string chosen = folder + "\\small\\Brief.wav";
     const vl::test::Bytes before = vl::test::PcmWave(vl::test::ByteSeries(30000, [](size_t i) { return uint8_t(i * 7); }));
     vl::test::WriteAll(chosen, before);
-    ASSERT_TRUE(vl::test::FillLeaving(folder + "\\small\\filler.bin", 8192));
+    ASSERT_TRUE(vl::test::FillDisk(folder + "\\small\\filler.bin", 8192));
     Load(kLangEnglish);
     std::vector<std::string> messages;
     window->MessageSink = [&](const std::string& t, bool) { messages.push_back(t); };

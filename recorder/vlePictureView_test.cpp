@@ -195,7 +195,7 @@ TEST_F(PictureView, APictureThatDoesNotFitKeepsTheOldOneAndSaysWhy) {
     vl::test::WriteText(full + "\\memo.wav", "wav");
     const std::string old(3000, 'p');
     vl::test::WriteText(full + "\\memo.bmp", old);
-    ASSERT_TRUE(vl::test::FillLeaving(full + "\\filler.bin", 8192));
+    ASSERT_TRUE(vl::test::FillDisk(full + "\\filler.bin", 8192));
     std::vector<std::string> said;
     window->Pictures()->Ask = [&](const std::string& text, UINT type) {
         said.push_back(text);

@@ -53,26 +53,7 @@ bool Tone(int16_t* b, uint32_t bytes) {
     return true;
 }
 
-// Fills the rest of a disk: a file that grows until no byte more fits, then
-// gives back whole pages of at least leave bytes.
-void FillUp(const std::string& path, int64_t leave = 0) {
-    HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    ASSERT_NE(h, INVALID_HANDLE_VALUE);
-    std::vector<char> chunk(4096, 0x5A);
-    for (size_t n = chunk.size(); n > 0;) {
-        DWORD put = 0;
-        if (!WriteFile(h, chunk.data(), static_cast<DWORD>(n), &put, nullptr) || put < n) n /= 2;
-    }
-    if (leave > 0) {
-        LARGE_INTEGER size{};
-        GetFileSizeEx(h, &size);
-        LARGE_INTEGER cut{};
-        cut.QuadPart = std::max<int64_t>(0, (size.QuadPart - leave) / 4096 * 4096);
-        SetFilePointerEx(h, cut, nullptr, FILE_BEGIN);
-        SetEndOfFile(h);
-    }
-    CloseHandle(h);
-}
+void FillUp(const std::string& path, int64_t leave = 0) { ASSERT_TRUE(vl::test::FillDisk(path, static_cast<unsigned long long>(leave))); }
 
 // Why the input did not start (the device's own text).
 std::string InputError() {

@@ -39,7 +39,7 @@ protected:
 
 TEST_F(WholeFile, WhatDoesNotFitLeavesTheTargetAsItWas) {
     WriteText(small_ + "old.bin", "what it held");
-    ASSERT_TRUE(FillLeaving(small_ + "filler.bin", 8192));
+    ASSERT_TRUE(FillDisk(small_ + "filler.bin", 8192));
     struct Case {
         const char* what;
         std::function<vl::TWholeResult(const std::string&)> write;

@@ -84,6 +84,28 @@ inline std::string MountLine(const std::string& unixPath) {
     return {};
 }
 
+// Fills the disk of path's folder with the file path: it grows until no byte
+// more fits, then gives back whole pages of at least leave bytes. False when
+// the file could not be made.
+inline bool FillDisk(const std::string& path, unsigned long long leave = 0) {
+    HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return false;
+    static const std::vector<char> chunk(4096, 0x5A);
+    for (size_t n = chunk.size(); n > 0;) {
+        DWORD put = 0;
+        if (!WriteFile(h, chunk.data(), static_cast<DWORD>(n), &put, nullptr) || put < n) n /= 2;
+    }
+    bool ok = true;
+    if (leave > 0) {
+        LARGE_INTEGER size{}, cut{};
+        ok = GetFileSizeEx(h, &size) != FALSE;
+        cut.QuadPart = size.QuadPart > static_cast<LONGLONG>(leave) ? (size.QuadPart - static_cast<LONGLONG>(leave)) / 4096 * 4096 : 0;
+        ok = ok && SetFilePointerEx(h, cut, nullptr, FILE_BEGIN) && SetEndOfFile(h);
+    }
+    CloseHandle(h);
+    return ok;
+}
+
 // A disk of sizeKb kilobytes mounted on a folder of the test (made when
 // missing) as long as the object lives; unmounted again in its destructor,
 // also when the test failed. A mount that is refused leaves Error() saying why.
@@ -119,17 +141,7 @@ public:
 
     // Fills the rest of the disk with a file of its own (FillerPath): it grows
     // until no byte more fits. False when it could not be made.
-    bool Fill() {
-        HANDLE h = CreateFileA(FillerPath().c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (h == INVALID_HANDLE_VALUE) return false;
-        std::vector<char> chunk(4096, 0x5A);
-        for (size_t n = chunk.size(); n > 0;) {
-            DWORD put = 0;
-            if (!WriteFile(h, chunk.data(), static_cast<DWORD>(n), &put, nullptr) || put < n) n /= 2;
-        }
-        CloseHandle(h);
-        return true;
-    }
+    bool Fill() { return FillDisk(FillerPath()); }
     // Room again: the filler is removed.
     bool Free() { return DeleteFileA(FillerPath().c_str()) != FALSE; }
     std::string FillerPath() const { return folder_ + "\\filler.bin"; }
@@ -149,25 +161,6 @@ private:
     std::string folder_, unix_, error_;
     bool mounted_ = false;
 };
-
-// Fills the disk of path's folder with the file path but for about
-// roomBytes (whole pages of the tmpfs); false when it could not.
-inline bool FillLeaving(const std::string& path, unsigned roomBytes) {
-    HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    if (h == INVALID_HANDLE_VALUE) return false;
-    static char page[4096];
-    DWORD n = 0;
-    unsigned long long size = 0;
-    while (WriteFile(h, page, sizeof page, &n, nullptr) && n == sizeof page) size += n;
-    bool ok = size >= roomBytes;
-    if (ok && roomBytes > 0) {
-        LARGE_INTEGER at;
-        at.QuadPart = static_cast<LONGLONG>(size - roomBytes);
-        ok = SetFilePointerEx(h, at, nullptr, FILE_BEGIN) && SetEndOfFile(h);
-    }
-    CloseHandle(h);
-    return ok;
-}
 
 // The clocked bench's sound server (tools/env.sh, vl_start_pulse), driven
 // with pactl: what a test changes there it puts back before it ends.
