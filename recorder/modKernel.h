@@ -63,6 +63,13 @@ void SetKernelCommandEndHandler(std::function<void()> handler);
 // to undo (a take that records after the quit).
 void WithholdKernelCommands(bool on);
 bool KernelCommandsWithheld();
+// Runs for each command withheld, before it is answered kKernelWithheld, and
+// at each CheckKernelCommandsWithheld while they are: the verb queue ends the
+// verb there (it may throw).
+void SetKernelCommandWithheldHandler(std::function<void()> handler);
+// A step that goes to the kernel whether or not it sends a command (a "pause"
+// while paused sends none): while commands are withheld, it is one all the same.
+void CheckKernelCommandsWithheld();
 int32_t ReturnAudio(int32_t query, int32_t* intSlot, double* doubleSlot, char** textSlot, SoundFileInfo* info);
 
 // Command with a text parameter: the slot holds the address of a zero-
