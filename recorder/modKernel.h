@@ -60,7 +60,8 @@ bool KernelCommandRunning();
 void SetKernelCommandEndHandler(std::function<void()> handler);
 // While on, commands are answered kKernelWithheld without reaching the kernel:
 // a verb interrupted by a close must not start anything the close would have
-// to undo (a take that records after the quit).
+// to undo (a take that records after the quit). The withheld-command handler
+// runs first and may end the verb there instead.
 void WithholdKernelCommands(bool on);
 bool KernelCommandsWithheld();
 // Runs for each command withheld, before it is answered kKernelWithheld, and

@@ -237,16 +237,43 @@ TEST_F(CutShortTest, AQuitWhileTheDeleteQuestionIsOpenEndsItAndDeletesNothing) {
 // and the dictation is closed before WM_ENDSESSION returns (Windows may end
 // the process then); the waiting verb ends as cancelled.
 TEST_F(CutShortTest, TheSessionsEndWhileAVerbWaitsForTheUserClosesTheDictationAtOnce) {
+    const std::string copy = dir + "\\Kopie.wav";
     struct Case {
         const char* name;
         std::function<void()> verb;
+        std::vector<std::string> closes;  // the 258s the kernel gets, by their text
     } cases[] = {
-        {"Delete question", [this] { Click(pad::Delete); }},
+        {"Delete question", [this] { Click(pad::Delete); }, {alt}},
         {"name edit",
          [this] {
              PostMessageA(window->Control(ctl::txtPOName), WM_CHAR, 'N', 0);
              Click(pad::Rename);
-         }},
+         },
+         {alt}},
+        // The dictation is set aside while the list shows: the session's
+        // close has none open.
+        {"clip list",
+         [this] {
+             HWND label = window->Control(ctl::lblRecNum);
+             SetWindowTextA(label, "VLPC-1/1");
+             RECT r;
+             GetWindowRect(label, &r);
+             POINT p{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+             ScreenToClient(window->Handle(), &p);
+             SendMessageA(window->Handle(), WM_LBUTTONDBLCLK, 0, MAKELPARAM(p.x, p.y));
+         },
+         {alt, ""}},
+        // The file dialog (here a stand-in that runs the messages as the
+        // dialog does) asked for a name: no copy is made after the close.
+        {"Save As",
+         [this, copy] {
+             window->AskSaveAsName = [this, copy](const std::string&) {
+                 vlpc::test::PumpWindowUntil(window.get(), [this] { return !IsWindow(window->Handle()); }, 10000);
+                 return copy;
+             };
+             Command(ctl::menuBase + static_cast<int>(Menu::mnuSaveAs));
+         },
+         {alt}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -268,6 +295,7 @@ TEST_F(CutShortTest, TheSessionsEndWhileAVerbWaitsForTheUserClosesTheDictationAt
         // Should the wait still be open after the session's end, it is ended here.
         inside.Post([] {
             if (HWND box = FindWindowA("#32770", "Delete Sound Clip")) PostMessageA(box, WM_COMMAND, IDNO, 0);
+            if (HWND list = FindWindowA("frmBackupFiles", nullptr)) PostMessageA(list, WM_CLOSE, 0, 0);
             vle.NameEditing = false;
         });
         c.verb();
@@ -276,10 +304,11 @@ TEST_F(CutShortTest, TheSessionsEndWhileAVerbWaitsForTheUserClosesTheDictationAt
             << "the dictation was not closed when the session's end returned: " << sentByTheEnd;
         EXPECT_TRUE(goneByTheEnd);
         PumpUntilGone(wnd);
-        EXPECT_EQ(ClosesSent(), std::vector<std::string>{alt}) << kernel.Commands();
+        EXPECT_EQ(ClosesSent(), c.closes) << kernel.Commands();
         EXPECT_EQ(Closed(), std::vector<std::string>{"FileClosed(" + alt + ")"});
         EXPECT_TRUE(FileExists(alt)) << "deleted";
         EXPECT_FALSE(FileExists(dir + "\\N.wav")) << "renamed";
+        EXPECT_FALSE(FileExists(copy)) << "copied";
         EXPECT_EQ(kernel.Refused(), "");
         window.reset();
         Pump(50);

@@ -78,8 +78,8 @@ public:
     // kernel command runs (then as Close).
     bool CloseAtOnce(Verb close);
 
-    // A verb waits for the user in wait (a box, a dialog, the name field, the
-    // clip list, the mail). A verb a close has cut short opens no wait: from
+    // The running verb waits for the user while wait() runs (a box, a
+    // dialog, the name field, the clip list, the mail). A verb a close has cut short opens no wait: from
     // the verb's own flow it unwinds, elsewhere the wait is left out (false).
     // A close that comes during the wait is carried out at once; once the
     // wait has returned the verb unwinds.
