@@ -11,6 +11,7 @@
 #include "recorder/vleKeypad.h"
 #include "soundkernel/libshared/testing/MessageBoxCatcher.h"
 #include "soundkernel/libshared/testing/SoundBench.h"
+#include "soundkernel/libshared/testing/TestFiles.h"
 #include "soundkernel/libshared/testing/WavFixture.h"
 
 #include <gtest/gtest.h>
@@ -18,6 +19,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -123,6 +125,10 @@ protected:
     }
     void OpenAtTheEnd(const char* name, int seconds) {
         wav = WriteDictation(name, seconds);
+        StartAtTheEnd(seconds);
+    }
+    // The recorder started with wav, a dictation of the given seconds.
+    void StartAtTheEnd(int seconds) {
         lengthBefore = FileSize(wav);
         recorder = Start("\"" + wav + "\"");
         ASSERT_TRUE(WaitFor([&] { return (main = MainWindowOf(recorder.dwProcessId)) != nullptr; }, 60000))
@@ -333,6 +339,42 @@ TEST_F(ClockedTransport, AQuitDuringAnInsertMergeIntoALongDictationWaitsForItAnd
     EXPECT_TRUE(std::equal(before.begin(), before.begin() + head, after.begin())) << "the start changed";
     const size_t tail = before.size() - size_t(at + 2) * vl::test::kBenchRate;
     EXPECT_TRUE(std::equal(before.end() - tail, before.end(), after.end() - tail)) << "the tail was not moved whole";
+}
+
+// The session ends while the Delete question is open: a dictation with an
+// instruction part and markers is open, the delete key asks its question, and WM_QUERYENDSESSION and
+// WM_ENDSESSION arrive meanwhile. The process is then ended, as Windows may
+// once WM_ENDSESSION has returned: the dictation is whole on disk at once,
+// its instruction part and markers in it.
+TEST_F(ClockedTransport, TheSessionsEndDuringTheDeleteQuestionLeavesTheDictationWholeAtOnce) {
+    wav = WriteDictation("Memo", 3);
+    vl::test::Bytes whole = vl::test::ReadAll(wav);
+    const vl::test::Bytes part = vl::test::PcmWave(vl::test::Bytes(6000, 0x21));
+    vl::test::Bytes markers(808, 0);
+    std::memcpy(markers.data(), "MARKER  ", 8);
+    markers[8] = 0x42;
+    markers[16] = 0x17;
+    whole.insert(whole.end(), part.begin(), part.end());
+    whole.insert(whole.end(), markers.begin(), markers.end());
+    vl::test::WriteAll(wav, whole);
+    ASSERT_NO_FATAL_FAILURE(StartAtTheEnd(3));
+
+    Digit('7');
+    HWND question = nullptr;
+    ASSERT_TRUE(WaitFor([&] {
+        question = FindWindowA("#32770", "Delete Sound Clip");
+        return question && IsWindowVisible(question);
+    }, 10000)) << "the delete key asked nothing";
+    DWORD_PTR query = 0, end = 0;
+    ASSERT_TRUE(SendMessageTimeoutA(main, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF, SMTO_NORMAL, 10000, &query));
+    EXPECT_EQ(query, static_cast<DWORD_PTR>(TRUE)) << "the session was asked to wait";
+    ASSERT_TRUE(SendMessageTimeoutA(main, WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF, SMTO_NORMAL, 30000, &end));
+    TerminateProcess(recorder.hProcess, 1);
+    ASSERT_TRUE(WaitForExit(recorder.hProcess, 10000));
+
+    const vl::test::Bytes after = vl::test::ReadAll(wav);
+    EXPECT_EQ(after.size(), whole.size()) << "the dictation was left cut";
+    EXPECT_TRUE(after == whole) << "the dictation is not as it was";
 }
 
 }  // namespace

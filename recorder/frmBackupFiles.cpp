@@ -4,6 +4,7 @@
 #include "recorder/modIni.h"
 #include "recorder/modText.h"
 #include "recorder/vleDictation.h"
+#include "recorder/vleVerbQueue.h"
 #include "recorder/vleValues.h"
 
 namespace vlpc {
@@ -295,7 +296,8 @@ LRESULT CALLBACK frmBackupFiles::WndProc(HWND wnd, UINT msg, WPARAM wp, LPARAM l
             self->txtKuerzel_ = nullptr;
         return DefWindowProcA(wnd, msg, wp, lp);
     }
-    return self->OnMessage(msg, wp, lp);
+    // A pick opens a dictation: a close that cut a verb short ends no further here.
+    return vleVerbQueue::StopUnwinding([&] { return self->OnMessage(msg, wp, lp); });
 }
 
 LRESULT frmBackupFiles::OnMessage(UINT msg, WPARAM wp, LPARAM lp) {

@@ -6,6 +6,7 @@
 #include "recorder/ApiSupport.h"
 #include "recorder/modText.h"
 #include "recorder/vleDictation.h"
+#include "recorder/vleVerbQueue.h"
 
 #include <algorithm>
 
@@ -256,7 +257,8 @@ LRESULT CALLBACK frmNetwork::WndProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp) {
     }
     auto* self = reinterpret_cast<frmNetwork*>(GetWindowLongPtrA(wnd, GWLP_USERDATA));
     if (!self || msg == WM_NCDESTROY) return DefWindowProcA(wnd, msg, wp, lp);
-    return self->OnMessage(wnd, msg, wp, lp);
+    // Its OK closes the dictation: a close that cut a verb short ends no further here.
+    return vleVerbQueue::StopUnwinding([&] { return self->OnMessage(wnd, msg, wp, lp); });
 }
 
 LRESULT frmNetwork::OnMessage(HWND wnd, UINT msg, WPARAM wp, LPARAM lp) {

@@ -15,6 +15,7 @@ bool g_failed = false;  // remembered so the timers do not probe the disk on eve
 int g_commandDepth = 0;  // commands running, counting those given from inside one
 std::function<void()> g_commandEnd;
 bool g_withheld = false;
+std::function<void()> g_withheldHandler;
 }  // namespace
 
 void UnloadSoundKernel() {
@@ -58,7 +59,10 @@ HMODULE SoundKernelModule() { return g_module; }
 int32_t ForceAudio(HWND wnd, int32_t command, int32_t* param, SoundFileInfo* info) {
     if (!BindSoundKernel()) return kKernelMissing;
     if (g_commandDepth > 0) return kKernelBusy;
-    if (g_withheld) return kKernelWithheld;
+    if (g_withheld) {
+        CheckKernelCommandsWithheld();
+        return kKernelWithheld;
+    }
     ++g_commandDepth;
     int32_t r = g_force(wnd, command, param, info);
     if (--g_commandDepth == 0 && g_commandEnd) g_commandEnd();
@@ -71,6 +75,12 @@ void SetKernelCommandEndHandler(std::function<void()> handler) { g_commandEnd = 
 
 void WithholdKernelCommands(bool on) { g_withheld = on; }
 bool KernelCommandsWithheld() { return g_withheld; }
+
+void SetKernelCommandWithheldHandler(std::function<void()> handler) { g_withheldHandler = std::move(handler); }
+
+void CheckKernelCommandsWithheld() {
+    if (g_withheld && g_withheldHandler) g_withheldHandler();
+}
 
 int32_t ReturnAudio(int32_t query, int32_t* intSlot, double* doubleSlot, char** textSlot, SoundFileInfo* info) {
     if (!BindSoundKernel()) return kKernelMissing;

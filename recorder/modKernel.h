@@ -60,9 +60,17 @@ bool KernelCommandRunning();
 void SetKernelCommandEndHandler(std::function<void()> handler);
 // While on, commands are answered kKernelWithheld without reaching the kernel:
 // a verb interrupted by a close must not start anything the close would have
-// to undo (a take that records after the quit).
+// to undo (a take that records after the quit). The withheld-command handler
+// runs first and may end the verb there instead.
 void WithholdKernelCommands(bool on);
 bool KernelCommandsWithheld();
+// Runs for each command withheld, before it is answered kKernelWithheld, and
+// at each CheckKernelCommandsWithheld while they are: the verb queue ends the
+// verb there (it may throw).
+void SetKernelCommandWithheldHandler(std::function<void()> handler);
+// A step that goes to the kernel whether or not it sends a command (a "pause"
+// while paused sends none): while commands are withheld, it is one all the same.
+void CheckKernelCommandsWithheld();
 int32_t ReturnAudio(int32_t query, int32_t* intSlot, double* doubleSlot, char** textSlot, SoundFileInfo* info);
 
 // Command with a text parameter: the slot holds the address of a zero-

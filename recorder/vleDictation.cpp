@@ -236,6 +236,8 @@ bool MoveNewDictationToFreeName() {
 
 void NewDictationFileMade() { unmade.path.clear(); }
 
+bool CurrentDictationUnmade() { return IsUnmade(vle.CurrentSoundFile); }
+
 std::string FreeFilePath(const std::string& folder, const std::string& fileName) {
     return FirstFreePath(folder, fileName, [](const std::string& path) { return !PathTaken(path); });
 }
@@ -253,15 +255,12 @@ std::string CurrentNameInFolder(const std::string& folder) {
 }
 
 void OpenSoundFile(const std::string& argument) {
-    // A verb a close has cut short changes no dictation: the kernel would
-    // not be told, and the close closes the one it has open.
-    if (KernelCommandsWithheld()) return;
     VleSeams& s = Seams();
     SendAudioCommand("pause");
     vle.PlayAgainMark = false;
-    unmade.path.clear();  // whatever comes now is no new dictation named before
     if (EqualsNoCase(argument, "new")) {
         if (!vle.CurrentSoundFile.empty()) SendAudioCommand("close");
+        unmade.path.clear();  // whatever comes now is no new dictation named before
         std::string reason;
         std::string path = NewDictationPath(&reason);
         if (path.empty()) {
@@ -291,6 +290,7 @@ void OpenSoundFile(const std::string& argument) {
         s.files->ClearPicture();
         tmrPegel.SetEnabled(true);
     } else if (EndsWithNoCase(argument, ".wav")) {
+        unmade.path.clear();
         s.files->EnableButton(FileButton::PictureButton, !vle.WebcamButtonFlag);
         s.files->EnableButton(FileButton::NewDictation, true);
         vle.CurrentSoundFile = argument;
@@ -309,8 +309,12 @@ void OpenSoundFile(const std::string& argument) {
         if (FileExists(bmp)) s.files->ShowPicture(bmp);
         tmrPegel.SetEnabled(true);
     } else if (argument.empty()) {
+        // Not sent (the kernel was busy): the dictation stays current.
         if (KernelCommandNotSent(SendAudioCommand("close"))) return;
+        unmade.path.clear();
         ShowNoDictation(s);
+    } else {
+        unmade.path.clear();
     }
 }
 
@@ -320,8 +324,8 @@ void CloseDictation(bool deleteFiles) {
     // file of its name is another program's.
     if (IsUnmade(path)) deleteFiles = false;
     OpenSoundFile("");
-    // Still open (a close cut this verb short): nothing is deleted under the
-    // kernel; the close closes the dictation whole.
+    // Still open (the kernel was busy with another command): nothing is
+    // deleted under the kernel.
     if (!path.empty() && vle.CurrentSoundFile == path) return;
     if (deleteFiles && !path.empty() && FileExists(path)) {
         DeleteFileA(path.c_str());
@@ -350,7 +354,7 @@ void InitDictate(const std::string& path) {
 }
 
 void ReopenSoundFile(const std::string& path) {
-    if (!FileExists(path) || KernelCommandsWithheld()) return;
+    if (!FileExists(path)) return;
     VleSeams& s = Seams();
     unmade.path.clear();
     vle.CurrentSoundFile = path;

@@ -46,6 +46,9 @@ std::string NewDictationPath(std::string* reason);
 bool MoveNewDictationToFreeName();
 // The kernel has made the current new dictation's file: it is the recorder's.
 void NewDictationFileMade();
+// The current dictation is a new one whose file the kernel has not made: no
+// file is open, and there is none to report.
+bool CurrentDictationUnmade();
 // Tests: called with a new dictation's path right after the name was found
 // free, before the kernel is given it (another program may take it then).
 extern std::function<void(const std::string&)> NewNameChecked;

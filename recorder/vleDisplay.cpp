@@ -272,15 +272,10 @@ void vleWindow::SetCameraPicture(HBITMAP picture) {
         DeleteObject(picture);
 }
 
-void vleWindow::ShowError(const std::string& text) {
-    // A verb cut short by a close fails in the commands it was not let send:
-    // that is the close's doing, not a fault to show.
-    if (KernelCommandsWithheld()) return;
-    MessageBoxA(wnd_, text.c_str(), kProgramTitle, MB_ICONEXCLAMATION | MB_OK);
-}
+void vleWindow::ShowError(const std::string& text) { Box(wnd_, text, kProgramTitle, MB_ICONEXCLAMATION | MB_OK); }
 
 void vleWindow::Information(const std::string& text, const std::string& title) {
-    MessageBoxA(wnd_, text.c_str(), title.c_str(), MB_ICONINFORMATION | MB_OK);
+    Box(wnd_, text, title, MB_ICONINFORMATION | MB_OK);
 }
 
 }  // namespace vlpc

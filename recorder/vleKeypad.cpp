@@ -278,6 +278,8 @@ void vleKeypad::Send() {
     if (vle.CurrentSoundFile.empty()) return;
     std::string path = vle.CurrentSoundFile;
     SendAudioCommand("close");
+    // Closed: while it is handed on no dictation is open, and none is current.
+    vle.CurrentSoundFile.clear();
     host_.SendByMail(HandOnFile(path));
     OpenSoundFile(path);
 }

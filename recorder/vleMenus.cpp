@@ -167,10 +167,10 @@ void vleWindow::ShowPositionMenu() {
 
 void vleWindow::DeleteCommand() {
     bool german = IsGerman();
-    int answer = MessageBoxA(wnd_,
-                             german ? "Sind Sie sicher, dass Sie diesen Voxlet löschen wollen?"
-                                    : "Are you sure you want to delete this sound clip?",
-                             german ? "Voxlet löschen" : "Delete Sound Clip", MB_YESNO | MB_ICONQUESTION);
+    int answer = Box(wnd_,
+                     german ? "Sind Sie sicher, dass Sie diesen Voxlet löschen wollen?"
+                            : "Are you sure you want to delete this sound clip?",
+                     german ? "Voxlet löschen" : "Delete Sound Clip", MB_YESNO | MB_ICONQUESTION);
     if (answer != IDYES) return;
     CloseDictation(true);
     cmdNEXT_Click();
@@ -228,7 +228,7 @@ void vleWindow::lblRecNum_DblClick() {
     // when nothing else was picked.
     std::string aside = vle.CurrentSoundFile;
     CloseDictation(false);
-    clipList_->ShowModal();
+    verbs_.WaitForUser([this] { clipList_->ShowModal(); });
     if (vle.CurrentSoundFile.empty() && !aside.empty()) ReopenSoundFile(aside);
     clipList_->Unload();
     ShowRecNum();
@@ -248,10 +248,10 @@ void vleWindow::FetchFromPhone() {
 
 void vleWindow::SendByMail(const std::string& attachment) {
     std::string result;
-    SendVoxletByMail(attachment, result);
+    if (!verbs_.WaitForUser([&] { SendVoxletByMail(attachment, result); })) return;
     if (result.empty()) return;
     bool sent = result == MailSuccessText();
-    MessageBoxA(wnd_, result.c_str(), kProgramTitle, MB_OK | (sent ? MB_ICONINFORMATION : MB_ICONEXCLAMATION));
+    Box(wnd_, result, kProgramTitle, MB_OK | (sent ? MB_ICONINFORMATION : MB_ICONEXCLAMATION));
 }
 
 void vleWindow::OnMenu(Menu m) {
@@ -304,9 +304,8 @@ void vleWindow::OnMenu(Menu m) {
         case Menu::mnuClearDoc: ClearDocument(); break;
         case Menu::mnuEncrypt:
         case Menu::mnuDecrypt:
-            MessageBoxA(wnd_,
-                        IsGerman() ? "Diese Funktion ist in Kürze verfügbar." : "This function will be available shortly.",
-                        "Verolan Windows PC Recorder", MB_ICONINFORMATION | MB_OK);
+            Box(wnd_, IsGerman() ? "Diese Funktion ist in Kürze verfügbar." : "This function will be available shortly.",
+                "Verolan Windows PC Recorder", MB_ICONINFORMATION | MB_OK);
             break;
         case Menu::mnuHelp:
         case Menu::mnuReadMe: ShowHelp(); break;
@@ -344,7 +343,7 @@ void vleWindow::DeletePart(bool toEnd) {
 void vleWindow::SaveAs() {
     std::string chosen;
     if (AskSaveAsName) {
-        chosen = AskSaveAsName(vle.CurrentSoundFile);
+        verbs_.WaitForUser([&] { chosen = AskSaveAsName(vle.CurrentSoundFile); });
     } else {
         char file[MAX_PATH * 2] = {};
         lstrcpynA(file, vle.CurrentSoundFile.c_str(), sizeof file);
@@ -363,7 +362,9 @@ void vleWindow::SaveAs() {
         ofn.nMaxFile = sizeof file;
         ofn.lpstrDefExt = "wav";
         ofn.Flags = OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY | OFN_NOCHANGEDIR;
-        if (GetSaveFileNameA(&ofn)) chosen = file;
+        verbs_.WaitForUser([&] {
+            if (GetSaveFileNameA(&ofn)) chosen = file;
+        });
     }
     const std::string from = vle.CurrentSoundFile;
     if (chosen.empty() || from.empty() || EqualsNoCase(chosen, from)) return;
@@ -461,8 +462,7 @@ void vleWindow::ShowMessage(const std::string& text, bool error) {
         return;
     }
     HWND owner = options_ && options_->Visible() ? options_->Handle() : wnd_;
-    MessageBoxA(owner, text.c_str(), "Verolan Windows PC Recorder",
-                MB_OK | (error ? MB_ICONEXCLAMATION : MB_ICONINFORMATION));
+    Box(owner, text, "Verolan Windows PC Recorder", MB_OK | (error ? MB_ICONEXCLAMATION : MB_ICONINFORMATION));
 }
 
 void vleWindow::ClearNameHighlight() {

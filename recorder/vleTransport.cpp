@@ -191,7 +191,9 @@ bool ChooseNewFormat(const std::string& networkDrive, int audioQuality, uint8_t&
     }
 }
 
-int32_t SendAudioCommand(const std::string& verb) {
+namespace {
+
+int32_t RunTransportVerb(const std::string& verb) {
     VleSeams& s = Seams();
     Calls c;
     // An insert take started from the menu ends before the next verb. Only a
@@ -213,13 +215,14 @@ int32_t SendAudioCommand(const std::string& verb) {
         s.display->ResetRecordLimitWarnings();
         s.display->UpdateButtons(2);
     } else if (verb == "close" || verb == "send") {
-        bool hadFile = !vle.CurrentSoundFile.empty();
+        // A new dictation the kernel made no file for is no dictation to report.
+        bool hadFile = !vle.CurrentSoundFile.empty() && !CurrentDictationUnmade();
         if (hadFile) ReportDictation();
         const std::string closed = vle.CurrentSoundFile;
         int32_t r = FileCommand(kc::CloseSoundfile);
         c.Note(r);
-        // Not sent (a close cut the verb short): the dictation is still open
-        // and stays current, for the close to close it whole.
+        // Not sent (the kernel was busy with another command): the
+        // dictation is still open and stays current.
         if (KernelCommandNotSent(r)) return r;
         // Closed, but its instruction part and markers wait beside it.
         const std::string failed = CloseFailedText(r, closed, IsGerman());
@@ -334,6 +337,23 @@ int32_t SendAudioCommand(const std::string& verb) {
         c.Note(FileCommand(kc::PlaySilent));
     }
     return c.result;
+}
+
+}  // namespace
+
+int32_t SendAudioCommand(const std::string& verb) {
+    // A verb a close has cut short goes no further, also where this step
+    // would send nothing (a "pause" while paused): it changes nothing first.
+    CheckKernelCommandsWithheld();
+    int32_t r = RunTransportVerb(verb);
+    if (KernelCommandsWithheld()) {
+        // The close came while this step's commands waited. A dictation the
+        // step closed is closed and reported: nothing is current, and the
+        // close has none to close again. The verb ends here.
+        if ((verb == "close" || verb == "send") && r == 0) vle.CurrentSoundFile.clear();
+        CheckKernelCommandsWithheld();
+    }
+    return r;
 }
 
 double ScaleBoost(double value) {

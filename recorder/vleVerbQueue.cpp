@@ -17,8 +17,10 @@ void vleVerbQueue::Start(HWND window, UINT runMessage, std::function<void(MSG&)>
     window_ = window;
     runMessage_ = runMessage;
     replayKey_ = std::move(replayKey);
+    thread_ = GetCurrentThreadId();
     g_queue = this;
     SetKernelCommandEndHandler([this] { Idle(); });
+    SetKernelCommandWithheldHandler([this] { Unwind(); });
 }
 
 void vleVerbQueue::Stop() {
@@ -26,6 +28,7 @@ void vleVerbQueue::Stop() {
     if (hook_) UnhookWindowsHookEx(hook_);
     hook_ = nullptr;
     SetKernelCommandEndHandler(nullptr);
+    SetKernelCommandWithheldHandler(nullptr);
     g_queue = nullptr;
     window_ = nullptr;
     items_.clear();
@@ -66,14 +69,44 @@ bool vleVerbQueue::Close(Verb close) {
         Execute(Item{std::move(close)});
         return true;
     }
+    if (waits_ > 0 && !KernelCommandRunning()) {
+        // The running verb waits for the user, whose answer no longer
+        // matters: the close does not wait for it.
+        CloseHere(std::move(close));
+        return true;
+    }
     if (closePending_) return false;
     closePending_ = true;
     // The running verb goes no further than it has: a take it was about to
     // start would record after the quit.
     if (Busy()) WithholdKernelCommands(true);
+    if (depth_ > 0) cutShort_ = true;
     items_.push_back(Item{std::move(close)});
     Idle();
     return false;
+}
+
+bool vleVerbQueue::CloseAtOnce(Verb close) {
+    if (closing_) return true;
+    if (KernelCommandRunning()) return Close(std::move(close));
+    CloseHere(std::move(close));
+    return true;
+}
+
+void vleVerbQueue::CloseHere(Verb close) {
+    // Carried out now (a wait of the running verb ends: the window goes);
+    // what waits in the queue is dropped, and a running verb unwinds at its
+    // next step, sending nothing more.
+    closing_ = true;
+    closePending_ = false;
+    items_.clear();
+    cutShort_ = false;
+    WithholdKernelCommands(false);
+    Execute(Item{std::move(close)});
+    if (depth_ > 0) {
+        cutShort_ = true;
+        WithholdKernelCommands(true);
+    }
 }
 
 void vleVerbQueue::Execute(const Item& item) {
@@ -83,12 +116,61 @@ void vleVerbQueue::Execute(const Item& item) {
         if (replayKey_) replayKey_(m);
         replaying_ = false;
     } else if (item.verb) {
-        ++depth_;
         replaying_ = false;
-        item.verb();
-        --depth_;
+        RunFrame(item.verb);
     }
     Idle();
+}
+
+void vleVerbQueue::RunFrame(const Verb& verb) {
+    struct Frame {
+        vleVerbQueue& q;
+        explicit Frame(vleVerbQueue& queue) : q(queue) {
+            ++q.depth_;
+            q.frames_.push_back(q.waits_);
+        }
+        ~Frame() {
+            q.frames_.pop_back();
+            if (--q.depth_ == 0) q.cutShort_ = false;
+        }
+    } frame(*this);
+    try {
+        verb();
+    } catch (const VerbCutShort&) {
+        // Ended where the close cut it short: nothing of it runs on.
+    }
+}
+
+void vleVerbQueue::RunWithin(const Verb& step) { RunFrame(step); }
+
+bool vleVerbQueue::WaitForUser(const std::function<void()>& wait) {
+    if (cutShort_) {
+        Unwind();
+        return false;
+    }
+    struct Open {
+        int& waits;
+        explicit Open(int& w) : waits(w) { ++waits; }
+        ~Open() { --waits; }
+    };
+    {
+        Open open(waits_);
+        wait();
+    }
+    if (cutShort_) {
+        Unwind();
+        return false;
+    }
+    return true;
+}
+
+bool vleVerbQueue::InVerbFlow() const {
+    return g_queue == this && !frames_.empty() && frames_.back() == waits_ && !KernelCommandRunning() &&
+           GetCurrentThreadId() == thread_;
+}
+
+void vleVerbQueue::Unwind() const {
+    if (InVerbFlow()) throw VerbCutShort{};
 }
 
 void vleVerbQueue::Idle() {

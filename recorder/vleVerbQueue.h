@@ -18,14 +18,28 @@
 // A close that arrives while a verb runs cuts that verb short (its further
 // kernel commands are withheld: nothing starts that the close would have to
 // undo); the verbs queued before it run, then the close; later ones are not.
+// The verb cut short ends whole, in one place: the first step it takes to the
+// kernel after the close came (or the kernel step the close came during, once
+// it has returned) throws VerbCutShort from the verb's own flow, which unwinds
+// to the queue, so nothing the verb would do after it happens. A close that
+// comes while the verb waits for the user (a box, a dialog, the name field,
+// the clip list) is carried out at once, ending that wait as cancelled; the
+// verb unwinds once its wait has returned. Only a kernel command that runs
+// makes the close wait.
 #pragma once
 
 #include <windows.h>
 
 #include <deque>
 #include <functional>
+#include <vector>
 
 namespace vlpc {
+
+// The unwinding of a verb a close cut short. Caught only by the queue (and,
+// for a callback nested in a verb's message loop, at the window procedure, so
+// that it never crosses a frame of Windows).
+struct VerbCutShort {};
 
 class vleVerbQueue {
 public:
@@ -54,10 +68,37 @@ public:
     // A verb of input on the window (keys, clicks, menu entries): as Run, but
     // carried out at once while the input is open.
     void RunInput(Verb verb);
-    // A close request: carried out now when nothing runs or waits; else once
-    // the running verb has returned and the verbs queued before it are done.
-    // False when it was queued.
+    // A close request: carried out now when nothing runs or waits, and when
+    // the running verb waits for the user (what waits behind it is dropped);
+    // else once the running verb has returned and the verbs queued before it
+    // are done. False when it was queued.
     bool Close(Verb close);
+    // A close that cannot wait (the session's end, after which the process
+    // may be ended at once): carried out now, dropping what waits, unless a
+    // kernel command runs (then as Close).
+    bool CloseAtOnce(Verb close);
+
+    // The running verb waits for the user while wait() runs (a box, a
+    // dialog, the name field, the clip list, the mail). A verb a close has cut short opens no wait: from
+    // the verb's own flow it unwinds, elsewhere the wait is left out (false).
+    // A close that comes during the wait is carried out at once; once the
+    // wait has returned the verb unwinds.
+    bool WaitForUser(const std::function<void()>& wait);
+    // Part of the running verb, called back from one of its waits (a pick in
+    // the clip list): a close that cuts it short unwinds to here; the verb
+    // goes on unwinding once its wait has returned.
+    void RunWithin(const Verb& step);
+    // Window procedures call what they do through this: an unwinding begun in
+    // a callback nested in a message loop of a verb stops here, never crossing
+    // a frame of Windows; the verb unwinds from its own flow all the same.
+    template <class F>
+    static LRESULT StopUnwinding(F&& handle, LRESULT cutShort = 0) {
+        try {
+            return handle();
+        } catch (const VerbCutShort&) {
+            return cutShort;
+        }
+    }
 
     // The close is under way (from here or from a menu entry of its own):
     // further close requests add nothing and keep back none of its commands.
@@ -79,7 +120,14 @@ private:
     bool HoldsKey(const MSG& m) const;
     bool InputOpen() const;
     void Execute(const Item& item);
+    void RunFrame(const Verb& verb);
+    void CloseHere(Verb close);
     void Idle();
+    // The running verb's own flow: not a callback from one of its waits, not
+    // inside a kernel command, on the thread of the queue.
+    bool InVerbFlow() const;
+    // Ends the verb a close cut short from its own flow.
+    void Unwind() const;
 
     HWND window_ = nullptr;
     UINT runMessage_ = 0;
@@ -88,6 +136,10 @@ private:
     std::function<bool()> inputOpen_;
     std::deque<Item> items_;
     int depth_ = 0;  // verbs running, counting those run inside one
+    std::vector<int> frames_;  // for each running verb, the waits open when it began
+    int waits_ = 0;  // waits for the user open
+    bool cutShort_ = false;  // a close came while the running verb runs
+    DWORD thread_ = 0;
     bool posted_ = false;
     bool replaying_ = false;  // a held key is being carried out
     bool closePending_ = false;

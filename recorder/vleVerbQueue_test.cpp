@@ -364,8 +364,8 @@ TEST_F(VerbQueueTest, ACloseDuringTheDeferredStartEndsItsWaitAndOpensNothing) {
     EXPECT_EQ(kernel.Refused(), "");
 }
 
-// The session's end closes the dictation whole and ends the recorder; while
-// a verb runs, the session is asked to wait and the close follows the verb.
+// The session's end closes the dictation whole and ends the recorder; the
+// session is let end. Inside a kernel command the close follows the command.
 TEST_F(VerbQueueTest, TheSessionsEndClosesTheDictationFirst) {
     for (bool duringACommand : {false, true}) {
         SCOPED_TRACE(duringACommand ? "during a command" : "idle");
@@ -378,12 +378,15 @@ TEST_F(VerbQueueTest, TheSessionsEndClosesTheDictationFirst) {
         } else {
             InsideCommand inside;
             LRESULT answer = -1;
-            inside.Post([&] { answer = SendMessageA(wnd, WM_QUERYENDSESSION, 0, 0); });
+            inside.Post([&] {
+                answer = SendMessageA(wnd, WM_QUERYENDSESSION, 0, 0);
+                SendMessageA(wnd, WM_ENDSESSION, TRUE, 0);
+            });
             kernel.SetPumping(1);
             Click(pad::ToBeginning);
             kernel.SetPumping(0);
-            EXPECT_EQ(answer, FALSE) << "the session was let end while a verb ran";
-            EXPECT_TRUE(IsWindow(wnd));
+            EXPECT_EQ(answer, TRUE) << "the session was asked to wait";
+            EXPECT_EQ(kernel.Commands(), "20") << "the verb went on after the session's end";
             PumpUntil([&] { return !IsWindow(wnd); });
         }
         EXPECT_FALSE(IsWindow(wnd)) << "the recorder did not end";

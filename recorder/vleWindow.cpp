@@ -155,6 +155,10 @@ bool vleWindow::Create(HINSTANCE inst) {
     pictures_ = std::make_unique<vlePictureView>(*this);
     DragAcceptFiles(wnd_, TRUE);
     clipList_ = std::make_unique<frmBackupFiles>(inst, wnd_);
+    // A pick in the clip list is part of the verb that shows the list.
+    clipList_->LoadDictation = [this](const std::string& path) {
+        verbs_.RunWithin([&path] { LoadSoundFileFromList(path); });
+    };
     // The system asks this window before the dictation folder's drive is taken away.
     DictationClips().SetDeviceWindow(wnd_);
     SetSeams(this, this, clipList_.get(), this);
@@ -424,16 +428,12 @@ void vleWindow::ShutdownCleanup() {
 }
 
 void vleWindow::OnClose() {
-    if (editWait_) {
-        // The name is being typed: end that wait first; the close follows.
-        closeRequested_ = true;
-        vle.NameEditing = false;
-        return;
-    }
     // From here on nothing asks: closing the dictation lets the messages run
     // while the kernel stops its devices, and a watchdog tick due then would
     // pause the take with its box and hold the quit. The same while a verb
-    // that runs now is finished first.
+    // that runs now is finished first. A verb that waits for the user (the
+    // name being typed, a question) is not waited for: its wait ends with
+    // the window.
     closing_ = true;
     verbs_.Close([this] { CloseProgram(); });
 }
@@ -524,26 +524,29 @@ void vleWindow::BeginNameEdit(const std::string& proposal) {
 }
 
 bool vleWindow::WaitForNameEdit() {
-    editWait_ = true;
     bool quit = false;
-    MSG m;
-    while (vle.NameEditing && !closeRequested_ && IsWindow(wnd_)) {
-        if (GetMessageA(&m, nullptr, 0, 0) <= 0) {
-            PostQuitMessage(static_cast<int>(m.wParam));
-            quit = true;
-            break;
+    bool waited = verbs_.WaitForUser([&] {
+        editWait_ = true;
+        MSG m;
+        while (vle.NameEditing && IsWindow(wnd_)) {
+            if (GetMessageA(&m, nullptr, 0, 0) <= 0) {
+                PostQuitMessage(static_cast<int>(m.wParam));
+                quit = true;
+                break;
+            }
+            if (PreTranslate(m)) continue;
+            TranslateMessage(&m);
+            DispatchMessageA(&m);
         }
-        if (PreTranslate(m)) continue;
-        TranslateMessage(&m);
-        DispatchMessageA(&m);
-    }
-    editWait_ = false;
-    if (closeRequested_) {
-        closeRequested_ = false;
-        PostMessageA(wnd_, WM_CLOSE, 0, 0);
-        return false;
-    }
-    return !quit && IsWindow(wnd_);
+        editWait_ = false;
+    });
+    return waited && !quit && IsWindow(wnd_);
+}
+
+int vleWindow::Box(HWND owner, const std::string& text, const std::string& title, UINT type) {
+    int answer = 0;  // no box: cancelled
+    verbs_.WaitForUser([&] { answer = MessageBoxA(owner, text.c_str(), title.c_str(), type); });
+    return answer;
 }
 
 void vleWindow::EndNameEdit() {
@@ -566,6 +569,8 @@ void vleWindow::PictureImagePress(int index, int button) { pictures_->ImagePress
 // The handset's keys, its stop and the hand-back to Skype come from the
 // vendor library's events and the trap's window: verbs like any other.
 void vleWindow::KeyPress(char key) {
+    // Digits typed while the name is being edited are ignored, not kept for later.
+    if (vle.NameEditing) return;
     verbs_.Run([this, key] { Form_KeyPress(key); });
 }
 
@@ -645,6 +650,10 @@ void vleWindow::OnCommand(int id, int code) {
 }
 
 LRESULT CALLBACK vleWindow::ImageProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp) {
+    return vleVerbQueue::StopUnwinding([&] { return ImageMessage(wnd, msg, wp, lp); });
+}
+
+LRESULT vleWindow::ImageMessage(HWND wnd, UINT msg, WPARAM wp, LPARAM lp) {
     HWND parent = GetParent(wnd);
     vleWindow* self = g_main && g_main->wnd_ == parent ? g_main : nullptr;
     int index = GetDlgCtrlID(wnd) - ctl::btnAudio0;
@@ -719,7 +728,7 @@ LRESULT CALLBACK vleWindow::WndProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp) {
         SetWindowLongPtrA(wnd, GWLP_USERDATA, 0);
         return DefWindowProcA(wnd, msg, wp, lp);
     }
-    return self->OnMessage(msg, wp, lp);
+    return vleVerbQueue::StopUnwinding([&] { return self->OnMessage(msg, wp, lp); });
 }
 
 LRESULT vleWindow::OnMessage(UINT msg, WPARAM wp, LPARAM lp) {
@@ -844,21 +853,17 @@ LRESULT vleWindow::OnMessage(UINT msg, WPARAM wp, LPARAM lp) {
             return 0;
         case WM_CLOSE: OnClose(); return 0;
         case WM_QUERYENDSESSION:
-            if (!verbs_.Busy() && !verbs_.Waiting()) return TRUE;
-            // The session's end closes the dictation whole, which waits for
-            // the verb that runs: the close follows it, and the session is
-            // asked to wait until then.
-            OnClose();
-            return FALSE;
+            // The session may end: its end closes the dictation whole first.
+            return TRUE;
         case WM_ENDSESSION:
-            // The program ends with the session: the dictation is closed first.
+            // The program ends with the session, which may end the process
+            // as soon as this returns: the dictation is closed now, also when
+            // a verb waits for the user (the wait ends, as cancelled) or
+            // verbs wait in the queue (they are dropped). Only a kernel
+            // command that runs makes the close follow it.
             if (wp) {
-                if (editWait_) vle.NameEditing = false;
                 closing_ = true;
-                if (verbs_.Busy())
-                    verbs_.Close([this] { CloseProgram(); });
-                else
-                    CloseProgram();
+                verbs_.CloseAtOnce([this] { CloseProgram(); });
             }
             return 0;
         case kRunVerbs: verbs_.RunQueued(); return 0;

@@ -231,6 +231,7 @@ private:
     static constexpr UINT kBlinkInterval = 500;
     static LRESULT CALLBACK WndProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp);
     static LRESULT CALLBACK ImageProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp);
+    static LRESULT ImageMessage(HWND wnd, UINT msg, WPARAM wp, LPARAM lp);
     static LRESULT CALLBACK NameFieldProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp);
     LRESULT OnMessage(UINT msg, WPARAM wp, LPARAM lp);
     void CreateControls();
@@ -250,6 +251,8 @@ private:
     void DrawLogo(const DRAWITEMSTRUCT& d);
     void OnClose();
     void OnTray(LPARAM mouseMessage);
+    // A message box a verb waits on; 0 when a close cut the verb short (no box).
+    int Box(HWND owner, const std::string& text, const std::string& title, UINT type);
     void DrawKey(const DRAWITEMSTRUCT& d);
     void PaintImage(HWND img, HDC dc);
     void EraseBackground(HDC dc);
@@ -309,7 +312,6 @@ private:
     int blinkTicks_ = 0;
     bool editWait_ = false;
     bool menuShown_ = false;  // a pop-up menu's loop runs
-    bool closeRequested_ = false;
     bool trayPresent_ = false;
     long designWidth_ = 0, designHeight_ = 0;  // twips
     double tppX_ = 15, tppY_ = 15;

@@ -29,6 +29,9 @@ using FakeSetResultProc = void(__stdcall*)(int32_t command, int32_t result);
 // on: every command runs the thread's waiting messages before it returns, as
 // the kernel does while it stops its devices.
 using FakeSetPumpingProc = void(__stdcall*)(int32_t on);
+// Only commands of this code run the messages while pumping is on (0: all):
+// what waits arrives inside that command of a verb.
+using FakeSetPumpAtProc = void(__stdcall*)(int32_t code);
 using FakeCallCountProc = int32_t(__stdcall*)();
 using FakeGetCallProc = int32_t(__stdcall*)(int32_t index, FakeCall* out);
 

@@ -36,10 +36,11 @@ public:
         Get(m, "FakeSetLevel", SetLevel);
         Get(m, "FakeSetResult", SetResult);
         Get(m, "FakeSetPumping", SetPumping);
+        Get(m, "FakeSetPumpAt", SetPumpAt);
         Get(m, "FakeCallCount", CallCount);
         Get(m, "FakeGetCall", GetCall);
         Get(m, "FakeClearLog", ClearLogProc);
-        ok = ok && ClearLogProc && Reset && SetFile && SetState && SetPosition && SetLevel && SetResult && SetPumping && CallCount && GetCall;
+        ok = ok && ClearLogProc && Reset && SetFile && SetState && SetPosition && SetLevel && SetResult && SetPumping && SetPumpAt && CallCount && GetCall;
         if (ok) Reset();
     }
     ~FakeKernelClient() { vlpc::UnloadSoundKernel(); }
@@ -80,6 +81,7 @@ public:
     FakeSetLevelProc SetLevel = nullptr;
     FakeSetResultProc SetResult = nullptr;
     FakeSetPumpingProc SetPumping = nullptr;
+    FakeSetPumpAtProc SetPumpAt = nullptr;
     FakeCallCountProc CallCount = nullptr;
     FakeGetCallProc GetCall = nullptr;
     FakeResetProc ClearLogProc = nullptr;

@@ -22,6 +22,7 @@ double g_level = -100;
 bool g_loaded = false;
 SoundFileInfo g_file;
 bool g_pumping = false;  // commands run the thread's messages, as the kernel's device stops do
+int32_t g_pumpAt = 0;    // only commands of this code do (0: every command)
 bool g_busy = false;
 
 // Commands whose slot the recorder fills with the address of a text.
@@ -77,7 +78,7 @@ int32_t __stdcall ForceAudio(HWND hwnd, int32_t command, int32_t* param, SoundFi
     }
     g_calls.push_back(c);
     Refresh(info);
-    if (g_pumping && !g_busy) {
+    if (g_pumping && !g_busy && (g_pumpAt == 0 || g_pumpAt == command)) {
         // A command given from these messages finds the kernel busy and returns at once.
         g_busy = true;
         MSG m;
@@ -120,6 +121,7 @@ void __stdcall FakeReset() {
     g_loaded = false;
     g_file = SoundFileInfo{};
     g_pumping = false;
+    g_pumpAt = 0;
 }
 
 void __stdcall FakeSetFile(int32_t loaded, double durationSeconds, int32_t formatTag, double sampleRate) {
@@ -138,6 +140,7 @@ void __stdcall FakeSetPosition(double ms) { g_position = ms; }
 void __stdcall FakeSetLevel(double level) { g_level = level; }
 void __stdcall FakeSetResult(int32_t command, int32_t result) { g_results[command] = result; }
 void __stdcall FakeSetPumping(int32_t on) { g_pumping = on != 0; }
+void __stdcall FakeSetPumpAt(int32_t code) { g_pumpAt = code; }
 int32_t __stdcall FakeCallCount() { return static_cast<int32_t>(g_calls.size()); }
 
 int32_t __stdcall FakeGetCall(int32_t index, FakeCall* out) {
