@@ -76,12 +76,22 @@ bool vleVerbQueue::Close(Verb close) {
     return false;
 }
 
+bool vleVerbQueue::RunNow(Verb verb) {
+    if (Busy() || !items_.empty() || closePending_ || closing_) return false;
+    Execute(Item{std::move(verb)});
+    return true;
+}
+
 void vleVerbQueue::Execute(const Item& item) {
     if (item.isKey) {
         MSG m = item.key;
+        // The key runs as a verb: a menu it opens (Alt+Space, the system
+        // menu) holds what arrives meanwhile like any verb's loop.
+        ++depth_;
         replaying_ = true;
         if (replayKey_) replayKey_(m);
         replaying_ = false;
+        --depth_;
     } else if (item.verb) {
         ++depth_;
         replaying_ = false;
@@ -121,7 +131,7 @@ bool vleVerbQueue::HoldsKey(const MSG& m) const {
     if (!IsKeyMessage(m.message) || !m.hwnd || !window_) return false;
     if (m.hwnd != window_ && !IsChild(window_, m.hwnd)) return false;
     if (closePending_) return true;  // dropped: the recorder ends
-    if (InputOpen()) return false;
+    if (InputOpen() || (keysOpen_ && keysOpen_())) return false;
     return Busy() || !items_.empty();
 }
 
@@ -129,6 +139,9 @@ LRESULT CALLBACK vleVerbQueue::GetMessageHook(int code, WPARAM wp, LPARAM lp) {
     // Every message this thread removes from its queue passes here, the ones
     // a waiting kernel command or verb takes as well as the window's loop's.
     if (code == HC_ACTION && wp == PM_REMOVE && g_queue) {
+        // Taken by a loop that the held key being carried out opened: that
+        // message is no consequence of the key, and waits its turn.
+        g_queue->replaying_ = false;
         MSG* m = reinterpret_cast<MSG*>(lp);
         if (g_queue->HoldsKey(*m)) {
             vleVerbQueue& q = *g_queue;
@@ -146,6 +159,17 @@ LRESULT CALLBACK vleVerbQueue::GetMessageHook(int code, WPARAM wp, LPARAM lp) {
         }
     }
     return CallNextHookEx(nullptr, code, wp, lp);
+}
+
+bool RecorderBusy() {
+    return KernelCommandRunning() || (g_queue && (g_queue->Busy() || g_queue->Waiting()));
+}
+
+bool RunVerbNow(const std::function<void()>& step) {
+    if (g_queue) return g_queue->RunNow(step);
+    if (KernelCommandRunning()) return false;
+    step();
+    return true;
 }
 
 }  // namespace vlpc
