@@ -451,32 +451,43 @@ TEST_F(VerbQueueTest, AQuitWhileATimersBoxIsUpWaitsForTheBox) {
 }
 
 // While the delete question is up (a verb that waits for the user), the
-// position timer shows the position but does not pause the playback that
-// reached the end inside the verb; the tick after the question does. The
-// pointer's moves over the tray icon meanwhile leave nothing waiting.
+// position timer shows the position but pauses neither the playback that
+// reached the end nor the take that reached the record limit inside the
+// verb; the tick after the question does. The pointer's moves over the tray
+// icon meanwhile leave nothing waiting.
 TEST_F(VerbQueueTest, WhileTheDeleteQuestionIsUpTheTimerAndTheTrayIconRunNothing) {
+    struct Case {
+        const char* name;
+        int32_t state;
+        double seconds;  // the dictation's length, the position at its end
+    } cases[] = {{"playing at the end", rsPlaying, 10}, {"recording at the limit of 900 s", rsRecording, 900}};
     Load(kLangEnglish);
-    OpenDictation();
-    kernel.SetPosition(10000);
-    kernel.SetState(rsPlaying);  // at its end
     HWND wnd = window->Handle();
-    std::string duringTheQuestion = "(no question)";
-    bool trayMovesWait = true;
-    InsideCommand inside;  // its step runs in the question's loop
-    inside.Post([&] {
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        OpenDictation();
+        kernel.SetFile(1, c.seconds, 1, 11025);
+        kernel.SetPosition(c.seconds * 1000);
+        kernel.SetState(c.state);
+        std::string duringTheQuestion = "(no question)";
+        bool trayMovesWait = true;
+        InsideCommand inside;  // its step runs in the question's loop
+        inside.Post([&] {
+            SendMessageA(wnd, WM_TIMER, tmrPosCheck.Id(), 0);
+            duringTheQuestion = kernel.Commands();
+            for (int i = 0; i < 50; ++i) SendMessageA(wnd, kTrayCallbackMessage, 0, WM_MOUSEMOVE);
+            trayMovesWait = window->Verbs().Waiting();
+            if (HWND box = vltest::ThreadBox()) PostMessageA(box, WM_COMMAND, IDNO, 0);
+        });
+        Click(pad::Delete);
+        EXPECT_EQ(duringTheQuestion, "") << "the timer paused inside the delete";
+        EXPECT_FALSE(trayMovesWait) << "the pointer's moves over the tray icon wait as verbs";
+        EXPECT_EQ(kernel.Commands(), "");
         SendMessageA(wnd, WM_TIMER, tmrPosCheck.Id(), 0);
-        duringTheQuestion = kernel.Commands();
-        for (int i = 0; i < 50; ++i) SendMessageA(wnd, kTrayCallbackMessage, 0, WM_MOUSEMOVE);
-        trayMovesWait = window->Verbs().Waiting();
-        if (HWND box = vltest::ThreadBox()) PostMessageA(box, WM_COMMAND, IDNO, 0);
-    });
-    Click(pad::Delete);
-    EXPECT_EQ(duringTheQuestion, "") << "the timer paused inside the delete";
-    EXPECT_FALSE(trayMovesWait) << "the pointer's moves over the tray icon wait as verbs";
-    EXPECT_EQ(kernel.Commands(), "");
-    SendMessageA(wnd, WM_TIMER, tmrPosCheck.Id(), 0);
-    EXPECT_EQ(kernel.Commands(), "3") << "the tick after the question did not pause at the end";
-    EXPECT_EQ(vle.CurrentSoundFile, dir + "\\x.wav");
+        EXPECT_EQ(kernel.Commands(), "3") << "the tick after the question did not pause";
+        EXPECT_EQ(vle.CurrentSoundFile, dir + "\\x.wav");
+        Pump(50);
+    }
 }
 
 // The dictation folder window's OK closes the dictation: a verb, carried
