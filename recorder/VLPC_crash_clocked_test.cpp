@@ -22,20 +22,8 @@ namespace {
 using namespace vlpc;
 using namespace vltest;
 using vl::test::Bytes;
+using vl::test::FilesIn;
 using vl::test::Signal;
-
-// The names of the files directly in folder, joined by blanks in the order found.
-std::string FilesIn(const std::string& folder) {
-    std::string all;
-    WIN32_FIND_DATAA fd;
-    HANDLE h = FindFirstFileA((folder + "\\*").c_str(), &fd);
-    if (h == INVALID_HANDLE_VALUE) return all;
-    do
-        if (!(fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) all += (all.empty() ? "" : " ") + std::string(fd.cFileName);
-    while (FindNextFileA(h, &fd));
-    FindClose(h);
-    return all;
-}
 
 class CrashedProgram : public ProgramTest {
 protected:
@@ -44,12 +32,7 @@ protected:
         ASSERT_TRUE(vl::test::ClockedBenchPresent()) << "the default wave devices are not the clocked bench's";
     }
     void TearDown() override {
-        if (recorder.hProcess && WaitForSingleObject(recorder.hProcess, 0) != WAIT_OBJECT_0) {
-            vl::test::TMessageBoxCatcher closer({}, recorder.dwProcessId);  // a box left open would hold the quit
-            PROCESS_INFORMATION quit = Start("-q");
-            WaitForExit(quit.hProcess, 30000);
-            WaitForExit(recorder.hProcess, 30000);
-        }
+        QuitIfRunning(recorder);
         ProgramTest::TearDown();
     }
     // The recorder started on wav, idle at its end (the replay of the end has run out).

@@ -118,12 +118,7 @@ protected:
         ASSERT_TRUE(source->Ok());
     }
     void TearDown() override {
-        if (recorder.hProcess && WaitForSingleObject(recorder.hProcess, 0) != WAIT_OBJECT_0) {
-            vl::test::TMessageBoxCatcher closer({}, recorder.dwProcessId);  // a box left open would hold the quit
-            PROCESS_INFORMATION quit = Start("-q");
-            WaitForExit(quit.hProcess, 30000);
-            WaitForExit(recorder.hProcess, 30000);
-        }
+        QuitIfRunning(recorder);
         if (recorder.hProcess && WaitForSingleObject(recorder.hProcess, 0) != WAIT_OBJECT_0)
             TerminateProcess(recorder.hProcess, 1);
         disk.reset();  // unmounted, also when the test failed

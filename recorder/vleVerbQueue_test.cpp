@@ -542,7 +542,9 @@ TEST_F(VerbQueueTest, ACloseDuringNextEndsTheRecorderWithoutOpeningTheNextDictat
     EXPECT_NE(sent.find(" 258 "), std::string::npos) << "the dictation was not closed:" << sent;
     for (const vlfake::FakeCall& c : kernel.CommandCalls()) {
         EXPECT_EQ(std::string(c.text).find("Second"), std::string::npos) << "the next dictation was opened: " << c.code;
-        if (c.code == kc::CloseSoundfile) EXPECT_EQ(std::string(c.text), first) << "another dictation was closed";
+        if (c.code == kc::CloseSoundfile) {
+            EXPECT_EQ(std::string(c.text), first) << "another dictation was closed";
+        }
     }
     EXPECT_TRUE(vle.CurrentSoundFile.empty());
 }

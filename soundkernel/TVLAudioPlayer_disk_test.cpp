@@ -60,23 +60,6 @@ std::string InputError() {
     return vl::Kernel().mainPlayer && vl::Kernel().mainPlayer->input ? vl::Kernel().mainPlayer->input->ErrorText() : "";
 }
 
-// The names of the files in folder, sorted, joined by blanks.
-std::string FilesIn(const std::string& folder) {
-    std::vector<std::string> names;
-    WIN32_FIND_DATAA found;
-    HANDLE h = FindFirstFileA((folder + "\\*").c_str(), &found);
-    if (h != INVALID_HANDLE_VALUE) {
-        do
-            if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) names.push_back(found.cFileName);
-        while (FindNextFileA(h, &found));
-        FindClose(h);
-    }
-    std::sort(names.begin(), names.end());
-    std::string all;
-    for (const std::string& n : names) all += (all.empty() ? "" : " ") + n;
-    return all;
-}
-
 // What a closed dictation holds: its sizes agree with the file and the data
 // is whole blocks; dataBytes is the data size.
 void ExpectWholeDictation(const std::string& path, uint32_t headerBytes, uint32_t align, uint32_t& dataBytes) {

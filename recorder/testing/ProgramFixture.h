@@ -11,6 +11,7 @@
 #include "recorder/testing/TestFolder.h"
 #include "recorder/testing/WindowText.h"
 #include "recorder/vleWindow.h"
+#include "soundkernel/libshared/testing/MessageBoxCatcher.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -90,6 +91,15 @@ protected:
         EXPECT_NE(pi.hProcess, nullptr) << "VLPC.exe did not start";
         started.push_back(pi);
         return pi;
+    }
+    // A recorder of the test still running is asked to quit (-q) and waited
+    // for; a box it left open is answered, since it would hold the quit.
+    void QuitIfRunning(const PROCESS_INFORMATION& p) {
+        if (!p.hProcess || WaitForSingleObject(p.hProcess, 0) == WAIT_OBJECT_0) return;
+        vl::test::TMessageBoxCatcher closer({}, p.dwProcessId);
+        PROCESS_INFORMATION quit = Start("-q");
+        WaitForExit(quit.hProcess, 30000);
+        WaitForExit(p.hProcess, 30000);
     }
     // The colour at the display's top-left corner, as the screen shows it.
     COLORREF DisplayColour(HWND main) {
