@@ -18,6 +18,17 @@
 
 namespace {
 
+// Ends a child process as a crash would and gives its exit code.
+DWORD Kill(PROCESS_INFORMATION& pi) {
+    TerminateProcess(pi.hProcess, 9);
+    WaitForSingleObject(pi.hProcess, 30000);
+    DWORD code = 0;
+    GetExitCodeProcess(pi.hProcess, &code);
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+    return code;
+}
+
 using namespace vl::test;
 
 bool WaitFor(const std::function<bool()>& cond, HANDLE child, DWORD timeoutMs = 60000) {
@@ -40,12 +51,7 @@ int64_t RecordAndKill(const std::string& backup, const char* mode, const std::st
     if (!pi.hProcess) return -1;
     bool ok = WaitFor([&] { return vl::FileSizeOf(watch) >= atLeast; }, pi.hProcess);
     int64_t seen = vl::FileSizeOf(watch);
-    TerminateProcess(pi.hProcess, 9);
-    WaitForSingleObject(pi.hProcess, 30000);
-    DWORD code = 0;
-    GetExitCodeProcess(pi.hProcess, &code);
-    CloseHandle(pi.hThread);
-    CloseHandle(pi.hProcess);
+    const DWORD code = Kill(pi);
     EXPECT_TRUE(ok) << "child exit code " << code;
     return ok ? seen : -1;
 }
@@ -162,12 +168,7 @@ TEST_F(CrashRecovery, AKillWithTheDictationOpenKeepsItsPartAndMarkers) {
         PROCESS_INFORMATION pi{};
         ASSERT_TRUE(CreateProcessA(nullptr, cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) << cmd;
         const bool opened = WaitFor([&] { return Exists(path + ".open"); }, pi.hProcess);
-        TerminateProcess(pi.hProcess, 9);
-        WaitForSingleObject(pi.hProcess, 30000);
-        DWORD code = 0;
-        GetExitCodeProcess(pi.hProcess, &code);
-        CloseHandle(pi.hThread);
-        CloseHandle(pi.hProcess);
+        const DWORD code = Kill(pi);
         DeleteFileA((path + ".open").c_str());
         ASSERT_TRUE(opened) << "child exit code " << code;
         // What the kill left: the file cut to its sound, the rest beside it.
