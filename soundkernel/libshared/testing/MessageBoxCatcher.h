@@ -44,14 +44,20 @@ public:
     }
 
 private:
+    // A window's text as the window keeps it: GetWindowText of a window of
+    // this process sends WM_GETTEXT to the box's thread, which under Wine can
+    // leave that thread's box loop waiting after the message is answered.
+    static std::string TextOf(HWND w) {
+        WCHAR wide[512] = {};
+        InternalGetWindowText(w, wide, 512);
+        char buf[1024] = {};
+        WideCharToMultiByte(CP_ACP, 0, wide, -1, buf, sizeof buf, nullptr, nullptr);
+        return buf;
+    }
     static BOOL CALLBACK CollectStatic(HWND w, LPARAM lp) {
         char cls[32] = {};
         GetClassNameA(w, cls, sizeof cls);
-        if (lstrcmpiA(cls, "Static") == 0) {
-            char buf[512] = {};
-            GetWindowTextA(w, buf, sizeof buf);
-            if (buf[0]) *reinterpret_cast<std::string*>(lp) += buf;
-        }
+        if (lstrcmpiA(cls, "Static") == 0) *reinterpret_cast<std::string*>(lp) += TextOf(w);
         return TRUE;
     }
     void Run() {
@@ -65,8 +71,7 @@ private:
             if (box) {
                 std::string text;
                 EnumChildWindows(box, CollectStatic, reinterpret_cast<LPARAM>(&text));
-                char title[256] = {};
-                GetWindowTextA(box, title, sizeof title);
+                const std::string title = TextOf(box);
                 {
                     std::lock_guard<std::mutex> lock(mutex_);
                     texts_.push_back(text);
