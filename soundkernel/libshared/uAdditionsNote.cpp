@@ -84,9 +84,10 @@ TAdditionsChoice ChooseAdditions(const TAdditionsFound& f) {
     return c;
 }
 
-bool ReadNote(const std::string& notePath, TAdditionsNote& note) {
+bool ReadNote(const std::string& notePath, TAdditionsNote& note, bool* present) {
     HANDLE h = CreateFileA(notePath.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                            nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (present) *present = h != INVALID_HANDLE_VALUE || GetLastError() != ERROR_FILE_NOT_FOUND;
     if (h == INVALID_HANDLE_VALUE) return false;
     std::string bytes(kNoteBytes + 1, '\0');
     DWORD got = 0;

@@ -55,8 +55,9 @@ struct TAdditionsChoice {
 //   agrees with the part taken (the same part, or none on both sides); else zeros.
 TAdditionsChoice ChooseAdditions(const TAdditionsFound& found);
 
-// Reads the note of a dictation; false when there is no whole one.
-bool ReadNote(const std::string& notePath, TAdditionsNote& note);
+// Reads the note of a dictation; false when there is no whole one. present
+// (when given) tells whether a file of that name was there at all.
+bool ReadNote(const std::string& notePath, TAdditionsNote& note, bool* present = nullptr);
 // Writes the note whole and flushes it; false when it could not be written.
 bool WriteNote(const std::string& notePath, const TAdditionsNote& note);
 // Size and checksum of a file (the ".VFG"); false when it cannot be read.

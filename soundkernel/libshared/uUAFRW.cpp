@@ -395,6 +395,7 @@ void TUAFStream::CutAdditions() {
     instructionPath.clear();
     notePath.clear();
     notePart_ = {};
+    noteOnDisk_ = false;
     if (sideFile) {
         // The instruction part's own file: no part in it, and no marker
         // block (reading one would wipe the main dictation's markers).
@@ -416,7 +417,7 @@ void TUAFStream::CutAdditions() {
     }
     if (table) {
         const std::string note = ChangeFileExt(filePath, ".VFM");
-        found.noteValid = ReadNote(note, found.note);
+        found.noteValid = ReadNote(note, found.note, &noteOnDisk_);
         if (found.noteValid && found.note.partBytes > 0 && !found.partWholeInFile) {
             uint32_t bytes = 0, sum = 0;
             found.sideFileMatchesNote = FilePartSum(side, bytes, sum) && bytes == found.note.partBytes &&
@@ -467,13 +468,16 @@ bool TUAFStream::KeepNote() {
     // Nothing to keep, no note: a dictation without part and markers leaves
     // nothing beside it.
     if (notePart_.bytes == 0 && AllZero(host_->MarkerTable(), kMarkerTableBytes)) {
+        if (!noteOnDisk_) return true;
         DeleteFileA(notePath.c_str());
-        return !FileExists(notePath);
+        noteOnDisk_ = FileExists(notePath);
+        return !noteOnDisk_;
     }
     TAdditionsNote note;
     note.partBytes = notePart_.bytes;
     note.partSum = notePart_.sum;
     std::memcpy(note.markers, host_->MarkerTable(), kMarkerTableBytes);
+    noteOnDisk_ = true;  // also a note begun and not finished
     return WriteNote(notePath, note);
 }
 
@@ -533,7 +537,8 @@ void TUAFStream::CloseWriteBack() {
         if (!nothingToKeep) throw;
     }
     if (part) DeleteFileA(instructionPath.c_str());
-    if (!notePath.empty()) DeleteFileA(notePath.c_str());
+    if (!notePath.empty() && noteOnDisk_) DeleteFileA(notePath.c_str());
+    noteOnDisk_ = false;
 }
 
 void TUAFStream::SetReadFormats() {

@@ -265,6 +265,10 @@ private:
         uint32_t bytes = 0, sum = 0;
     };
     TNotePart notePart_;  // the instruction part the note names
+    // A note may lie on disk: one was found at the open or written since.
+    // Under Wine each look for a name that is not there reads the whole
+    // folder, so a dictation that never had a note is not looked at again.
+    bool noteOnDisk_ = false;
     bool readOpened_ = false;
     bool writeOpened_ = false;
     bool writeFailed_ = false;
