@@ -11,23 +11,13 @@
 #include "soundkernel/TVLAudioPlayer.h"
 #include "soundkernel/libshared/D6DLLSynchronizer.h"
 #include "soundkernel/libshared/uVar.h"
+#include "soundkernel/libshared/testing/Crash.h"
 #include "soundkernel/libshared/testing/TestFiles.h"
 #include "soundkernel/libshared/testing/TestFolders.h"
 #include "soundkernel/libshared/testing/WavFixture.h"
 #include "soundkernel/uAudioMain.h"
 
 namespace {
-
-// Ends a child process as a crash would and gives its exit code.
-DWORD Kill(PROCESS_INFORMATION& pi) {
-    TerminateProcess(pi.hProcess, 9);
-    WaitForSingleObject(pi.hProcess, 30000);
-    DWORD code = 0;
-    GetExitCodeProcess(pi.hProcess, &code);
-    CloseHandle(pi.hThread);
-    CloseHandle(pi.hProcess);
-    return code;
-}
 
 using namespace vl::test;
 
@@ -51,7 +41,7 @@ int64_t RecordAndKill(const std::string& backup, const char* mode, const std::st
     if (!pi.hProcess) return -1;
     bool ok = WaitFor([&] { return vl::FileSizeOf(watch) >= atLeast; }, pi.hProcess);
     int64_t seen = vl::FileSizeOf(watch);
-    const DWORD code = Kill(pi);
+    const DWORD code = KillAsCrash(pi);
     EXPECT_TRUE(ok) << "child exit code " << code;
     return ok ? seen : -1;
 }
@@ -168,7 +158,7 @@ TEST_F(CrashRecovery, AKillWithTheDictationOpenKeepsItsPartAndMarkers) {
         PROCESS_INFORMATION pi{};
         ASSERT_TRUE(CreateProcessA(nullptr, cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) << cmd;
         const bool opened = WaitFor([&] { return Exists(path + ".open"); }, pi.hProcess);
-        const DWORD code = Kill(pi);
+        const DWORD code = KillAsCrash(pi);
         DeleteFileA((path + ".open").c_str());
         ASSERT_TRUE(opened) << "child exit code " << code;
         // What the kill left: the file cut to its sound, the rest beside it.

@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "soundkernel/libshared/testing/Crash.h"
 #include "soundkernel/libshared/testing/HostProgram.h"
 #include "soundkernel/libshared/testing/SettingsFile.h"
 #include "soundkernel/libshared/testing/TestFiles.h"
@@ -238,10 +239,7 @@ TEST_F(IniDisk, AWriterKilledHalfWayLeavesTheOldFileOrTheNew) {
         bool reached = false;
         for (DWORD start = GetTickCount(); !(reached = Exists(marker)) && GetTickCount() - start < 60000;)
             if (WaitForSingleObject(pi.hProcess, 20) == WAIT_OBJECT_0) break;  // it ended without stopping
-        TerminateProcess(pi.hProcess, 9);
-        WaitForSingleObject(pi.hProcess, 30000);
-        CloseHandle(pi.hThread);
-        CloseHandle(pi.hProcess);
+        vl::test::KillAsCrash(pi);
         ASSERT_TRUE(reached) << "the writer never reached the stage";
 
         EXPECT_EQ(ReadText(file_), c.replaced ? grown : kOneBlock);
