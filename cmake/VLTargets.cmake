@@ -46,6 +46,8 @@ function(vl_add_test name)
     set(A_TIMEOUT 300)
   endif()
   set_tests_properties(${name} PROPERTIES TIMEOUT ${A_TIMEOUT})
+  # tools/wine-run.sh ends a test a little before that, showing its output.
+  set_property(TEST ${name} APPEND PROPERTY ENVIRONMENT "VL_TEST_LIMIT=${A_TIMEOUT}")
   if(A_CLOCKED)
     vl_clocked_test(${name})
   endif()

@@ -23,7 +23,17 @@ if [ -n "${PULSE_SERVER:-}" ] || [ "${VL_CLOCKED:-}" = 1 ]; then
 fi
 out="$(mktemp "${TMPDIR:-/tmp}/vl-wine-run.XXXXXX")"
 trap 'rm -f "$out"' EXIT
-wine "$@" >"$out" 2>&1 </dev/null
+# A test has a time limit of its own (VL_TEST_LIMIT, seconds, set by the
+# build for each test): it is ended a little before ctest would end it, so
+# that what it printed up to there (the test that did not end) is shown.
+limit=()
+if [ -n "${VL_TEST_LIMIT:-}" ] && [ "$VL_TEST_LIMIT" -gt 60 ]; then
+  limit=(timeout -k 10 "$((VL_TEST_LIMIT - 30))")
+fi
+"${limit[@]}" wine "$@" >"$out" 2>&1 </dev/null
 rc=$?
 cat "$out"
+if [ ${#limit[@]} -gt 0 ] && { [ $rc -eq 124 ] || [ $rc -eq 137 ]; }; then
+  echo "wine-run: the test did not end within $((VL_TEST_LIMIT - 30)) s and was ended" >&2
+fi
 exit $rc
