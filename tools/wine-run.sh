@@ -28,12 +28,13 @@ trap 'rm -f "$out"' EXIT
 # that what it printed up to there (the test that did not end) is shown.
 limit=()
 if [ -n "${VL_TEST_LIMIT:-}" ] && [ "$VL_TEST_LIMIT" -gt 60 ]; then
-  limit=(timeout -k 10 "$((VL_TEST_LIMIT - 30))")
+  ends=$((VL_TEST_LIMIT - 30))
+  limit=(timeout -k 10 "$ends")
 fi
 "${limit[@]}" wine "$@" >"$out" 2>&1 </dev/null
 rc=$?
 cat "$out"
 if [ ${#limit[@]} -gt 0 ] && { [ $rc -eq 124 ] || [ $rc -eq 137 ]; }; then
-  echo "wine-run: the test did not end within $((VL_TEST_LIMIT - 30)) s and was ended" >&2
+  echo "wine-run: the test did not end within $ends s and was ended" >&2
 fi
 exit $rc

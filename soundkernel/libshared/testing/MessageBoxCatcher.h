@@ -44,9 +44,9 @@ public:
     }
 
 private:
-    // A window's text as the window keeps it: GetWindowText of a window of
-    // this process sends WM_GETTEXT to the box's thread, which under Wine can
-    // leave that thread's box loop waiting after the message is answered.
+    // A window's text as the window keeps it. GetWindowText of a window of
+    // this process would send WM_GETTEXT to the box's thread: the catcher
+    // runs no code in the box's loop, only posts its answer there.
     static std::string TextOf(HWND w) {
         WCHAR wide[512] = {};
         InternalGetWindowText(w, wide, 512);
