@@ -89,6 +89,7 @@ frmNetwork::frmNetwork(HINSTANCE inst, HWND owner, ISettingsStore& settings, Cal
     : drives(GetDrivesByType), inst_(inst), owner_(owner), settings_(settings), cb_(std::move(callbacks)) {}
 
 frmNetwork::~frmNetwork() {
+    *alive_ = false;
     if (wnd_ && IsWindow(wnd_)) DestroyWindow(wnd_);
     if (font_) DeleteObject(font_);
 }
@@ -266,8 +267,16 @@ LRESULT frmNetwork::OnMessage(HWND wnd, UINT msg, WPARAM wp, LPARAM lp) {
         case WM_COMMAND: {
             int id = LOWORD(wp), code = HIWORD(wp);
             if (id == kOK && code == BN_CLICKED) {
-                TypedFolder();
-                cmdOK_Click();
+                // Carried out when its turn comes; a dialog unloaded by then does nothing.
+                auto ok = [this, alive = alive_] {
+                    if (!*alive || !wnd_) return;
+                    TypedFolder();
+                    cmdOK_Click();
+                };
+                if (cb_.run)
+                    cb_.run(ok);
+                else
+                    ok();
             } else if (id == kCancel && code == BN_CLICKED) {
                 cmdCancel_Click();
             } else if (id == kDrives && code == CBN_SELCHANGE) {

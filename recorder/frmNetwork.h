@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,9 @@ public:
         std::function<void(const std::string& text)> message;  // a refused choice
         std::function<void()> accepted;                        // after the folder was stored
         std::function<void()> closed;                          // the dialog unloaded
+        // How OK is carried out: it closes the dictation, so it is a verb of
+        // the recorder, after the one that runs. At once when unset.
+        std::function<void(std::function<void()>)> run;
     };
     frmNetwork(HINSTANCE inst, HWND owner, ISettingsStore& settings, Callbacks callbacks);
     ~frmNetwork();
@@ -76,6 +80,7 @@ private:
     HWND wnd_ = nullptr;
     HWND label_ = nullptr, combo_ = nullptr, list_ = nullptr, ok_ = nullptr, cancel_ = nullptr;
     std::string path_;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);  // false once destroyed (a queued OK does nothing)
     std::vector<std::string> listed_;  // full path of each line of the folder list
     HFONT font_ = nullptr;
 };

@@ -566,6 +566,7 @@ void frmOptions::ShowFolderDialog() {
     if (network_ && network_->Visible()) return;
     frmNetwork::Callbacks cb;
     cb.message = [this](const std::string& text) { host_.ShowMessage(text, true); };
+    cb.run = [this](std::function<void()> verb) { host_.RunVerb(std::move(verb)); };
     cb.accepted = [this] {
         Hide();
         host_.DictationFolderChosen();

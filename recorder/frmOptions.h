@@ -84,6 +84,9 @@ public:
     virtual void PanelUnloaded() {}
     virtual void DictationFolderChosen() {}
     virtual void ShowMessage(const std::string& text, bool error) {}
+    // A verb of the recorder (the folder dialog's OK): carried out now, or
+    // after the verb that runs.
+    virtual void RunVerb(std::function<void()> verb) { verb(); }
 };
 
 // Entries of the panel's menu, in design order.

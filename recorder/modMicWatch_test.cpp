@@ -2,6 +2,7 @@
 #include "recorder/modMicWatch.h"
 
 #include "recorder/ApiSupport.h"
+#include "recorder/testing/InsideCommand.h"
 #include "recorder/testing/RecorderFixture.h"
 #include "recorder/vleKeypad.h"
 #include "recorder/vleTimers.h"
@@ -259,6 +260,31 @@ TEST_F(MicWatchWindowTest, AStoppedTakeIsToldOnceAndAQuitAsksNothing) {
     EXPECT_FALSE(IsWindow(wnd));
     Pump(300);
     EXPECT_FALSE(catcher.Caught()) << catcher.Text();
+}
+
+// The watchdog's box is a verb: a quit that arrives while it is up waits
+// for it (before, it destroyed the window under the box), then closes the
+// dictation and ends the recorder.
+TEST_F(MicWatchWindowTest, AQuitWhileTheWarningIsUpWaitsForIt) {
+    Load(kLangEnglish);
+    StartSilentTake();
+    HWND wnd = window->Handle();
+    bool boxShown = false, windowUnderTheBox = false;
+    PostMessageA(wnd, WM_CLOSE, 0, 0);
+    vltest::InsideCommand inside;  // its step runs in the box's loop, after the close request
+    inside.Post([&] {
+        HWND box = vltest::ThreadBox();
+        boxShown = box != nullptr;
+        windowUnderTheBox = IsWindow(wnd) != FALSE;
+        if (box) PostMessageA(box, WM_COMMAND, IDOK, 0);
+    });
+    SilentSeconds(6);
+    EXPECT_TRUE(boxShown);
+    EXPECT_TRUE(windowUnderTheBox) << "the quit ran inside the box";
+    EXPECT_TRUE(vlpc::test::PumpWindowUntil(window.get(), [&] { return !IsWindow(wnd); }, 10000))
+        << "the close was not carried out";
+    const std::string sent = " " + kernel.Commands() + " ";
+    EXPECT_NE(sent.find(" 258 "), std::string::npos) << "the dictation was not closed:" << sent;
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 // "loadfile:" opens a file.
 #include "olehelper/testing/TestDataObject.h"
 #include "recorder/testing/ProgramFixture.h"
+#include "recorder/testing/TestDropSource.h"
 #include "soundkernel/libshared/testing/TestFiles.h"
 
 #include <gtest/gtest.h>
@@ -166,22 +167,8 @@ public:
     }
 };
 
-class DragSourceOfTest final : public IDropSource {
+class DragSourceOfTest final : public vltest::TestDropSource {
 public:
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** out) override {
-        if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IDropSource)) {
-            *out = static_cast<IDropSource*>(this);
-            return S_OK;
-        }
-        *out = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
-    ULONG STDMETHODCALLTYPE Release() override { return 1; }
-    HRESULT STDMETHODCALLTYPE QueryContinueDrag(BOOL escape, DWORD keys) override {
-        if (escape) return DRAGDROP_S_CANCEL;
-        return (keys & MK_LBUTTON) ? S_OK : DRAGDROP_S_DROP;
-    }
     // The drag's every pass ends here, after the window under the pointer answered.
     HRESULT STDMETHODCALLTYPE GiveFeedback(DWORD) override {
         POINT p;

@@ -77,21 +77,28 @@ void vleWindow::BlinkTimer_Timer() {
 
 void vleWindow::MicWatchTick() {
     if (closing_) return;
-    // A tick taken while a kernel command waits is not counted: the pause
-    // would reach a busy kernel and not be carried out.
-    if (KernelCommandRunning()) return;
+    // A tick taken while a verb runs (from its box's or menu's loop) or a
+    // kernel command waits is not counted: the pause would reach a busy
+    // kernel, or run inside the verb.
+    if (verbs_.Busy() || verbs_.Waiting()) return;
     MicWatchStep step = MicWatchRule(silentTicks_, WindowText(lblPos1_));
     silentTicks_ = step.silentTicks;
     if (!step.pauseTake) return;
-    SendAudioCommand("pause");
-    RefreshDisplay();  // ends the recording look and the blinking before the box
-    MessageBoxA(wnd_, MicProblemText(IsGerman()).c_str(), WindowText(wnd_).c_str(), MB_ICONEXCLAMATION | MB_OK);
+    // The pause and its box are a verb: what arrives while the box is up
+    // (a key, the handset, a quit) waits for it.
+    verbs_.Run([this] {
+        SendAudioCommand("pause");
+        RefreshDisplay();  // ends the recording look and the blinking before the box
+        MessageBoxA(wnd_, MicProblemText(IsGerman()).c_str(), WindowText(wnd_).c_str(), MB_ICONEXCLAMATION | MB_OK);
+    });
 }
 
 void vleWindow::TellTakeStopped(const std::string& text) {
-    // A quit asks nothing: the dictation is closed whole all the same.
-    if (closing_) return;
-    MessageBoxA(wnd_, text.c_str(), WindowText(wnd_).c_str(), MB_ICONEXCLAMATION | MB_OK);
+    // The box is a verb: what arrives while it is up waits for it. A quit
+    // asks nothing: the dictation is closed whole all the same.
+    verbs_.Run([this, text] {
+        if (!closing_) MessageBoxA(wnd_, text.c_str(), WindowText(wnd_).c_str(), MB_ICONEXCLAMATION | MB_OK);
+    });
 }
 
 std::string vleWindow::GetExeFromHWND(HWND window) { return ExeNameOfWindow(window); }
@@ -108,7 +115,12 @@ void vleWindow::ShowPosition() {
     const int32_t pos = static_cast<int32_t>(std::lround(GetAudioPosition()));
     if (len == 0) return;
     if (IsWindowVisible(lblCover_)) return;
-    EndOfFile end = EndOfFileRule(GetAudioState(), len, pos);
+    // From the position timer while a verb runs (its box's, menu's, name
+    // edit's or drag's loop) or a kernel command waits, the position is only
+    // shown: the pause at the end and at the record limit would run inside
+    // that verb. A later tick carries them out.
+    const bool mayAct = !positionTick_ || !verbs_.Busy();
+    EndOfFile end = mayAct ? EndOfFileRule(GetAudioState(), len, pos) : EndOfFile::None;
     if (end != EndOfFile::None) {
         vle.OneShotPending = 0;
         if (end == EndOfFile::Playing) SendAudioCommand("pause");
@@ -134,7 +146,7 @@ void vleWindow::ShowPosition() {
             }
             if (step.bringToView) BringWindowToView();
             Beep(warnings_.Warn(step.warning));
-            if (RecordLimitReached(vle.TakeIsInsert, pos, len, GetMaxRecordSeconds())) {
+            if (mayAct && RecordLimitReached(vle.TakeIsInsert, pos, len, GetMaxRecordSeconds())) {
                 vle.RecordKeyActive = false;
                 keypad_.ToggleRecordPause();
             }

@@ -13,6 +13,7 @@
 #include "recorder/vleSeams.h"
 #include "recorder/vleTransport.h"
 #include "recorder/vleValues.h"
+#include "recorder/vleVerbQueue.h"
 
 #include <objbase.h>
 #include <ole2.h>
@@ -322,11 +323,14 @@ void vleDragDrop::ReleaseDropTarget() {
 // The recorder's own drag is never dropped back on itself. It copies what
 // it takes and never moves it, so a source must allow a copy: one that
 // offers only a move (or a link) is refused. A drop that arrives while a
-// kernel command waits is refused too: its data can be read only during
-// the drop, and the dictation it opens would reach a busy kernel half done.
-// The source keeps its file, and the user drops again.
+// verb runs (with the question, menu, name edit or drag it waits in) or a
+// kernel command waits is refused too: its data can be read only during the
+// drop, and the dictation it opened would reach a busy kernel half done, or
+// change what the running verb stands on (Yes to the delete question would
+// delete the dropped dictation). The source keeps its file, and the user
+// drops again.
 static bool DropRefused(LONG offered) {
-    return OwnDragActive || DragOutRunning || !(offered & kDropCopy) || KernelCommandRunning();
+    return OwnDragActive || DragOutRunning || !(offered & kDropCopy) || RecorderBusy();
 }
 
 LONG vleDragDrop::DragOver(IDropData& data, LONG effect) {
@@ -340,6 +344,14 @@ LONG vleDragDrop::DragOver(IDropData& data, LONG effect) {
 // ignored answers none.
 LONG vleDragDrop::DragDrop(IDropData& data, LONG effect) {
     if (DropRefused(effect)) return kDropNone;
+    // A verb of its own: what arrives while it runs (its boxes, the kernel's
+    // waits) waits for it.
+    LONG answer = kDropNone;
+    RunVerbNow([&] { answer = TakeDrop(data); });
+    return answer;
+}
+
+LONG vleDragDrop::TakeDrop(IDropData& data) {
     std::string folder = DictationFolder();
     if (data.HasFormat(FileGroupDescriptorFormat())) return DropVirtualFile(data, folder) ? kDropCopy : kDropNone;
     if (data.HasFormat(CF_HDROP)) return DropFileList(data, folder) ? kDropCopy : kDropNone;
@@ -425,8 +437,9 @@ bool vleDragDrop::DropFileList(IDropData& data, const std::string& folder) {
 }
 
 void vleDragDrop::DropFiles(HDROP drop) {
+    if (OwnDragActive || DragOutRunning) return;
     HDropData data(drop);
-    DragDrop(data, kDropCopy);
+    TakeDrop(data);
 }
 
 void vleDragDrop::VLSrv_LoadFile(const std::string& file) {
@@ -446,6 +459,7 @@ DWORD vleDragDrop::StartDragOut() {
     dragInProgress_ = true;
     rendered_ = false;
     renderedFile_.clear();
+    dragFile_ = vle.CurrentSoundFile;
     DWORD effect = DROPEFFECT_NONE;
     if (vle.CurrentSoundFile.empty()) {
         DragCompleted(kDropNone);
@@ -464,8 +478,11 @@ DWORD vleDragDrop::StartDragOut() {
 }
 
 std::string vleDragDrop::DragOutFile() {
-    std::string file = vle.CurrentSoundFile;
+    const std::string file = dragInProgress_ ? dragFile_ : vle.CurrentSoundFile;
     if (file.empty() || !FileExists(file)) return "";
+    // A close of the recorder waits for the drag: the kernel is not told to
+    // close the file for the target, and the close closes it after the drop.
+    if (!rendered_ && KernelCommandsWithheld()) return "";
     if (!rendered_) {
         rendered_ = true;
         SendAudioCommand("close");  // the kernel writes the file completely
@@ -478,9 +495,15 @@ std::string vleDragDrop::DragOutFile() {
 
 void vleDragDrop::DragCompleted(LONG effect) {
     VleSeams& s = Seams();
-    const std::string file = vle.CurrentSoundFile;
+    const std::string file = dragInProgress_ ? dragFile_ : vle.CurrentSoundFile;
     const bool present = !file.empty() && FileExists(file);
-    if (OwnDragActive) {
+    // Once a close of the recorder waits, or the dictation is no longer the
+    // one dragged out, the drag's end opens, closes and moves to nothing:
+    // the dictation is the close's to close.
+    const bool stillCurrent = !file.empty() && vle.CurrentSoundFile == file && !KernelCommandsWithheld();
+    if (OwnDragActive && !stillCurrent) {
+        host_.ForgetButtonState();
+    } else if (OwnDragActive) {
         if (effect != 0 && present) {
             // The target took a copy: the dictation is opened again.
             if (rendered_) OpenSoundFile(file);
@@ -513,6 +536,7 @@ void vleDragDrop::DragCompleted(LONG effect) {
     dragInProgress_ = false;
     rendered_ = false;
     renderedFile_.clear();
+    dragFile_.clear();
 }
 
 }  // namespace vlpc

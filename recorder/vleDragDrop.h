@@ -79,20 +79,24 @@ public:
 
     // The helper's events (also driven by tests with data of their own).
     // effect: what the drag source allows. Each answers the effect for the
-    // source: copy, or none (also when the source allows no copy).
+    // source: copy, or none (also when the source allows no copy, or while
+    // the recorder is busy: the drop is taken as a verb of its own or not at
+    // all).
     LONG DragOver(IDropData& data, LONG effect);
     LONG DragDrop(IDropData& data, LONG effect);
-    // A shell file drop (WM_DROPFILES) takes the same way; the caller releases
-    // the list.
+    // A shell file drop (WM_DROPFILES), from its verb: takes the same way; the
+    // caller releases the list.
     void DropFiles(HDROP drop);
     // A messaging client asks the recorder to load a file.
     void VLSrv_LoadFile(const std::string& file);
 
     // Drag-out of the current dictation (the drag image); runs the OLE drag
-    // to its end. Returns the effect the target chose.
+    // to its end. Returns the effect the target chose. The dictation it hands
+    // over is the one current at its start.
     DWORD StartDragOut();
     // The target asks for the file list: the dictation is closed so that
     // the file is complete; its video when one exists, else the dictation.
+    // Nothing ("") while a close of the recorder waits for the drag.
     std::string DragOutFile();
     void DragCompleted(LONG effect);
     bool DragInProgress() const { return dragInProgress_; }
@@ -100,6 +104,8 @@ public:
 private:
     // Each true when the file was taken (copied in and opened).
     bool OpenIncoming(const std::string& path);
+    // The drop itself, once it may be taken.
+    LONG TakeDrop(IDropData& data);
     bool DropFileList(IDropData& data, const std::string& folder);
     bool DropVirtualFile(IDropData& data, const std::string& folder);
 
@@ -107,6 +113,7 @@ private:
     IDispatch* helper_ = nullptr;
     ComEventSink* sink_ = nullptr;
     bool dragInProgress_ = false;
+    std::string dragFile_;  // the dictation the drag-out started with
     bool rendered_ = false;  // the drag-out's target asked for the file
     std::string renderedFile_;  // what it was given
 };

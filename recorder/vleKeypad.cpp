@@ -352,7 +352,6 @@ void vleKeypad::btnAudio_MouseMove(int index, int button, int x, int y) {
     if (dragMoveCount_ <= 5) return;
     dragMoveCount_ = 0;
     if (!FileExists(vle.CurrentSoundFile)) return;
-    DragOutRunning = true;
     if (!host_.DragInProgress()) host_.StartDragOut();
 }
 

@@ -11,6 +11,7 @@
 #include "recorder/vleSeams.h"
 #include "recorder/vleTimers.h"
 #include "recorder/vleValues.h"
+#include "recorder/vleVerbQueue.h"
 
 #include <windows.h>
 
@@ -144,9 +145,9 @@ void ShowPausedKeypad() {
 // microphone went away: the keypad shows the pause, the display the
 // dictation's real length, and the user is told once.
 void TellStoppedTake() {
-    // Not from inside a kernel command (its wait runs the timers): a later
-    // tick tells it.
-    if (KernelCommandRunning()) return;
+    // Not from inside a verb or a kernel command (their loops run the
+    // timers): a later tick tells it.
+    if (RecorderBusy()) return;
     TakeFault fault = takeFaults.Step(vle.RecorderState);
     if (fault == TakeFault::None) return;
     VleSeams& s = Seams();
@@ -386,9 +387,9 @@ void tmrPosCheck_Timer() {
     vle.RecorderState = GetAudioState();
     if (vle.RecorderState != rsNoFileLoaded) Seams().display->ShowPosition();
     TellStoppedTake();
-    // Inside a kernel command the pause would not be carried out: a later
-    // tick does it.
-    if (vle.StopAtStart && !KernelCommandRunning() && GetAudioPosition() == 0) {
+    // Inside a kernel command the pause would not be carried out, inside a
+    // verb it would run within it: a later tick does it.
+    if (vle.StopAtStart && !RecorderBusy() && GetAudioPosition() == 0) {
         vle.StopAtStart = false;
         vle.SpoolActive = false;
         if (vle.RecorderState == rsStopped) {

@@ -109,12 +109,24 @@ void vleVerbQueue::CloseHere(Verb close) {
     }
 }
 
+bool vleVerbQueue::RunNow(Verb verb) {
+    if (Busy() || !items_.empty() || closePending_ || closing_) return false;
+    Execute(Item{std::move(verb)});
+    return true;
+}
+
 void vleVerbQueue::Execute(const Item& item) {
     if (item.isKey) {
         MSG m = item.key;
+        // The key runs as a verb: a menu it opens (Alt+Space, the system
+        // menu) holds what arrives meanwhile like any verb's loop.
+        ++depth_;
         replaying_ = true;
         if (replayKey_) replayKey_(m);
         replaying_ = false;
+        // As at the end of a verb: a close that came meanwhile no longer cuts
+        // anything short (it runs next, whole).
+        if (--depth_ == 0) cutShort_ = false;
     } else if (item.verb) {
         replaying_ = false;
         RunFrame(item.verb);
@@ -203,7 +215,7 @@ bool vleVerbQueue::HoldsKey(const MSG& m) const {
     if (!IsKeyMessage(m.message) || !m.hwnd || !window_) return false;
     if (m.hwnd != window_ && !IsChild(window_, m.hwnd)) return false;
     if (closePending_) return true;  // dropped: the recorder ends
-    if (InputOpen()) return false;
+    if (InputOpen() || (keysOpen_ && keysOpen_())) return false;
     return Busy() || !items_.empty();
 }
 
@@ -211,6 +223,9 @@ LRESULT CALLBACK vleVerbQueue::GetMessageHook(int code, WPARAM wp, LPARAM lp) {
     // Every message this thread removes from its queue passes here, the ones
     // a waiting kernel command or verb takes as well as the window's loop's.
     if (code == HC_ACTION && wp == PM_REMOVE && g_queue) {
+        // Taken by a loop that the held key being carried out opened: that
+        // message is no consequence of the key, and waits its turn.
+        g_queue->replaying_ = false;
         MSG* m = reinterpret_cast<MSG*>(lp);
         if (g_queue->HoldsKey(*m)) {
             vleVerbQueue& q = *g_queue;
@@ -228,6 +243,17 @@ LRESULT CALLBACK vleVerbQueue::GetMessageHook(int code, WPARAM wp, LPARAM lp) {
         }
     }
     return CallNextHookEx(nullptr, code, wp, lp);
+}
+
+bool RecorderBusy() {
+    return KernelCommandRunning() || (g_queue && (g_queue->Busy() || g_queue->Waiting()));
+}
+
+bool RunVerbNow(const std::function<void()>& step) {
+    if (g_queue) return g_queue->RunNow(step);
+    if (KernelCommandRunning()) return false;
+    step();
+    return true;
 }
 
 }  // namespace vlpc

@@ -61,6 +61,10 @@ public:
     // not held and its verbs run at once: a verb that waits for the user's
     // typing (the name field) lets the typing and the keys that end it through.
     void SetInputOpen(std::function<bool()> open) { inputOpen_ = std::move(open); }
+    // While open() holds, keys on the window are not held: a menu's loop
+    // (a pop-up menu's, the system menu's) takes the keys that move through
+    // it. Other input still waits for the verb that shows the menu.
+    void SetKeysOpen(std::function<bool()> open) { keysOpen_ = std::move(open); }
 
     // A verb from outside the window (handset, Skype, message link, hand-over,
     // timers): carried out now when nothing runs or waits, else queued.
@@ -100,10 +104,18 @@ public:
         }
     }
 
+    // A road that cannot wait for its turn (a drop: its data is read inside
+    // the call) is carried out now as a verb, so that what arrives meanwhile
+    // waits for it; false, and nothing carried out, while another verb or a
+    // kernel command runs, verbs wait, or the recorder closes.
+    bool RunNow(Verb verb);
+
     // The close is under way (from here or from a menu entry of its own):
     // further close requests add nothing and keep back none of its commands.
     void MarkClosing() { closing_ = true; }
-    // A verb or a kernel command runs.
+    // A verb or a kernel command runs. A verb runs for as long as it lasts,
+    // with the boxes, menus, name edit or drag it waits in; a held key runs
+    // as one while it is carried out (a menu it opens included).
     bool Busy() const;
     bool ClosePending() const { return closePending_; }
     bool Waiting() const { return !items_.empty(); }
@@ -134,6 +146,7 @@ private:
     HHOOK hook_ = nullptr;
     std::function<void(MSG&)> replayKey_;
     std::function<bool()> inputOpen_;
+    std::function<bool()> keysOpen_;
     std::deque<Item> items_;
     int depth_ = 0;  // verbs running, counting those run inside one
     std::vector<int> frames_;  // for each running verb, the waits open when it began
@@ -145,5 +158,13 @@ private:
     bool closePending_ = false;
     bool closing_ = false;
 };
+
+// The started queue (one at a time), for the roads that do not know the
+// window: true while its verb or a kernel command runs, or verbs wait their
+// turn. Without a started queue: while a kernel command runs.
+bool RecorderBusy();
+// RunNow on the started queue; without one the step runs unless a kernel
+// command runs.
+bool RunVerbNow(const std::function<void()>& step);
 
 }  // namespace vlpc

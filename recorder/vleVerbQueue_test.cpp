@@ -9,11 +9,15 @@
 #include "recorder/testing/WindowFixture.h"
 
 #include "recorder/UCTransparentSlider.h"
+#include "recorder/clsSystray.h"
+#include "recorder/frmNetwork.h"
 #include "recorder/frmOptions.h"
+#include "recorder/modIni.h"
 #include "recorder/modKernel.h"
 #include "recorder/modText.h"
 #include "recorder/vleKeypad.h"
 #include "recorder/vleTransport.h"
+#include "recorder/vleTimers.h"
 #include "recorder/vleValues.h"
 #include "soundkernel/libshared/testing/TestFiles.h"
 #include "soundkernel/libshared/testing/WavFixture.h"
@@ -21,6 +25,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 #include <ole2.h>
+#include <shellapi.h>
 
 #include <functional>
 #include <string>
@@ -33,7 +38,8 @@ using vltest::InsideCommand;
 using vltest::WindowTest;
 
 // Another program's window under the pointer, whose drop target takes the
-// file list dropped on it; it notes whether a kernel command was waiting then.
+// file list dropped on it; it notes whether a kernel command was waiting
+// then, and the file it was given.
 class ListTarget final : public IDropTarget {
 public:
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** out) override {
@@ -58,10 +64,14 @@ public:
     HRESULT STDMETHODCALLTYPE Drop(IDataObject* data, DWORD, POINTL, DWORD* effect) override {
         ++drops;
         if (KernelCommandRunning()) ++dropsInsideACommand;
+        if (onDrop) onDrop();
         FORMATETC f{CF_HDROP, nullptr, DVASPECT_CONTENT, -1, TYMED_HGLOBAL};
         STGMEDIUM m{};
         *effect = DROPEFFECT_NONE;
         if (SUCCEEDED(data->GetData(&f, &m))) {
+            char name[MAX_PATH * 2] = {};
+            DragQueryFileA(static_cast<HDROP>(m.hGlobal), 0, name, sizeof name);
+            file = name;
             ReleaseStgMedium(&m);
             *effect = DROPEFFECT_COPY;
         }
@@ -69,7 +79,42 @@ public:
     }
     int drops = 0;
     int dropsInsideACommand = 0;
+    std::string file;  // what the last drop was given
+    std::function<void()> onDrop;  // runs as the drop arrives, before the data is asked for
 };
+
+// The other program: a topmost window with its drop target at (300, 300)
+// to (500, 500); a drag started with the pointer there drops there (the test
+// display has no button held down).
+class OtherProgram {
+public:
+    OtherProgram() {
+        WNDCLASSA wc{};
+        wc.lpfnWndProc = DefWindowProcA;
+        wc.hInstance = GetModuleHandleA(nullptr);
+        wc.lpszClassName = "TestOtherProgram";
+        RegisterClassA(&wc);
+        wnd = CreateWindowExA(WS_EX_TOPMOST | WS_EX_TOOLWINDOW, wc.lpszClassName, "other program",
+                              WS_POPUP | WS_VISIBLE, 300, 300, 200, 200, nullptr, nullptr, GetModuleHandleA(nullptr),
+                              nullptr);
+        registered = RegisterDragDrop(wnd, &target) == S_OK;
+    }
+    ~OtherProgram() {
+        RevokeDragDrop(wnd);
+        DestroyWindow(wnd);
+    }
+    ListTarget target;
+    HWND wnd = nullptr;
+    bool registered = false;
+};
+
+// Runs as the main window enters a menu's loop (a pop-up menu, the system menu).
+std::function<void()> g_onMenuLoop;
+LRESULT CALLBACK WatchMenuLoop(int code, WPARAM wp, LPARAM lp) {
+    auto* c = reinterpret_cast<CWPSTRUCT*>(lp);
+    if (code == HC_ACTION && c->message == WM_ENTERMENULOOP && g_onMenuLoop) g_onMenuLoop();
+    return CallNextHookEx(nullptr, code, wp, lp);
+}
 
 class VerbQueueTest : public WindowTest {
 protected:
@@ -81,6 +126,17 @@ protected:
         window->UpdateButtons(2);
         kernel.ClearLog();
     }
+    // First.wav and Second.wav in the folder, the first open.
+    void OpenFirstOfTwo() {
+        first = dir + "\\First.wav";
+        second = dir + "\\Second.wav";
+        for (const std::string& f : {first, second})
+            WriteSilentSecond(f);
+        Load(kLangEnglish);
+        OpenDictation();
+        vle.CurrentSoundFile = first;
+    }
+    std::string first, second;
     // A dictation of one silent second at path.
     static void WriteSilentSecond(const std::string& path) {
         vl::test::WriteAll(path, vl::test::PcmWave(vl::test::Samples16(11025, [](size_t) { return 0; })));
@@ -107,6 +163,13 @@ protected:
         return -1;
     }
     bool PumpUntil(const std::function<bool()>& done) { return vlpc::test::PumpWindowUntil(window.get(), done, 10000); }
+    // The pointer drags the dictation out by its drag image, to the other
+    // program's window (the pointer may have followed the keypad meanwhile).
+    void DragOut() {
+        SetCursorPos(400, 400);
+        HWND image = window->Control(ctl::btnAudio0 + img::Drag);
+        for (int i = 0; i < 8; ++i) SendMessageA(image, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(4 + i, 4));
+    }
 };
 
 // Go to the beginning, a close, go to the end: all three arrive while the
@@ -173,6 +236,40 @@ TEST_F(VerbQueueTest, KeysKeepTheCharactersTheyWereTypedAs) {
         BYTE up[256] = {};
         SetKeyboardState(up);
     }
+}
+
+// A key held while a command runs is carried out after it as a verb, and
+// stays one in the menu it opens: Alt+Space opens the system menu, and a
+// click meanwhile waits for the menu to close (before, it ran inside it).
+TEST_F(VerbQueueTest, AHeldKeyCarriedOutLaterIsAVerbAlsoInTheMenuItOpens) {
+    Load(kLangEnglish);
+    OpenDictation();
+    HWND wnd = window->Handle();
+    bool menuOpened = false;
+    std::string duringTheMenu = "(no menu)";
+    InsideCommand inside;
+    g_onMenuLoop = [&] {
+        menuOpened = true;
+        PostClick(pad::ToBeginning);
+        inside.Post([&] {  // runs in the menu's loop, after the click
+            duringTheMenu = kernel.Commands();
+            EndMenu();
+        });
+    };
+    HHOOK hook = SetWindowsHookExA(WH_CALLWNDPROC, WatchMenuLoop, nullptr, GetCurrentThreadId());
+    const LPARAM altSpace = 1 | (0x39 << 16) | (1 << 29);
+    PostMessageA(wnd, WM_SYSKEYDOWN, VK_SPACE, altSpace);
+    kernel.SetPumping(1);
+    Click(pad::ToBeginning);
+    kernel.SetPumping(0);
+    EXPECT_EQ(kernel.Commands(), "20 7");
+    PumpUntil([&] { return kernel.Commands() == "20 7 20 7"; });
+    UnhookWindowsHookEx(hook);
+    g_onMenuLoop = nullptr;
+    ASSERT_TRUE(menuOpened) << "the held Alt+Space opened no menu";
+    EXPECT_EQ(duringTheMenu, "20 7") << "the click ran inside the menu the held key opened";
+    EXPECT_EQ(kernel.Commands(), "20 7 20 7") << "the click was not carried out after the menu";
+    EXPECT_EQ(kernel.Refused(), "");
 }
 
 // A command given from inside a running one (a timer's, say) is not sent to
@@ -242,55 +339,195 @@ TEST_F(VerbQueueTest, AFileListDroppedAfterACloseIsReleasedUnopened) {
 // the dictation is closed before the target takes it.
 TEST_F(VerbQueueTest, ADragOutBegunDuringACommandStartsAfterIt) {
     ASSERT_TRUE(SUCCEEDED(OleInitialize(nullptr)));
-    ListTarget target;
-    WNDCLASSA wc{};
-    wc.lpfnWndProc = DefWindowProcA;
-    wc.hInstance = GetModuleHandleA(nullptr);
-    wc.lpszClassName = "TestOtherProgram";
-    RegisterClassA(&wc);
-    HWND other = CreateWindowExA(WS_EX_TOPMOST | WS_EX_TOOLWINDOW, wc.lpszClassName, "other program", WS_POPUP | WS_VISIBLE,
-                                 300, 300, 200, 200, nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
-    ASSERT_EQ(RegisterDragDrop(other, &target), S_OK);
-    WriteSilentSecond(dir + "\\x.wav");
+    {
+        OtherProgram other;
+        ASSERT_TRUE(other.registered);
+        ListTarget& target = other.target;
+        WriteSilentSecond(dir + "\\x.wav");
+        Load(kLangEnglish);
+        OpenDictation();
+
+        InsideCommand inside;
+        inside.Post([&] { DragOut(); });
+        kernel.SetPumping(1);
+        Click(pad::ToBeginning);
+        kernel.SetPumping(0);
+        EXPECT_EQ(target.dropsInsideACommand, 0) << "the drag ran inside the kernel's command";
+        EXPECT_EQ(target.drops, 0) << "a drag started from the moves made during the command";
+        EXPECT_EQ(kernel.Commands(), "20 7");
+
+        DragOut();
+        EXPECT_TRUE(PumpUntil([&] { return target.drops > 0; })) << "the moves after the command started no drag";
+        EXPECT_EQ(target.dropsInsideACommand, 0);
+        EXPECT_EQ(kernel.Refused(), "");
+        const std::string sent = " " + kernel.Commands() + " ";
+        EXPECT_NE(sent.find(" 258 "), std::string::npos) << "the dictation was not closed for the target:" << sent;
+    }
+    OleUninitialize();
+}
+
+// A quit (-q: the close request) that arrives while the dictation is dragged
+// out waits for the drop: nothing reaches the kernel during the drag, the
+// target is handed nothing the kernel could not close first, and after the
+// drop the dictation is closed once and the recorder ends. The drag's end
+// opens no dictation again (before, the quit closed it inside the drag, and
+// the drop took the missing file for one gone away and opened the folder's
+// first dictation, which stayed open as the process ended).
+TEST_F(VerbQueueTest, ACloseDuringADragOutIsCarriedOutAfterTheDropAndOpensNothing) {
+    ASSERT_TRUE(SUCCEEDED(OleInitialize(nullptr)));
+    {
+        OtherProgram other;
+        ASSERT_TRUE(other.registered);
+        WriteSilentSecond(dir + "\\x.wav");
+        Load(kLangEnglish);
+        OpenDictation();
+        HWND wnd = window->Handle();
+        std::string atDrop = "(no drop)";
+        other.target.onDrop = [&] { atDrop = kernel.Commands(); };
+        PostMessageA(wnd, WM_CLOSE, 0, 0);  // taken from the drag's own loop
+        DragOut();
+        ASSERT_TRUE(PumpUntil([&] { return !IsWindow(wnd); })) << "the close was not carried out";
+        EXPECT_EQ(other.target.drops, 1);
+        EXPECT_EQ(atDrop, "") << "the kernel was sent commands during the drag";
+        const std::string sent = " " + kernel.Commands() + " ";
+        EXPECT_NE(sent.find(" 258 "), std::string::npos) << "the dictation was not closed:" << sent;
+        EXPECT_EQ(sent.find(" 258 "), sent.rfind(" 258 ")) << "closed twice:" << sent;
+        for (int opening : {kc::RecorderDevice, kc::SetBackupFile, kc::OpenSoundfile})
+            EXPECT_EQ(IndexOf(opening), -1) << "a dictation was opened after the close:" << sent;
+        EXPECT_EQ(kernel.Refused(), "");
+        EXPECT_TRUE(vle.CurrentSoundFile.empty());
+    }
+    OleUninitialize();
+}
+
+// The message link's LoadFile arriving during the drag waits for the drop:
+// the target gets the dictation the drag started with, and the file asked
+// for is opened after it (before, it was opened inside the drag, and the
+// target was handed the other dictation).
+TEST_F(VerbQueueTest, ALoadFileDuringADragOutWaitsAndTheTargetGetsTheDraggedDictation) {
+    ASSERT_TRUE(SUCCEEDED(OleInitialize(nullptr)));
+    {
+        OtherProgram other;
+        ASSERT_TRUE(other.registered);
+        OpenFirstOfTwo();
+        InsideCommand inside;  // its step runs in the drag's loop
+        inside.Post([&] { window->Verbs().Run([&] { window->DragDrop().VLSrv_LoadFile(second); }); });
+        DragOut();
+        ASSERT_TRUE(PumpUntil([&] { return other.target.drops > 0 && vle.CurrentSoundFile == second; }))
+            << "the file asked for was not opened after the drag: " << vle.CurrentSoundFile;
+        EXPECT_EQ(other.target.file, first) << "the target was handed another dictation than the one dragged";
+        EXPECT_EQ(kernel.Refused(), "");
+    }
+    OleUninitialize();
+}
+
+// The timers' boxes are verbs: what arrives while one is up waits for it.
+// A quit then (here during the box that tells of a take the full disk
+// stopped) is carried out once the box is answered; before, it destroyed
+// the window under the box.
+TEST_F(VerbQueueTest, AQuitWhileATimersBoxIsUpWaitsForTheBox) {
     Load(kLangEnglish);
     OpenDictation();
-    SetCursorPos(400, 400);  // over the other program: the drag drops there
-    HWND image = window->Control(ctl::btnAudio0 + img::Drag);
-    auto drag = [&] {
-        for (int i = 0; i < 8; ++i) SendMessageA(image, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(4 + i, 4));
-    };
+    kernel.SetState(rsRecording);
+    tmrPosCheck_Timer();  // a take runs
+    kernel.SetState(rsDiskFull);
+    HWND wnd = window->Handle();
+    bool boxShown = false, windowUnderTheBox = false;
+    PostMessageA(wnd, WM_CLOSE, 0, 0);
+    InsideCommand inside;  // its step runs in the box's loop, after the close request
+    inside.Post([&] {
+        HWND box = vltest::ThreadBox();
+        boxShown = box != nullptr;
+        windowUnderTheBox = IsWindow(wnd) != FALSE;
+        if (box) PostMessageA(box, WM_COMMAND, IDOK, 0);
+    });
+    SendMessageA(wnd, WM_TIMER, tmrPosCheck.Id(), 0);
+    EXPECT_TRUE(boxShown);
+    EXPECT_TRUE(windowUnderTheBox) << "the quit ran inside the box";
+    ASSERT_TRUE(PumpUntil([&] { return !IsWindow(wnd); })) << "the close was not carried out";
+    const std::string sent = " " + kernel.Commands() + " ";
+    EXPECT_NE(sent.find(" 258 "), std::string::npos) << "the dictation was not closed:" << sent;
+    EXPECT_EQ(kernel.Refused(), "");
+}
 
+// While the delete question is up (a verb that waits for the user), the
+// position timer shows the position but pauses neither the playback that
+// reached the end nor the take that reached the record limit inside the
+// verb; the tick after the question does. The pointer's moves over the tray
+// icon meanwhile leave nothing waiting.
+TEST_F(VerbQueueTest, WhileTheDeleteQuestionIsUpTheTimerAndTheTrayIconRunNothing) {
+    struct Case {
+        const char* name;
+        int32_t state;
+        double seconds;  // the dictation's length, the position at its end
+    } cases[] = {{"playing at the end", rsPlaying, 10}, {"recording at the limit of 900 s", rsRecording, 900}};
+    Load(kLangEnglish);
+    HWND wnd = window->Handle();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        OpenDictation();
+        kernel.SetFile(1, c.seconds, 1, 11025);
+        kernel.SetPosition(c.seconds * 1000);
+        kernel.SetState(c.state);
+        std::string duringTheQuestion = "(no question)";
+        bool trayMovesWait = true;
+        InsideCommand inside;  // its step runs in the question's loop
+        inside.Post([&] {
+            SendMessageA(wnd, WM_TIMER, tmrPosCheck.Id(), 0);
+            duringTheQuestion = kernel.Commands();
+            for (int i = 0; i < 50; ++i) SendMessageA(wnd, kTrayCallbackMessage, 0, WM_MOUSEMOVE);
+            trayMovesWait = window->Verbs().Waiting();
+            if (HWND box = vltest::ThreadBox()) PostMessageA(box, WM_COMMAND, IDNO, 0);
+        });
+        Click(pad::Delete);
+        EXPECT_EQ(duringTheQuestion, "") << "the timer paused inside the delete";
+        EXPECT_FALSE(trayMovesWait) << "the pointer's moves over the tray icon wait as verbs";
+        EXPECT_EQ(kernel.Commands(), "");
+        SendMessageA(wnd, WM_TIMER, tmrPosCheck.Id(), 0);
+        EXPECT_EQ(kernel.Commands(), "3") << "the tick after the question did not pause";
+        EXPECT_EQ(vle.CurrentSoundFile, dir + "\\x.wav");
+        Pump(50);
+    }
+}
+
+// The dictation folder window's OK closes the dictation: a verb, carried
+// out after the kernel command that runs when it is pressed (before, its
+// close reached the busy kernel, and the dictation stayed open in the old
+// folder).
+TEST_F(VerbQueueTest, TheFolderWindowsOkDuringACommandClosesTheDictationAfterIt) {
+    const std::string chosen = dir + "\\Neu";
+    CreateDirectoryA(chosen.c_str(), nullptr);
+    Load(kLangEnglish);
+    OpenDictation();
+    window->OptionsCommand();
+    frmOptions* panel = window->Options();
+    ASSERT_TRUE(panel && panel->Loaded());
+    panel->OnMenu(OptEntry::mnuNetwork);
+    frmNetwork* folders = panel->FolderDialog();
+    ASSERT_NE(folders, nullptr);
+    ASSERT_TRUE(folders->PointFolderListAt(chosen));
+    HWND dialog = folders->Handle();
     InsideCommand inside;
-    inside.Post(drag);
+    inside.Post([&] {
+        SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(frmNetwork::kOK, BN_CLICKED),
+                     reinterpret_cast<LPARAM>(GetDlgItem(dialog, frmNetwork::kOK)));
+    });
     kernel.SetPumping(1);
     Click(pad::ToBeginning);
     kernel.SetPumping(0);
-    EXPECT_EQ(target.dropsInsideACommand, 0) << "the drag ran inside the kernel's command";
-    EXPECT_EQ(target.drops, 0) << "a drag started from the moves made during the command";
-    EXPECT_EQ(kernel.Commands(), "20 7");
-
-    drag();
-    EXPECT_TRUE(PumpUntil([&] { return target.drops > 0; })) << "the moves after the command started no drag";
-    EXPECT_EQ(target.dropsInsideACommand, 0);
+    EXPECT_EQ(kernel.Commands(), "20 7") << "the folder's OK ran inside the command";
+    ASSERT_TRUE(PumpUntil([&] { return vle.CurrentSoundFile.empty(); })) << "the dictation was not closed";
+    EXPECT_GT(IndexOf(kc::CloseSoundfile), IndexOf(kc::GotoAudioPos)) << kernel.Commands();
+    EXPECT_EQ(ReadKey(ini::NetworkDrive), chosen);
     EXPECT_EQ(kernel.Refused(), "");
-    const std::string sent = " " + kernel.Commands() + " ";
-    EXPECT_NE(sent.find(" 258 "), std::string::npos) << "the dictation was not closed for the target:" << sent;
-
-    RevokeDragDrop(other);
-    DestroyWindow(other);
-    OleUninitialize();
+    RemoveDirectoryA(chosen.c_str());
 }
 
 // A close while Next waits for the kernel: Next goes no further (the next
 // dictation is not opened), the dictation is closed whole, and the recorder
 // ends.
 TEST_F(VerbQueueTest, ACloseDuringNextEndsTheRecorderWithoutOpeningTheNextDictation) {
-    const std::string first = dir + "\\First.wav", second = dir + "\\Second.wav";
-    for (const std::string& f : {first, second})
-        WriteSilentSecond(f);
-    Load(kLangEnglish);
-    OpenDictation();
-    vle.CurrentSoundFile = first;
+    OpenFirstOfTwo();
     kernel.SetState(rsPlaying);  // Next's close pauses first
     HWND wnd = window->Handle();
     PostMessageA(wnd, WM_CLOSE, 0, 0);

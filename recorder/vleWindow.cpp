@@ -146,7 +146,9 @@ bool vleWindow::Create(HINSTANCE inst) {
         if (!PreTranslate(m)) DispatchMessageA(&m);
     });
     // While the name is being typed, the keys and clicks that type or end it go through.
-    verbs_.SetInputOpen([this] { return editWait_ || menuShown_; });
+    verbs_.SetInputOpen([this] { return editWait_; });
+    // While a menu is up, its loop takes the keys that move through it.
+    verbs_.SetKeysOpen([this] { return menuLoop_; });
     icon_ = MakeIcon(RGB(157, 120, 68));
     SendMessageA(wnd_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon_));
     SendMessageA(wnd_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon_));
@@ -449,11 +451,7 @@ void vleWindow::CloseProgram() {
 }
 
 void vleWindow::PopUpMenu(HMENU menu, POINT screen) {
-    // The menu's own loop takes the keys that move through it.
-    bool was = menuShown_;
-    menuShown_ = true;
     TrackPopupMenu(menu, TPM_LEFTALIGN | TPM_RIGHTBUTTON, screen.x, screen.y, 0, wnd_, nullptr);
-    menuShown_ = was;
 }
 
 void vleWindow::Unload() {
@@ -773,6 +771,12 @@ LRESULT vleWindow::OnMessage(UINT msg, WPARAM wp, LPARAM lp) {
                 BlinkTimer_Timer();
                 return 0;
             }
+            if (wp == tmrPosCheck.Id()) {
+                positionTick_ = true;
+                DispatchTimer(wp);
+                positionTick_ = false;
+                return 0;
+            }
             if (DispatchTimer(wp) || tracking_.DispatchTimer(wp)) return 0;
             break;
         case WM_ACTIVATE:
@@ -839,11 +843,15 @@ LRESULT vleWindow::OnMessage(UINT msg, WPARAM wp, LPARAM lp) {
             return 0;
         case WM_DROPFILES: {
             // The shell's list is released once its verb has run, or when
-            // the verb is dropped (the recorder closes before it).
+            // the verb is dropped (the recorder closes before it). While the
+            // name is typed input runs at once, and a dropped file would be
+            // opened under the name field: it is refused then.
             std::shared_ptr<HDROP__> drop(reinterpret_cast<HDROP>(wp), DragFinish);
-            verbs_.RunInput([this, drop] { dragDrop_.DropFiles(drop.get()); });
+            if (!editWait_) verbs_.Run([this, drop] { dragDrop_.DropFiles(drop.get()); });
             return 0;
         }
+        case WM_ENTERMENULOOP: menuLoop_ = true; break;
+        case WM_EXITMENULOOP: menuLoop_ = false; break;
         case WM_DEVICECHANGE:
             DictationClips().DeviceChange(wp, lp);
             return TRUE;  // a drive may go: nothing of it is held
@@ -886,7 +894,10 @@ LRESULT vleWindow::OnMessage(UINT msg, WPARAM wp, LPARAM lp) {
         }
         default:
             if (msg == kTrayCallbackMessage) {
-                verbs_.RunInput([this, lp] { OnTray(lp); });
+                // Only a left press and a right release do anything: the
+                // pointer's moves over the icon are no verbs, and do not
+                // pile up while one runs.
+                if (lp == WM_LBUTTONDOWN || lp == WM_RBUTTONUP) verbs_.RunInput([this, lp] { OnTray(lp); });
                 return 0;
             }
             break;

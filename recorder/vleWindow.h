@@ -170,7 +170,10 @@ public:
     void SendByMail(const std::string& attachment) override;
     std::string ProposedTitleName() override { return tracking_.TitleName(); }
     void Undock() override { tracking_.UndockFromImage(); }
-    void StartDragOut() override { dragDrop_.StartDragOut(); }
+    // The drag is a verb: what arrives while it runs waits for the drop.
+    void StartDragOut() override {
+        verbs_.RunNow([this] { dragDrop_.StartDragOut(); });
+    }
     bool DragInProgress() override { return dragDrop_.DragInProgress(); }
 
     // ITrackingHost
@@ -226,6 +229,7 @@ public:
     void WebcamButtonChanged() override { ArrangeControls(); }
     void DictationFolderChosen() override { ShowRecNum(); }
     void ShowMessage(const std::string& text, bool error) override;
+    void RunVerb(std::function<void()> verb) override { verbs_.Run(std::move(verb)); }
 
 private:
     static constexpr UINT kBlinkInterval = 500;
@@ -311,7 +315,8 @@ private:
     bool closing_ = false;  // the window closes: nothing asks the user any more
     int blinkTicks_ = 0;
     bool editWait_ = false;
-    bool menuShown_ = false;  // a pop-up menu's loop runs
+    bool positionTick_ = false;  // the position timer's tick runs
+    bool menuLoop_ = false;  // a menu's loop runs (a pop-up menu, the system menu)
     bool trayPresent_ = false;
     long designWidth_ = 0, designHeight_ = 0;  // twips
     double tppX_ = 15, tppY_ = 15;

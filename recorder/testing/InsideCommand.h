@@ -39,4 +39,19 @@ private:
     std::vector<std::function<void()>> steps_;
 };
 
+inline BOOL CALLBACK FindThreadBox(HWND w, LPARAM lp) {
+    char cls[16] = {};
+    GetClassNameA(w, cls, sizeof cls);
+    if (lstrcmpA(cls, "#32770") != 0) return TRUE;
+    *reinterpret_cast<HWND*>(lp) = w;
+    return FALSE;
+}
+
+// The message box this thread shows (a step run in its loop answers it), or null.
+inline HWND ThreadBox() {
+    HWND found = nullptr;
+    EnumThreadWindows(GetCurrentThreadId(), FindThreadBox, reinterpret_cast<LPARAM>(&found));
+    return found;
+}
+
 }  // namespace vltest
