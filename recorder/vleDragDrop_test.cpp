@@ -9,12 +9,10 @@
 #include "recorder/modIni.h"
 #include "recorder/modKernel.h"
 #include "recorder/testing/InsideCommand.h"
+#include "recorder/testing/DropOnWindow.h"
 #include "recorder/testing/RecorderFixture.h"
-#include "recorder/testing/TestDropSource.h"
 #include "recorder/vleDictation.h"
 #include "recorder/vleValues.h"
-#include "recorder/vleKeypad.h"
-#include "recorder/vleWindow.h"
 #include "recorder/testing/TestFolder.h"
 #include "recorder/testing/WindowFixture.h"
 #include "olehelper/testing/TestDataObject.h"
@@ -32,6 +30,7 @@
 namespace {
 
 using namespace vlpc;
+using vltest::DropOnWindowTest;
 using vltest::RecorderTest;
 
 using vltest::ClearFolder;
@@ -406,78 +405,6 @@ TEST_F(DragDropTest, ADictationThatVanishedDuringTheDragMovesToTheNext) {
 // (OleGlue32's class object, registered for this process only) is the
 // window's drop target, and the drag's calls reach the target that OLE keeps
 // for the window, as the system's drag loop makes them.
-class DropOnWindowTest : public vltest::WindowTest {
-protected:
-    void SetUp() override {
-        WindowTest::SetUp();
-        ASSERT_TRUE(SUCCEEDED(OleInitialize(nullptr)));
-        ole = true;
-        helper = LoadLibraryA((ProgramFolder() + "\\OleGlue32.dll").c_str());
-        ASSERT_NE(helper, nullptr);
-        using GetClassObject = HRESULT(STDAPICALLTYPE*)(REFCLSID, REFIID, void**);
-        auto get = reinterpret_cast<GetClassObject>(reinterpret_cast<void*>(GetProcAddress(helper, "DllGetClassObject")));
-        ASSERT_NE(get, nullptr);
-        IUnknown* factory = nullptr;
-        ASSERT_EQ(get(kHelperClass, IID_IClassFactory, reinterpret_cast<void**>(&factory)), S_OK);
-        ASSERT_EQ(CoRegisterClassObject(kHelperClass, factory, CLSCTX_INPROC_SERVER, REGCLS_MULTIPLEUSE, &cookie), S_OK);
-        factory->Release();
-        dropTarget = true;
-        place = {620, 870};
-        Load(kLangEnglish);
-        target = static_cast<IDropTarget*>(GetPropA(window->Handle(), "OleDropTargetInterface"));
-        ASSERT_NE(target, nullptr) << "the window is no drop target";
-        outside = folder + "\\outside";
-        CreateDirectoryA(outside.c_str(), nullptr);
-    }
-    void TearDown() override {
-        window.reset();  // gives the drop target up
-        if (cookie) CoRevokeClassObject(cookie);
-        ClearFolder(outside);
-        WindowTest::TearDown();
-        if (ole) OleUninitialize();
-    }
-    // The effect the window answers to a drag entering it and moving over
-    // it, and, when it drops there, to the drop.
-    DWORD Enter(IDataObject* data, DWORD offered) {
-        POINT p{0, 0};
-        ClientToScreen(window->Control(ctl::lblPos), &p);
-        POINTL at{p.x + 10, p.y + 10};
-        DWORD effect = offered;
-        target->DragEnter(data, MK_LBUTTON, at, &effect);
-        DWORD over = offered;
-        target->DragOver(MK_LBUTTON, at, &over);
-        EXPECT_EQ(over, effect) << "enter and over answer alike";
-        return effect;
-    }
-    DWORD Drop(IDataObject* data, DWORD offered) {
-        Enter(data, offered);
-        DWORD effect = offered;
-        target->Drop(data, 0, POINTL{0, 0}, &effect);
-        return effect;
-    }
-
-    // The dictation name, a file of the dictation folder, opened.
-    std::string OpenInFolder(const std::string& name) {
-        const std::string path = dir + "\\" + name + ".wav";
-        Touch(path, "RIFF " + name);
-        OpenSoundFile(path);
-        kernel.ClearLog();
-        return path;
-    }
-    void Click(int index) {
-        HWND key = window->Control(ctl::btnAud0 + index);
-        SendMessageA(window->Handle(), WM_COMMAND, MAKEWPARAM(ctl::btnAud0 + index, BN_CLICKED),
-                     reinterpret_cast<LPARAM>(key));
-    }
-
-    static constexpr CLSID kHelperClass = {0x005649B1, 0x546C, 0x48FE, {0x93, 0x93, 0xD0, 0xFF, 0x4E, 0xAC, 0x51, 0xA9}};
-    bool ole = false;
-    HMODULE helper = nullptr;
-    DWORD cookie = 0;
-    IDropTarget* target = nullptr;
-    std::string outside;
-};
-
 // The recorder copies what it takes and never moves it: it answers copy
 // only to a source that offers copy. A source that allows only a move (the
 // file would be gone from where it was) gets none, and its drop takes
@@ -613,80 +540,6 @@ TEST_F(DropOntoFullDiskTest, AnAttachmentThatDoesNotFitIsToldAndLeavesNothing) {
     EXPECT_NE(boxes.Text().find(full), std::string::npos) << boxes.Text();
     // Why, in the drop helper's words.
     EXPECT_NE(boxes.Text().find("nicht vollst\xE4ndig geschrieben"), std::string::npos) << boxes.Text();
-}
-
-// Another program drags Beta.wav onto the window while the delete question
-// about Alpha is open (the window disabled under the box). The drop is
-// refused - it would open Beta inside the delete, and Yes would delete Beta
-// with its side files - the source keeps its file, and Yes deletes Alpha.
-TEST_F(DropOnWindowTest, ADropWhileTheDeleteQuestionIsOpenIsRefusedAndYesDeletesTheAskedDictation) {
-    const std::string alpha = OpenInFolder("Alpha");
-    Touch(dir + "\\Alpha.bmp", "BM picture");
-    const std::string beta = outside + "\\Beta.wav";
-    Touch(beta, "RIFF beta");
-    olehelper::testing::TestDataObject* files = olehelper::testing::TestDataObject::Create();
-    files->SetDropFiles({beta});
-    vltest::TestDropSource source;  // drops at once
-    DWORD effect = 0xFF;
-    HRESULT dragged = E_FAIL;
-    bool asked = false;
-    vltest::InsideCommand inside;  // its step runs in the question's loop
-    inside.Post([&] {
-        POINT p{0, 0};
-        ClientToScreen(window->Control(ctl::lblPos), &p);
-        SetCursorPos(p.x + 10, p.y + 10);
-        dragged = DoDragDrop(files, &source, DROPEFFECT_COPY | DROPEFFECT_MOVE, &effect);
-        HWND box = FindWindowA("#32770", "Delete Sound Clip");
-        asked = box != nullptr;
-        if (box) PostMessageA(box, WM_COMMAND, IDYES, 0);
-    });
-    Click(pad::Delete);
-    ASSERT_TRUE(asked) << "no delete question";
-    EXPECT_TRUE(SUCCEEDED(dragged));
-    EXPECT_EQ(effect, static_cast<DWORD>(DROPEFFECT_NONE)) << "the drop was taken inside the delete";
-    EXPECT_FALSE(FileExists(dir + "\\Beta.wav")) << "the dropped file was copied in";
-    EXPECT_EQ(Slurp(beta), "RIFF beta");
-    EXPECT_FALSE(FileExists(alpha)) << "Yes did not delete the dictation asked about";
-    EXPECT_FALSE(FileExists(dir + "\\Alpha.bmp"));
-    files->Release();
-}
-
-// While the name of the dictation is typed, input runs at once (it types
-// or ends the name); a file dropped then, by the shell or by OLE, would be
-// opened under the name field and given the typed name. It is refused: the
-// dictation stays, nothing is copied in, the shell's list is released.
-TEST_F(DropOnWindowTest, FilesDroppedWhileTheNameIsTypedAreRefused) {
-    const std::string dropped = outside + "\\Dropped.wav";
-    Touch(dropped, "RIFF dropped");
-    olehelper::testing::TestDataObject* files = olehelper::testing::TestDataObject::Create();
-    files->SetDropFiles({dropped});
-    for (bool shell : {true, false}) {
-        SCOPED_TRACE(shell ? "WM_DROPFILES" : "OLE drop");
-        const std::string memo = OpenInFolder("Memo");
-        HGLOBAL list = vltest::DropList({dropped});
-        DWORD answer = 0xFF;
-        vltest::InsideCommand inside;  // its steps run in the name edit's loop
-        inside.Post([&] {
-            if (shell)
-                SendMessageA(window->Handle(), WM_DROPFILES, reinterpret_cast<WPARAM>(list), 0);
-            else
-                answer = Drop(files, DROPEFFECT_COPY | DROPEFFECT_MOVE);
-            // Escape ends the edit with the name as it was.
-            SendMessageA(window->Control(ctl::txtPOName), WM_CHAR, 27, 0);
-        });
-        Click(pad::Rename);
-        Pump(100);
-        EXPECT_FALSE(vle.NameEditing);
-        EXPECT_EQ(vle.CurrentSoundFile, memo);
-        EXPECT_FALSE(FileExists(dir + "\\Dropped.wav")) << "the dropped file was copied in";
-        EXPECT_TRUE(FileExists(memo));
-        if (shell)
-            EXPECT_EQ(GlobalSize(list), 0u) << "the shell's file list was never released";
-        else
-            EXPECT_EQ(answer, static_cast<DWORD>(DROPEFFECT_NONE));
-        CloseDictation(false);
-    }
-    files->Release();
 }
 
 }  // namespace
