@@ -1,7 +1,7 @@
-// Drops while a verb waits for the user: the delete question or the name
-// edit is open, and another program drops a file on the window. The drop
-// would open its file inside the verb; it is refused and the verb ends as
-// the user asked.
+// Drops while a verb waits: the delete question or the name edit is open,
+// or the deferred start waits for the window, and another program drops a
+// file on the window. The drop would open its file inside the verb; it is
+// refused, and the verb ends as the user asked.
 //
 // These run in a program of their own. Under Wine 8, a message box that
 // a later test of the same process shows after the delete question was
@@ -14,6 +14,9 @@
 #include "recorder/testing/TestDropSource.h"
 #include "recorder/vleDictation.h"
 #include "recorder/vleKeypad.h"
+#include "recorder/vleTimers.h"
+#include "recorder/vleTransport.h"
+#include "recorder/vleValues.h"
 #include "recorder/vleWindow.h"
 #include "olehelper/testing/TestDataObject.h"
 #include "soundkernel/libshared/testing/TestFiles.h"
@@ -116,6 +119,36 @@ TEST_F(DropDuringVerbTest, FilesDroppedWhileTheNameIsTypedAreRefused) {
             EXPECT_EQ(answer, static_cast<DWORD>(DROPEFFECT_NONE));
         CloseDictation(false);
     }
+    files->Release();
+}
+
+// The deferred start waits for the window to be activated, then opens its
+// dictation. A file dropped during that wait is refused: it would be opened
+// inside the start, and the start would then open its own over it.
+TEST_F(DropDuringVerbTest, AFileDroppedWhileTheStartWaitsIsRefused) {
+    const std::string dropped = outside + "\\Dropped.wav";
+    Touch(dropped, "RIFF dropped");
+    olehelper::testing::TestDataObject* files = olehelper::testing::TestDataObject::Create();
+    files->SetDropFiles({dropped});
+    const unsigned wait = StartupWaitMs;
+    StartupWaitMs = 15000;  // the step ends the wait, not this
+    vle.MainWindowActivated = false;
+    OneShot.Tag = "Startup";
+    DWORD answer = 0xFF;
+    bool waited = false;
+    vltest::InsideCommand inside;  // its step runs in the start's wait
+    inside.Post([&] {
+        waited = !vle.MainWindowActivated;
+        answer = Drop(files, DROPEFFECT_COPY | DROPEFFECT_MOVE);
+        vle.MainWindowActivated = true;
+    });
+    SendMessageA(window->Handle(), WM_TIMER, OneShot.Id(), 0);
+    StartupWaitMs = wait;
+    ASSERT_TRUE(waited) << "the step did not run in the start's wait";
+    EXPECT_EQ(answer, static_cast<DWORD>(DROPEFFECT_NONE)) << "the drop was taken inside the start";
+    EXPECT_FALSE(FileExists(dir + "\\Dropped.wav")) << "the dropped file was copied in";
+    EXPECT_EQ(vle.CurrentSoundFile.find("Dropped"), std::string::npos) << vle.CurrentSoundFile;
+    EXPECT_EQ(Slurp(dropped), "RIFF dropped");
     files->Release();
 }
 
