@@ -78,10 +78,6 @@ protected:
         kernel.ClearLog();
     }
     void Command(int id) { SendMessageA(window->Handle(), WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0); }
-    void Click(int index) {
-        SendMessageA(window->Handle(), WM_COMMAND, MAKEWPARAM(ctl::btnAud0 + index, BN_CLICKED),
-                     reinterpret_cast<LPARAM>(Key(index)));
-    }
     // A "-q": the close request the recorder's second start sends.
     void PostQuit() { PostMessageA(window->Handle(), WM_CLOSE, 0, 0); }
     bool PumpUntilGone(HWND wnd) {

@@ -329,8 +329,10 @@ void vleDragDrop::ReleaseDropTarget() {
 // change what the running verb stands on (Yes to the delete question would
 // delete the dropped dictation). The source keeps its file, and the user
 // drops again.
+static bool OwnDragRuns() { return OwnDragActive || DragOutRunning; }
+
 static bool DropRefused(LONG offered) {
-    return OwnDragActive || DragOutRunning || !(offered & kDropCopy) || RecorderBusy();
+    return OwnDragRuns() || !(offered & kDropCopy) || RecorderBusy();
 }
 
 LONG vleDragDrop::DragOver(IDropData& data, LONG effect) {
@@ -437,7 +439,7 @@ bool vleDragDrop::DropFileList(IDropData& data, const std::string& folder) {
 }
 
 void vleDragDrop::DropFiles(HDROP drop) {
-    if (OwnDragActive || DragOutRunning) return;
+    if (OwnDragRuns()) return;
     HDropData data(drop);
     TakeDrop(data);
 }
@@ -477,8 +479,10 @@ DWORD vleDragDrop::StartDragOut() {
     return effect;
 }
 
+std::string vleDragDrop::DraggedFile() const { return dragInProgress_ ? dragFile_ : vle.CurrentSoundFile; }
+
 std::string vleDragDrop::DragOutFile() {
-    const std::string file = dragInProgress_ ? dragFile_ : vle.CurrentSoundFile;
+    const std::string file = DraggedFile();
     if (file.empty() || !FileExists(file)) return "";
     // A close of the recorder waits for the drag: the kernel is not told to
     // close the file for the target, and the close closes it after the drop.
@@ -495,7 +499,7 @@ std::string vleDragDrop::DragOutFile() {
 
 void vleDragDrop::DragCompleted(LONG effect) {
     VleSeams& s = Seams();
-    const std::string file = dragInProgress_ ? dragFile_ : vle.CurrentSoundFile;
+    const std::string file = DraggedFile();
     const bool present = !file.empty() && FileExists(file);
     // Once a close of the recorder waits, or the dictation is no longer the
     // one dragged out, the drag's end opens, closes and moves to nothing:

@@ -104,6 +104,8 @@ public:
 private:
     // Each true when the file was taken (copied in and opened).
     bool OpenIncoming(const std::string& path);
+    // The dictation the drag-out hands over: the one it started with.
+    std::string DraggedFile() const;
     // The drop itself, once it may be taken.
     LONG TakeDrop(IDropData& data);
     bool DropFileList(IDropData& data, const std::string& folder);

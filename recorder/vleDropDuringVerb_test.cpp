@@ -41,10 +41,14 @@ protected:
         kernel.ClearLog();
         return path;
     }
-    void Click(int index) {
-        HWND key = window->Control(ctl::btnAud0 + index);
-        SendMessageA(window->Handle(), WM_COMMAND, MAKEWPARAM(ctl::btnAud0 + index, BN_CLICKED),
-                     reinterpret_cast<LPARAM>(key));
+    // A file of another program, outside the dictation folder, and what
+    // its drag offers: the file's name.
+    olehelper::testing::TestDataObject* Offered(const std::string& name, const std::string& content) {
+        const std::string path = outside + "\\" + name;
+        Touch(path, content);
+        olehelper::testing::TestDataObject* files = olehelper::testing::TestDataObject::Create();
+        files->SetDropFiles({path});
+        return files;
     }
 };
 
@@ -55,10 +59,8 @@ protected:
 TEST_F(DropDuringVerbTest, ADropWhileTheDeleteQuestionIsOpenIsRefusedAndYesDeletesTheAskedDictation) {
     const std::string alpha = OpenInFolder("Alpha");
     Touch(dir + "\\Alpha.bmp", "BM picture");
+    olehelper::testing::TestDataObject* files = Offered("Beta.wav", "RIFF beta");
     const std::string beta = outside + "\\Beta.wav";
-    Touch(beta, "RIFF beta");
-    olehelper::testing::TestDataObject* files = olehelper::testing::TestDataObject::Create();
-    files->SetDropFiles({beta});
     vltest::TestDropSource source;  // drops at once
     DWORD effect = 0xFF;
     HRESULT dragged = E_FAIL;
@@ -89,10 +91,8 @@ TEST_F(DropDuringVerbTest, ADropWhileTheDeleteQuestionIsOpenIsRefusedAndYesDelet
 // opened under the name field and given the typed name. It is refused: the
 // dictation stays, nothing is copied in, the shell's list is released.
 TEST_F(DropDuringVerbTest, FilesDroppedWhileTheNameIsTypedAreRefused) {
+    olehelper::testing::TestDataObject* files = Offered("Dropped.wav", "RIFF dropped");
     const std::string dropped = outside + "\\Dropped.wav";
-    Touch(dropped, "RIFF dropped");
-    olehelper::testing::TestDataObject* files = olehelper::testing::TestDataObject::Create();
-    files->SetDropFiles({dropped});
     for (bool shell : {true, false}) {
         SCOPED_TRACE(shell ? "WM_DROPFILES" : "OLE drop");
         const std::string memo = OpenInFolder("Memo");
@@ -126,10 +126,8 @@ TEST_F(DropDuringVerbTest, FilesDroppedWhileTheNameIsTypedAreRefused) {
 // dictation. A file dropped during that wait is refused: it would be opened
 // inside the start, and the start would then open its own over it.
 TEST_F(DropDuringVerbTest, AFileDroppedWhileTheStartWaitsIsRefused) {
+    olehelper::testing::TestDataObject* files = Offered("Dropped.wav", "RIFF dropped");
     const std::string dropped = outside + "\\Dropped.wav";
-    Touch(dropped, "RIFF dropped");
-    olehelper::testing::TestDataObject* files = olehelper::testing::TestDataObject::Create();
-    files->SetDropFiles({dropped});
     const unsigned wait = StartupWaitMs;
     StartupWaitMs = 15000;  // the step ends the wait, not this
     vle.MainWindowActivated = false;

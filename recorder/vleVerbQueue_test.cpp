@@ -141,10 +141,6 @@ protected:
     static void WriteSilentSecond(const std::string& path) {
         vl::test::WriteAll(path, vl::test::PcmWave(vl::test::Samples16(11025, [](size_t) { return 0; })));
     }
-    void Click(int index) {
-        SendMessageA(window->Handle(), WM_COMMAND, MAKEWPARAM(ctl::btnAud0 + index, BN_CLICKED),
-                     reinterpret_cast<LPARAM>(Key(index)));
-    }
     void PostClick(int index) {
         PostMessageA(window->Handle(), WM_COMMAND, MAKEWPARAM(ctl::btnAud0 + index, BN_CLICKED),
                      reinterpret_cast<LPARAM>(Key(index)));

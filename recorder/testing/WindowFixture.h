@@ -73,6 +73,11 @@ protected:
         return buf;
     }
     HWND Key(int index) { return window->Control(vlpc::ctl::btnAud0 + index); }
+    // A click on a keypad key, as the key reports it to the window.
+    void Click(int index) {
+        SendMessageA(window->Handle(), WM_COMMAND, MAKEWPARAM(vlpc::ctl::btnAud0 + index, BN_CLICKED),
+                     reinterpret_cast<LPARAM>(Key(index)));
+    }
     void Shot(const char* name) {
         WritePng(CaptureWindow(window->Handle()), folder + "\\" + name + ".png");
     }
